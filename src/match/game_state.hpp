@@ -1,0 +1,133 @@
+// The one record of all game state: both players, the four arena object lists with
+// their counts, the match loop's counters; plus the glyphs, colours and screen map
+// of the match screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace match {
+
+using i16 = std::int16_t;
+
+// Adds to a 16-bit field, stopping at the 16-bit bounds instead of wrapping.
+constexpr i16 saturate(long value) {
+  if (value > std::numeric_limits<i16>::max()) return std::numeric_limits<i16>::max();
+  if (value < std::numeric_limits<i16>::min()) return std::numeric_limits<i16>::min();
+  return static_cast<i16>(value);
+}
+constexpr void add_to(i16& field, long amount) { field = saturate(static_cast<long>(field) + amount); }
+
+struct Player {
+  i16 row = 0;  // screen row of the player's square, 2-11 during a match
+  i16 col = 0;  // screen column, 2-41 during a match
+  i16 prev_row = 0;  // the square when the last key was read in the match loop
+  i16 prev_col = 0;
+  i16 strength = 0;
+  i16 dexterity = 0;
+  i16 hit_points = 0;
+  i16 max_hit_points = 0;
+  i16 credits = 0;
+  std::string name;
+  std::string title;  // rank title, always ending in a blank
+  i16 glyph = 0;      // code page 437 character that shows the player
+  i16 fg = 0;         // the player's colour pair
+  i16 bg = 0;
+  i16 stun = 0;  // match-loop passes left during which movement and attack keys are ignored
+  i16 wins = 0;
+  float win_percent = 0;
+  i16 potions = 0;
+  i16 wands = 0;
+  i16 detectors = 0;
+};
+
+struct Square {
+  i16 row = 0;
+  i16 col = 0;
+};
+
+struct Trap {
+  i16 row = 0;
+  i16 col = 0;
+  i16 revealed = 0;  // 0 hidden, 1 sprung
+};
+
+constexpr int list_room = 100;  // entries 1 to 100 of each object list
+
+struct GameState {
+  std::array<Player, 3> players{};  // players[1] and players[2]; [0] unused
+  std::array<Square, list_room + 1> snares{};
+  std::array<Square, list_room + 1> walls{};
+  std::array<Square, list_room + 1> warps{};
+  std::array<Trap, list_room + 1> traps{};
+  i16 snare_count = 0;
+  i16 wall_count = 0;
+  i16 warp_count = 0;
+  i16 trap_count = 0;
+  i16 games_completed = 0;
+  i16 last_mover = 0;     // 0, 1 or 2: whose movement or attack key was handled last
+  i16 message_timer = 0;  // key presses left before the message row is blanked
+  std::string pressed_key;  // this pass's key poll: 0, 1 or 2 characters
+  i16 skip_title = 0;
+
+  Player& player(int p) { return players[static_cast<std::size_t>(p)]; }
+  const Player& player(int p) const { return players[static_cast<std::size_t>(p)]; }
+};
+
+// The other player of p.
+constexpr int other(int p) { return 3 - p; }
+
+// Two squares are the same when both row and column are equal.
+template <typename A, typename B>
+constexpr bool same_square(const A& a, const B& b) {
+  return a.row == b.row && a.col == b.col;
+}
+
+namespace glyph {
+constexpr int player_one = 1;  // ☺
+constexpr int player_two = 2;  // ☻
+constexpr int floor = 250;     // ·
+constexpr int snare = 24;      // ↑
+constexpr int wall = 219;      // █
+constexpr int warp = 168;      // ¿
+constexpr int trap = 254;      // ■
+}  // namespace glyph
+
+namespace colour {
+constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+              white = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
+              light_red = 12, light_magenta = 13, yellow = 14, bright_white = 15;
+constexpr int blink = 16;
+}  // namespace colour
+
+// The screen map of the match screen (1-based rows and columns).
+namespace arena {
+constexpr int frame_top = 1, frame_bottom = 12, frame_left = 1, frame_right = 42;
+constexpr int first_row = 2, last_row = 11, first_col = 2, last_col = 41;
+constexpr int legend_col = 45;
+constexpr int start_row_one = 2, start_col_one = 2;
+constexpr int start_row_two = 11, start_col_two = 41;
+}  // namespace arena
+
+namespace screen_row {
+constexpr int games_completed = 13;
+constexpr int message = 14;
+constexpr int rule = 15;
+constexpr int panel_first = 16;
+constexpr int panel_last = 23;
+}  // namespace screen_row
+
+namespace panel {
+constexpr int col_one = 5;   // player one's block
+constexpr int col_two = 45;  // player two's block
+}  // namespace panel
+
+// The caps that the match end grows the counts to, and their first values.
+namespace counts {
+constexpr int snare_first = 5, wall_first = 5, warp_first = 1, trap_first = 2;
+constexpr int snare_cap = 30, wall_cap = 30, warp_cap = 10, trap_cap = 10;
+}  // namespace counts
+
+}  // namespace match

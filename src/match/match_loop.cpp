@@ -1,0 +1,163 @@
+// The match loop and its three small routines.
+#include "match/match_loop.hpp"
+
+#include "match/arena.hpp"
+#include "match/collisions.hpp"
+#include "match/hazards.hpp"
+#include "match/status_panel.hpp"
+#include "platform/line_input.hpp"
+#include "shell/main_menu.hpp"
+
+namespace match {
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The key in capitals for the tests that ignore case; extended keys stay as they are.
+std::string upper_key(const std::string& key) {
+  std::string k = key;
+  for (char& c : k) c = upper(c);
+  return k;
+}
+
+void draw_player(platform::Machine& m, const Player& p) {
+  platform::color(m, p.fg, p.bg);
+  platform::locate(m, p.row, p.col);
+  platform::print(m, std::string(1, static_cast<char>(p.glyph)));
+}
+
+void erase_player(platform::Machine& m, const Player& p) {
+  platform::locate(m, p.row, p.col);
+  platform::print(m, std::string(1, static_cast<char>(glyph::floor)));
+}
+
+}  // namespace
+
+void blank_message_row(platform::Machine& m) {
+  platform::locate(m, screen_row::message, 1);
+  platform::print(m, platform::spaces(79));
+}
+
+bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
+  Player& one = g.player(1);
+  Player& two = g.player(2);
+  platform::pace(m);
+
+  // 1-3: players, the changing panel lines, the objects over them.
+  draw_player(m, one);
+  draw_player(m, two);
+  refresh_panel(m, g);
+  redraw_objects(m, g, g.trap_count);
+
+  // 4: stun countdown.
+  if (one.stun > 0) --one.stun;
+  if (two.stun > 0) --two.stun;
+
+  // 5-6: hazards, then two players on one square.
+  check_warps(m, g);
+  check_traps(m, g);
+  if (same_square(one, two)) resolve_collision(g);
+
+  // 7: end test; player one first, so player two wins when both fall at once.
+  if (one.hit_points < 1) {
+    result = {Outcome::match_over, 2};
+    return true;
+  }
+  if (two.hit_points < 1) {
+    result = {Outcome::match_over, 1};
+    return true;
+  }
+
+  // 8: one key, or the pass ends here.
+  g.pressed_key = platform::inkey(m);
+  if (g.pressed_key.empty()) return false;
+
+  // 9: message row upkeep.
+  if (g.message_timer > 0) --g.message_timer;
+  if (g.message_timer == 0) blank_message_row(m);
+
+  // 10-11: erase both players and save their squares.
+  platform::color(m, colour::dark_grey, colour::black);
+  erase_player(m, one);
+  erase_player(m, two);
+  one.prev_row = one.row;
+  one.prev_col = one.col;
+  two.prev_row = two.row;
+  two.prev_col = two.col;
+
+  // 12: command keys.
+  const std::string key = upper_key(g.pressed_key);
+  if (key == "O" && ask_restart(m, g)) {
+    result = {Outcome::restart, 0};
+    return true;
+  }
+  if (key == "\x1B") shell::main_menu(m);
+  if (key == "P") pause_game(m);
+
+  // 13: player one, letters in either case.
+  if (one.stun <= 0) {
+    if (key == "A") --one.col, g.last_mover = 1;
+    if (key == "W") --one.row, g.last_mover = 1;
+    if (key == "D") ++one.col, g.last_mover = 1;
+    if (key == "S") ++one.row, g.last_mover = 1;
+    if (key == "Z") attack(m, g, 1, 2), g.last_mover = 1;
+  }
+
+  // 14: player two, digits compared exactly.
+  if (two.stun <= 0) {
+    const std::string& k = g.pressed_key;
+    if (k == "8") --two.row, g.last_mover = 2;
+    if (k == "2") ++two.row, g.last_mover = 2;
+    if (k == "4") --two.col, g.last_mover = 2;
+    if (k == "6") ++two.col, g.last_mover = 2;
+    if (k == "1") attack(m, g, 2, 1), g.last_mover = 2;
+  }
+
+  // 15-17: bounds, snares, walls.
+  clamp_players(g);
+  check_snares(g);
+  check_walls(g);
+  return false;
+}
+
+MatchResult match_loop(platform::Machine& m, GameState& g) {
+  MatchResult result;
+  while (!match_pass(m, g, result)) {
+  }
+  return result;
+}
+
+void clamp_players(GameState& g) {
+  for (int p = 1; p <= 2; ++p) {
+    Player& pl = g.player(p);
+    if (pl.col > arena::last_col) pl.col = arena::last_col;
+    if (pl.col < arena::first_col) pl.col = arena::first_col;
+    if (pl.row > arena::last_row) pl.row = arena::last_row;
+    if (pl.row < arena::first_row) pl.row = arena::first_row;
+  }
+}
+
+void pause_game(platform::Machine& m) {
+  platform::color(m, colour::green, colour::black);
+  platform::locate(m, screen_row::message, 33);
+  platform::print(m, "GAME PAUSED");
+  platform::wait_key(m);  // the key that ends the pause is dropped
+  platform::locate(m, screen_row::message, 33);
+  platform::print(m, platform::spaces(11));
+}
+
+bool ask_restart(platform::Machine& m, GameState& g) {
+  platform::color(m, colour::green, colour::black);
+  platform::locate(m, screen_row::message, 30);
+  platform::print(m, "RESTART? Y/N");
+  const std::string answer = upper_key(platform::input_text(m, "", true));
+  const bool yes = answer == "Y";
+  if (yes) {
+    platform::cls(m);
+    for (int p = 1; p <= 2; ++p) g.player(p).hit_points = g.player(p).max_hit_points;
+  }
+  blank_message_row(m);
+  return yes;
+}
+
+}  // namespace match

@@ -1,0 +1,16 @@
+// The status panel under the arena: games completed, the rule, and each player's
+// block of title and name, items, wins, hit points and stats.
+#pragma once
+
+#include "match/game_state.hpp"
+#include "platform/machine.hpp"
+
+namespace match {
+
+// Works out both titles and win percentages, then writes rows 13, 15 and 16-23.
+void draw_panel(platform::Machine& m, GameState& g);
+// Writes the lines that change during a match: hit points, then the item counts.
+void refresh_panel(platform::Machine& m, const GameState& g);
+int hit_point_colour(const GameState& g, int p);
+
+}  // namespace match

@@ -1,0 +1,144 @@
+// Key scripts: parsing the {...} notation and playing a script one poll at a time.
+#include "platform/key_script.hpp"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "platform/cp437.hpp"
+#include "platform/machine.hpp"
+
+namespace platform {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  int code;       // the byte for an ordinary key
+  bool extended;  // code is a scan code after NUL
+};
+
+constexpr std::array<NamedKey, 28> named_keys = {{
+    {"enter", 13, false}, {"esc", 27, false},    {"bs", 8, false},     {"tab", 9, false},
+    {"up", scan::up, true}, {"down", scan::down, true}, {"left", scan::left, true},
+    {"right", scan::right, true}, {"home", scan::home, true}, {"end", scan::end, true},
+    {"pgup", scan::pgup, true}, {"pgdn", scan::pgdn, true}, {"ins", scan::ins, true},
+    {"del", scan::del, true}, {"f1", 59, true}, {"f2", 60, true}, {"f3", 61, true},
+    {"f4", 62, true}, {"f5", 63, true}, {"f6", 64, true}, {"f7", 65, true},
+    {"f8", 66, true}, {"f9", 67, true}, {"f10", 68, true}, {"f11", scan::f11, true},
+    {"f12", scan::f12, true}, {"idle", 0, false}, {"code", 0, false},
+}};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+int parse_count(std::string_view digits, std::string_view token, int max) {
+  int value = -1;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || value < 0 || value > max)
+    throw KeyScriptError("bad number in key script token {" + std::string(token) + "}");
+  return value;
+}
+
+// Decodes one UTF-8 character starting at s[i]; advances i.
+char32_t decode_utf8(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  int extra = (b >= 0xF0) ? 3 : (b >= 0xE0) ? 2 : (b >= 0xC0) ? 1 : -1;
+  if (extra < 0) throw KeyScriptError("key script is not valid UTF-8");
+  char32_t c = b & (0x3F >> extra);
+  while (extra-- > 0) {
+    if (i >= s.size()) throw KeyScriptError("key script is not valid UTF-8");
+    c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string extended_key(int scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+std::vector<ScriptStep> parse_key_script(std::string_view script) {
+  std::vector<ScriptStep> steps;
+  std::size_t i = 0;
+  while (i < script.size()) {
+    if (script[i] == '{') {
+      if (i + 1 < script.size() && script[i + 1] == '{') {
+        steps.push_back({"{", 0});
+        i += 2;
+        continue;
+      }
+      const std::size_t close = script.find('}', i);
+      if (close == std::string_view::npos) throw KeyScriptError("unclosed { in key script");
+      const std::string_view token = script.substr(i + 1, close - i - 1);
+      i = close + 1;
+      const std::string name = lower(token.substr(0, token.find(':')));
+      const bool has_arg = token.find(':') != std::string_view::npos;
+      const std::string_view arg = has_arg ? token.substr(token.find(':') + 1) : std::string_view{};
+      if (name == "idle") {
+        const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
+        if (n > 0) steps.push_back({"", n});
+        continue;
+      }
+      if (name == "code" && has_arg) {
+        steps.push_back({std::string(1, static_cast<char>(parse_count(arg, token, 255))), 0});
+        continue;
+      }
+      bool found = false;
+      for (const auto& k : named_keys) {
+        if (k.name == name && !has_arg && name != "code") {
+          steps.push_back({k.extended ? extended_key(k.code) : std::string(1, static_cast<char>(k.code)), 0});
+          found = true;
+          break;
+        }
+      }
+      if (!found) throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
+      continue;
+    }
+    const char32_t ch = decode_utf8(script, i);
+    if (ch == '\n' || ch == '\r') continue;  // line ends in a script file are layout only
+    const int code = ch < 0x80 ? static_cast<int>(ch) : cp437::from_unicode(ch);
+    if (code < 0) throw KeyScriptError("a character in the key script has no code page 437 key");
+    steps.push_back({std::string(1, static_cast<char>(code)), 0});
+  }
+  return steps;
+}
+
+std::string key_script_token(std::string_view key) {
+  if (key.size() == 2 && key[0] == '\0') {
+    for (const auto& k : named_keys)
+      if (k.extended && k.code == static_cast<unsigned char>(key[1])) return "{" + std::string(k.name) + "}";
+    return "{code:0}{code:" + std::to_string(static_cast<unsigned char>(key[1])) + "}";
+  }
+  if (key.size() != 1) return {};
+  const auto c = static_cast<unsigned char>(key[0]);
+  if (c == '{') return "{{";
+  for (const auto& k : named_keys)
+    if (!k.extended && k.code == c && k.name != "idle" && k.name != "code") return "{" + std::string(k.name) + "}";
+  if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
+  return "{code:" + std::to_string(c) + "}";
+}
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
+
+bool ScriptPlayer::step(Keyboard& keyboard) {
+  if (idle_left_ > 0) {
+    --idle_left_;
+    return true;
+  }
+  if (next_ >= steps_.size()) return false;
+  const ScriptStep& s = steps_[next_++];
+  if (s.key.empty()) {
+    idle_left_ = s.idle - 1;
+  } else {
+    keyboard.push(s.key);
+  }
+  return true;
+}
+
+}  // namespace platform

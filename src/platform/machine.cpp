@@ -1,0 +1,192 @@
+// The text screen, the keyboard buffer, the random generator, the clock and the
+// program's end.
+#include "platform/machine.hpp"
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/errors.hpp"
+#include "platform/frontend.hpp"
+#include "platform/graphics.hpp"
+
+namespace platform {
+
+// --- text screen -----------------------------------------------------------------
+
+std::uint8_t attribute_of(int fg, int bg) {
+  const int blink = (fg & 16) ? 0x80 : 0;
+  return static_cast<std::uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
+}
+
+namespace {
+
+int screen_cols(const Machine& m) {
+  return m.mode == ScreenMode::graphics ? GraphicsScreen::text_cols : TextScreen::cols;
+}
+
+void scroll_up(Machine& m) {
+  if (m.mode == ScreenMode::graphics) {
+    scroll_graphics(m);
+    return;
+  }
+  auto& cells = m.text.cells;
+  std::copy(cells.begin() + TextScreen::cols, cells.end(), cells.begin());
+  const Cell blank{0x20, attribute_of(m.text.fg, m.text.bg)};
+  std::fill(cells.end() - TextScreen::cols, cells.end(), blank);
+}
+
+// Moves the cursor to the start of the next line, scrolling at the bottom.
+void new_line(Machine& m) {
+  m.text.cursor_col = 1;
+  if (m.text.cursor_row < TextScreen::rows) {
+    ++m.text.cursor_row;
+  } else {
+    scroll_up(m);
+  }
+}
+
+void put_char(Machine& m, std::uint8_t ch) {
+  auto& t = m.text;
+  if (t.cursor_col > screen_cols(m)) new_line(m);
+  if (m.mode == ScreenMode::graphics) {
+    draw_graphics_char(m, t.cursor_row, t.cursor_col, ch, t.fg);
+  } else {
+    t.at(t.cursor_row, t.cursor_col) = Cell{ch, attribute_of(t.fg, t.bg)};
+  }
+  ++t.cursor_col;  // past the last column the wrap waits for the next character
+}
+
+}  // namespace
+
+void locate(Machine& m, int row, int col) {
+  if (row < 1 || row > TextScreen::rows || col < 1 || col > screen_cols(m))
+    throw RuntimeError(error::illegal_function_call);
+  m.text.cursor_row = row;
+  m.text.cursor_col = col;
+}
+
+void color(Machine& m, int fg, int bg) {
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) throw RuntimeError(error::illegal_function_call);
+  m.text.fg = fg;
+  m.text.bg = bg;
+}
+
+void color(Machine& m, int fg) { color(m, fg, m.text.bg); }
+
+void cls(Machine& m) {
+  if (m.mode == ScreenMode::graphics) {
+    clear_graphics(m);
+    m.text.cursor_row = 1;
+    m.text.cursor_col = 1;
+    return;
+  }
+  m.text.cells.fill(Cell{0x20, attribute_of(m.text.fg, m.text.bg)});
+  m.text.cursor_row = 1;
+  m.text.cursor_col = 1;
+}
+
+void print(Machine& m, std::string_view text) {
+  for (char ch : text) put_char(m, static_cast<std::uint8_t>(ch));
+}
+
+void print_line(Machine& m, std::string_view text) {
+  print(m, text);
+  new_line(m);
+}
+
+std::string number_text(long value) {
+  std::string s = value < 0 ? "-" : " ";
+  s += std::to_string(value < 0 ? -value : value);
+  s += ' ';
+  return s;
+}
+
+void print_number(Machine& m, long value) { print(m, number_text(value)); }
+
+std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+void screen_text(Machine& m) {
+  m.mode = ScreenMode::text;
+  m.graphics.mode_control = 0x29;
+  m.graphics.colour_select = 0x30;
+  cls(m);
+}
+
+// --- keyboard --------------------------------------------------------------------
+
+bool Keyboard::push(std::string_view key) {
+  if (count == capacity || key.empty() || key.size() > 2) return false;
+  Key& k = keys[(first + count) % capacity];
+  k.length = static_cast<std::uint8_t>(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) k.bytes[i] = key[i];
+  ++count;
+  return true;
+}
+
+bool Keyboard::pop(Key& key) {
+  if (count == 0) return false;
+  key = keys[first];
+  first = (first + 1) % capacity;
+  --count;
+  return true;
+}
+
+void collect_keys(Machine& m, bool idle) {
+  if (m.frontend == nullptr) return;
+  m.frontend->present(m);
+  m.frontend->collect_keys(m.keyboard, idle);
+  if (m.keyboard.empty() && m.frontend->input_closed()) end_program(m, 0);
+}
+
+std::string inkey(Machine& m) {
+  collect_keys(m, m.empty_polls > 0);
+  Key key;
+  if (!m.keyboard.pop(key)) {
+    if (m.empty_polls < 1'000'000) ++m.empty_polls;
+    return {};
+  }
+  m.empty_polls = 0;
+  return std::string(key.view());
+}
+
+std::string wait_key(Machine& m) {
+  for (;;) {
+    std::string k = inkey(m);
+    if (!k.empty()) return k;
+    if (m.frontend == nullptr) end_program(m, 0);  // nothing could ever type a key
+  }
+}
+
+void pace(Machine& m) {
+  m.empty_polls = 0;  // the pace itself waits; the poll after it must not
+  if (m.frontend != nullptr) m.frontend->pace();
+}
+
+// --- random generator, clock, beep, end --------------------------------------------
+
+double rnd(Machine& m) {
+  m.seed = static_cast<std::uint32_t>((static_cast<std::uint64_t>(m.seed) * 214013u + 2531011u) %
+                                      seed_modulus);
+  return static_cast<double>(m.seed) / static_cast<double>(seed_modulus);
+}
+
+void randomize(Machine& m, std::uint32_t seed) { m.seed = seed % seed_modulus; }
+
+double seconds_since_midnight() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double fraction =
+      duration<double>(now.time_since_epoch()).count() - static_cast<double>(t);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+void beep(Machine& m) {
+  if (m.frontend != nullptr) m.frontend->beep();
+}
+
+void end_program(Machine&, int exit_code) { throw ProgramEnd{exit_code}; }
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
+// buffer, the random generator, the beep and the program's end. The screens are plain
+// data that game code writes through the free functions below and front ends only read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Frontend;
+
+// One character cell of the text screen: a code page 437 glyph and its attribute
+// (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
+struct Cell {
+  std::uint8_t glyph = 0x20;
+  std::uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+struct TextScreen {
+  static constexpr int rows = 25;
+  static constexpr int cols = 80;
+  std::array<Cell, rows * cols> cells{};
+  int cursor_row = 1;  // 1-based
+  int cursor_col = 1;  // 1-based; 81 after printing in column 80 (wrap pending)
+  int fg = 7;          // the colour pair as last set: foreground 0-31 (16-31 blink)
+  int bg = 0;          // background 0-15, shown by its three low bits
+  bool cursor_shown = false;  // true while a line is being typed
+
+  Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
+  const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
+};
+
+// The colour graphics adapter's 320x200 four-colour mode: 16 KiB of screen memory
+// (segment B800h) with even pixel rows from offset 0 and odd rows from 2000h, and
+// the two registers that decide what the four pixel values look like.
+struct GraphicsScreen {
+  static constexpr int width = 320;
+  static constexpr int height = 200;
+  static constexpr std::size_t memory_size = 0x4000;
+  static constexpr int text_cols = 40;  // characters printed in graphics mode
+  static constexpr int text_rows = 25;
+  std::array<std::uint8_t, memory_size> memory{};
+  std::uint8_t mode_control = 0x2A;   // last byte written to port 3D8h
+  std::uint8_t colour_select = 0x30;  // last byte written to port 3D9h
+  // The characters printed on the graphics screen (they are also drawn into the
+  // pixels); kept for the screen dump and the exit echo.
+  std::array<std::uint8_t, text_cols * text_rows> text{};
+};
+
+enum class ScreenMode { text, graphics };
+
+// One key as the poll gives it: one byte, or NUL + scan code for an extended key.
+struct Key {
+  std::array<char, 2> bytes{};
+  std::uint8_t length = 0;
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// The PC's keyboard buffer: 15 keys; a key typed while it is full is dropped.
+struct Keyboard {
+  static constexpr int capacity = 15;
+  std::array<Key, capacity> keys{};
+  int first = 0;
+  int count = 0;
+
+  bool push(std::string_view key);  // false (and dropped) when full or empty
+  bool pop(Key& key);
+  bool empty() const { return count == 0; }
+};
+
+struct Machine {
+  TextScreen text;
+  GraphicsScreen graphics;
+  ScreenMode mode = ScreenMode::text;
+  Keyboard keyboard;
+  std::uint32_t seed = 0;      // the 24-bit random generator's state
+  std::string command_line;    // the DOS command line, as typed after the name
+  std::string data_dir;        // --data-dir, or empty
+  Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
+  int empty_polls = 0;         // polls in a row that found no key
+};
+
+// --- text screen -----------------------------------------------------------------
+void locate(Machine& m, int row, int col);
+void color(Machine& m, int fg, int bg);  // a colour pair
+void color(Machine& m, int fg);          // the foreground alone
+// Blanks the whole screen in the current colours and puts the cursor at (1, 1).
+void cls(Machine& m);
+// Prints at the cursor without a line end; wraps past column 80, scrolls past row 25.
+void print(Machine& m, std::string_view text);
+// Prints, then ends the line.
+void print_line(Machine& m, std::string_view text = {});
+// The number format: " 5 ", "-3 ".
+std::string number_text(long value);
+void print_number(Machine& m, long value);
+// The blank-filled spacing of a given width.
+std::string spaces(int count);
+// The attribute byte for a colour pair.
+std::uint8_t attribute_of(int fg, int bg);
+
+// Switches to 80x25 colour text and clears it (also from graphics mode).
+void screen_text(Machine& m);
+
+// --- keyboard --------------------------------------------------------------------
+// Never waits: "" when no key is waiting, else one key (1 byte, or NUL + scan code).
+// Shows the screen to the front end first.
+std::string inkey(Machine& m);
+// Polls until a key comes.
+std::string wait_key(Machine& m);
+// Fills the keyboard buffer from the front end, showing the screen first; ends the
+// program when the front end says no key will ever come again and none is waiting.
+void collect_keys(Machine& m, bool idle);
+// One pass of the match loop begins: an interactive front end holds its pace here.
+void pace(Machine& m);
+
+// --- random generator, clock, beep, end --------------------------------------------
+constexpr std::uint32_t seed_modulus = 1u << 24;
+// seed = (seed * 214013 + 2531011) mod 2^24; the draw is seed / 2^24, in [0, 1).
+double rnd(Machine& m);
+void randomize(Machine& m, std::uint32_t seed);
+double seconds_since_midnight();
+void beep(Machine& m);
+// Ends the program with an exit code: the front end shows the last screen and
+// restores the user's terminal on the way out.
+[[noreturn]] void end_program(Machine& m, int exit_code);
+
+}  // namespace platform

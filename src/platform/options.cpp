@@ -1,0 +1,113 @@
+#include "platform/options.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+namespace {
+
+long parse_integer(const std::string& option, const std::string& text, long min, long max) {
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < min || value > max)
+    throw OptionsError(option + " needs a whole number from " + std::to_string(min) + " to " +
+                       std::to_string(max) + ", not '" + text + "'");
+  return value;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw OptionsError("cannot read the key file " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "Usage: ironpitbrawler [OPTION]... [WORD]\n"
+         "A two-player, one-keyboard arena combat game.\n"
+         "\n"
+         "  --frontend=window|terminal|headless  how to show the game\n"
+         "  --window, --terminal, --headless     short forms of the above\n"
+         "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
+         "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
+         "  --keys=SCRIPT     keys typed before your own ({enter}, {esc}, {up}, {idle:N} ...)\n"
+         "  --keys-file=FILE  the same, read from a file\n"
+         "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
+         "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
+         "  --help, --version\n"
+         "\n"
+         "WORD: ZOOM (any case) skips the title screen.\n";
+}
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options o;
+  std::vector<std::string> words;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (options_done || arg.rfind("--", 0) != 0) {
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    const auto eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const bool has_value = eq != std::string::npos;
+    const std::string value = has_value ? arg.substr(eq + 1) : std::string{};
+    auto need_value = [&] {
+      if (!has_value) throw OptionsError(name + " needs a value: " + name + "=...");
+    };
+    if (name == "--help") {
+      o.help = true;
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "--window" || name == "--terminal" || name == "--headless") {
+      o.frontend = name == "--window" ? FrontendKind::window
+                   : name == "--terminal" ? FrontendKind::terminal
+                                          : FrontendKind::headless;
+    } else if (name == "--frontend") {
+      need_value();
+      if (value == "window") o.frontend = FrontendKind::window;
+      else if (value == "terminal") o.frontend = FrontendKind::terminal;
+      else if (value == "headless") o.frontend = FrontendKind::headless;
+      else throw OptionsError("--frontend is window, terminal or headless, not '" + value + "'");
+    } else if (name == "--seed") {
+      need_value();
+      o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, seed_modulus - 1));
+    } else if (name == "--pace") {
+      need_value();
+      o.pace = static_cast<int>(parse_integer(name, value, 0, 100000));
+    } else if (name == "--keys") {
+      need_value();
+      o.keys += value;
+    } else if (name == "--keys-file") {
+      need_value();
+      o.keys += read_file(value);
+    } else if (name == "--dump-screen") {
+      need_value();
+      o.dump_screen = value;
+    } else if (name == "--data-dir") {
+      need_value();
+      o.data_dir = value;
+    } else if (name == "--scale" || name == "--aspect" || name == "--fullscreen") {
+      o.frontend_args.push_back(arg);
+    } else {
+      throw OptionsError("unknown option " + name + " (see --help)");
+    }
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) o.command_line += ' ';
+    o.command_line += words[i];
+  }
+  return o;
+}
+
+}  // namespace platform

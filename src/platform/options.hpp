@@ -1,0 +1,39 @@
+// The program's command line: options for the modern front ends, and the words that
+// make up the game's own DOS command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class FrontendKind { automatic, window, terminal, headless };
+
+struct Options {
+  FrontendKind frontend = FrontendKind::automatic;
+  std::optional<std::uint32_t> seed;
+  int pace = 20;            // match-loop passes per second; 0 = unpaced
+  std::string keys;         // key script typed before the user's own
+  std::string dump_screen;  // file for the last screen, or ""
+  std::string data_dir;
+  std::string command_line;  // the non-option words joined by single blanks
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> frontend_args;  // --scale=..., --aspect etc., for the front end
+};
+
+class OptionsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws OptionsError with a one-line message for a bad option. --keys-file is read
+// here, so a missing file is reported before the program starts.
+Options parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// The screen dump: the last screen as text (glyphs as UTF-8, attributes as hex), or
+// the graphics screen's pixels, for tests and for --dump-screen.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+
+std::string dump_screen(const Machine& m);
+
+// Writes dump_screen() to a file; false when it cannot be written.
+bool write_screen_dump(const Machine& m, const std::string& path);
+
+// The used rows of the screen (up to the last row that holds anything) as plain
+// UTF-8 lines, trailing blanks dropped: what DOS would leave above its prompt.
+std::string screen_echo(const Machine& m);
+
+// One text row as UTF-8 (80 characters, code 0 as a blank); row is 1-based.
+std::string text_row(const Machine& m, int row);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// The main menu and its background, help and credits pages.
+#pragma once
+
+#include "platform/machine.hpp"
+
+namespace shell {
+
+// Returns only through its play entry (menu still on screen, colour 7 on 0); ends
+// the program through "Exit to DOS".
+void main_menu(platform::Machine& m);
+
+}  // namespace shell

@@ -1,0 +1,47 @@
+// In-process test harness: a machine driven by a key script through the headless
+// front end, and helpers to read its screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.hpp"
+#include "platform/frontends/headless.hpp"
+#include "platform/key_script.hpp"
+#include "platform/machine.hpp"
+#include "platform/screen_dump.hpp"
+
+namespace testing_support {
+
+struct ScriptedMachine {
+  explicit ScriptedMachine(std::string_view script = {})
+      : frontend(platform::parse_key_script(script)) {
+    machine->frontend = &frontend;
+  }
+  platform::HeadlessFrontend frontend;
+  std::unique_ptr<platform::Machine> machine = std::make_unique<platform::Machine>();
+  platform::Machine& m() { return *machine; }
+
+  // Row as UTF-8 with trailing blanks dropped.
+  std::string row(int r) const {
+    std::string s = platform::text_row(*machine, r);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  std::uint8_t attribute(int r, int c) const { return machine->text.at(r, c).attribute; }
+  std::uint8_t glyph(int r, int c) const { return machine->text.at(r, c).glyph; }
+};
+
+// Runs f until the script is used up (the program's end); true when it ended so.
+template <typename F>
+bool runs_until_script_ends(F&& f) {
+  try {
+    f();
+  } catch (const platform::ProgramEnd&) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace testing_support
