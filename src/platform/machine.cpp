@@ -8,6 +8,7 @@
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/graphics.hpp"
+#include "platform/recording.hpp"
 
 namespace platform {
 
@@ -143,9 +144,11 @@ std::string inkey(Machine& m) {
   Key key;
   if (!m.keyboard.pop(key)) {
     if (m.empty_polls < 1'000'000) ++m.empty_polls;
+    if (m.recorder != nullptr) m.recorder->poll({});
     return {};
   }
   m.empty_polls = 0;
+  if (m.recorder != nullptr) m.recorder->poll(key.view());
   return std::string(key.view());
 }
 

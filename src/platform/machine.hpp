@@ -11,6 +11,7 @@
 namespace platform {
 
 class Frontend;
+class Recorder;
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
 // (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
@@ -82,6 +83,7 @@ struct Machine {
   std::string data_dir;        // --data-dir, or empty
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
   int empty_polls = 0;         // polls in a row that found no key
+  Recorder* recorder = nullptr;  // sees every key poll's result (--record); may be null
 };
 
 // --- text screen -----------------------------------------------------------------

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/machine.hpp"
+#include "platform/recording.hpp"
 
 namespace platform {
 namespace {
@@ -40,6 +42,8 @@ std::string usage_text() {
          "  --keys-file=FILE  the same, read from a file\n"
          "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
          "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
+         "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
+         "  --replay=FILE     play a recording back: its seed, command line and keys\n"
          "  --help, --version\n"
          "\n"
          "WORD: ZOOM (any case) skips the title screen.\n";
@@ -97,6 +101,12 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--data-dir") {
       need_value();
       o.data_dir = value;
+    } else if (name == "--record") {
+      need_value();
+      o.record = value;
+    } else if (name == "--replay") {
+      need_value();
+      o.replay = value;
     } else if (name == "--scale" || name == "--aspect" || name == "--fullscreen") {
       o.frontend_args.push_back(arg);
     } else {
@@ -106,6 +116,19 @@ Options parse_options(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';
     o.command_line += words[i];
+  }
+  if (!o.replay.empty()) {
+    if (o.seed || !words.empty())
+      throw OptionsError("--replay takes the seed and the command line from the recording; "
+                         "give neither --seed nor words with it");
+    try {
+      Recording r = read_recording(o.replay);
+      o.seed = r.seed;
+      o.command_line = std::move(r.command_line);
+      o.keys = std::move(r.keys) + o.keys;
+    } catch (const RecordingError& e) {
+      throw OptionsError(e.what());
+    }
   }
   return o;
 }

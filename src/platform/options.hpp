@@ -19,6 +19,8 @@ struct Options {
   std::string keys;         // key script typed before the user's own
   std::string dump_screen;  // file for the last screen, or ""
   std::string data_dir;
+  std::string record;  // --record: the file the session is recorded to, or ""
+  std::string replay;  // --replay: the recording played back, or ""
   std::string command_line;  // the non-option words joined by single blanks
   bool help = false;
   bool version = false;
@@ -30,8 +32,10 @@ class OptionsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws OptionsError with a one-line message for a bad option. --keys-file is read
-// here, so a missing file is reported before the program starts.
+// Throws OptionsError with a one-line message for a bad option. --keys-file and
+// --replay are read here, so a missing file is reported before the program starts;
+// a replay sets the seed and the command line from the recording and puts its keys
+// before those of --keys.
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();

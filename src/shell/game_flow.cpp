@@ -36,6 +36,11 @@ int run_program(Machine& m, std::optional<std::uint32_t> seed) {
   return 0;
 }
 
+std::uint32_t time_of_day_seed() {
+  return static_cast<std::uint32_t>(std::fmod(platform::seconds_since_midnight() * 65536.0,
+                                              static_cast<double>(platform::seed_modulus)));
+}
+
 void set_start_values(GameState& g) {
   auto& one = g.player(1);
   auto& two = g.player(2);
@@ -56,10 +61,7 @@ void program_start(Machine& m, GameState& g, std::optional<std::uint32_t> seed) 
   platform::color(m, 15, 0);
   platform::screen_text(m);
   // Seeded once, from the time of day unless a seed was given.
-  platform::randomize(m, seed ? *seed
-                              : static_cast<std::uint32_t>(
-                                    std::fmod(platform::seconds_since_midnight() * 65536.0,
-                                              static_cast<double>(platform::seed_modulus))));
+  platform::randomize(m, seed ? *seed : time_of_day_seed());
   g = GameState{};
   set_start_values(g);
   check_command_line(m, g);

@@ -9,6 +9,7 @@
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
+#include "platform/recording.hpp"
 #include "platform/screen_dump.hpp"
 #include "shell/game_flow.hpp"
 #ifdef IRONPIT_HAVE_TERMINAL
@@ -72,6 +73,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The recording knows its seed before the game starts, even one from the clock.
+  std::unique_ptr<platform::Recorder> recorder;
+  if (!options.record.empty()) {
+    try {
+      recorder = std::make_unique<platform::Recorder>(options.record);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      return 2;
+    }
+    if (!options.seed) options.seed = shell::time_of_day_seed();
+    recorder->start(*options.seed, options.command_line);
+  }
+
   std::unique_ptr<platform::Frontend> frontend;
   try {
     frontend = make_frontend(options, std::move(script));
@@ -84,8 +98,15 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dir = options.data_dir;
   machine->frontend = frontend.get();
-  const int exit_code = shell::run_program(*machine, options.seed);
+  machine->recorder = recorder.get();
+  int exit_code = shell::run_program(*machine, options.seed);
+  const bool recorded = !recorder || recorder->finish();
   frontend->finish(*machine, exit_code);
+  if (!recorded) {
+    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n",
+                 recorder->path().c_str());
+    exit_code = 1;
+  }
   if (!options.dump_screen.empty() && !platform::write_screen_dump(*machine, options.dump_screen)) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
                  options.dump_screen.c_str());
