@@ -39,6 +39,20 @@ std::string place_of(const std::vector<std::string>& dump, std::size_t i) {
   return "a section line";
 }
 
+// The 1-based character (not byte) where two UTF-8 lines first differ.
+std::size_t first_differing_character(const std::string& a, const std::string& b) {
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80;
+  };
+  std::size_t i = 0;
+  while (i < std::min(a.size(), b.size()) && a[i] == b[i]) ++i;
+  while (i > 0 && i < a.size() && continuation(i)) --i;  // back to the character's start
+  std::size_t character = 1;
+  for (std::size_t j = 0; j < i; ++j)
+    if (!continuation(j)) ++character;
+  return character;
+}
+
 // Empty when equal; else the first differing line, with both versions.
 std::string first_difference(const std::string& expected, const std::string& actual) {
   const auto e = lines_of(expected);
@@ -48,7 +62,9 @@ std::string first_difference(const std::string& expected, const std::string& act
     const std::string al = i < a.size() ? a[i] : "<no line>";
     if (el != al)
       return "first difference at dump line " + std::to_string(i + 1) + " (" +
-             place_of(i < e.size() ? e : a, i) + ")\n  expected: " + el + "\n  actual:   " + al;
+             place_of(i < e.size() ? e : a, i) + ", character " +
+             std::to_string(first_differing_character(el, al)) + ")\n  expected: " + el +
+             "\n  actual:   " + al;
   }
   return {};
 }
