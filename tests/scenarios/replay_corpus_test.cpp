@@ -115,7 +115,9 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
   const auto again = temp_file("again.rec");
   // No --seed: the recording must still hold the seed the clock gave.
   const Played original =
-      play({"--keys={idle:5}dds{idle:40}88{idle:3}4z1{idle:9}", "--record=" + rec.string(), "zoom"});
+      play({"--keys={idle:5}{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}2{enter}"
+            "dds{idle:40}88{idle:3}4z1{idle:9}",
+            "--record=" + rec.string(), "zoom"});
   ASSERT_EQ(original.run.exit_code, 0) << original.run.err;
   const std::string recorded = read_text_file(rec);
   EXPECT_EQ(recorded.rfind("ironpitbrawler recording 1\nseed ", 0), 0u) << recorded;
