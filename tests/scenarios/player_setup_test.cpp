@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../unit/harness.hpp"
+#include "../unit/program_runner.hpp"
 #include "characters/player_setup.hpp"
 #include "shell/game_flow.hpp"
 
@@ -185,4 +186,14 @@ TEST(PlayerSetUp, TheFirstStatPointsAreSpentForBothPlayers) {
   EXPECT_EQ(t.g.player(1).strength, 20);
   EXPECT_EQ(t.g.player(2).max_hit_points, 60);
   EXPECT_EQ(t.g.player(2).hit_points, 60);
+}
+
+TEST(PlayerSetUp, EscapeInTheChooserEndsTheRealProgramWithExitCodeZero) {
+  const auto run = testing_support::run_program(
+      {"--headless", "--keys={enter}{enter}{enter}{idle}{esc}{enter}{enter}", "zoom"});
+  EXPECT_EQ(run.exit_code, 0);
+  // The last screen is the chooser's, left as it was.
+  EXPECT_EQ(run.out.rfind("PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("George             \u263B"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("you have"), std::string::npos) << run.out;
 }
