@@ -2,7 +2,8 @@
 // percentages are worked out then), its hit-point and item lines rewritten every pass.
 #include "match/status_panel.hpp"
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace match {
@@ -62,9 +63,15 @@ void wins_line(platform::Machine& m, const GameState& g, int p) {
   platform::print(m, "of");
   platform::print_number(m, g.games_completed);
   platform::print(m, " -  ");
-  char percent[16];
-  const int n = std::snprintf(percent, sizeof percent, "%6.2f", static_cast<double>(pl.win_percent));
-  platform::print(m, std::string_view(percent, n > 0 ? static_cast<std::size_t>(n) : 0));
+  // To the nearest hundredth, halfway values up (one win in 32 shows 3.13), right-
+  // aligned in six places; written without the locale, whose decimal point may differ.
+  const double hundredths = std::round(static_cast<double>(pl.win_percent) * 100.0);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100.0,
+                                 std::chars_format::fixed, 2).ptr;
+  const int length = static_cast<int>(end - digits);
+  platform::print(m, platform::spaces(6 - length));
+  platform::print(m, std::string_view(digits, static_cast<std::size_t>(length)));
   platform::print(m, "%");
 }
 

@@ -72,6 +72,7 @@ TEST(WinsLine, PercentageInSixPlacesWithTwoDecimals) {
       {7, 7, "Wins: 7 of 7  -  100.00%"},
       {0, 7, "Wins: 0 of 7  -    0.00%"},
       {1, 400, "Wins: 1 of 400  -    0.25%"},
+      {1, 32, "Wins: 1 of 32  -    3.13%"},  // exactly halfway: up
   };
   for (const auto& c : cases) {
     ScriptedMachine s;
