@@ -2,13 +2,16 @@
 // against it. IRONPIT_UPDATE_GOLDEN=1 rewrites the catalog instead of comparing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "../unit/harness.hpp"
+#include "../unit/program_runner.hpp"
 #include "match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 
@@ -72,13 +75,6 @@ std::string catalog() {
   return out;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::stringstream ss(text);
@@ -114,17 +110,19 @@ struct Dump {
 
 // The set-up as the real program asks for it (menu, two names, two colour choices,
 // two allocations of 2 points), then `keys`; the dump of the screen when they run out.
-Dump run_program(std::uint32_t seed, const std::string& keys, const std::string& name) {
-  const std::string out = ::testing::TempDir() + name + ".txt";
-  const std::string command = std::string("'") + IRONPIT_PROGRAM + "' --headless --seed=" +
-                              std::to_string(seed) +
-                              " --keys='{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}" + keys +
-                              "' --dump-screen='" + out + "' zoom >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  const std::vector<std::string> lines = lines_of(read_file(out));
+Dump run_game(std::uint32_t seed, const std::string& keys, const std::string& name) {
+  const auto out = std::filesystem::temp_directory_path() /
+                   ("ironpit-" + std::to_string(::getpid()) + "-" + name + ".txt");
+  const auto run = testing_support::run_program(
+      {"--headless", "--seed=" + std::to_string(seed),
+       "--keys={enter}{enter}{enter}{enter}{enter}2{enter}2{enter}" + keys,
+       "--dump-screen=" + out.string(), "zoom"});
+  EXPECT_EQ(run.exit_code, 0);
+  const std::vector<std::string> lines = lines_of(testing_support::read_text_file(out));
+  std::filesystem::remove(out);
   Dump d;
   if (lines.size() < 52) {
-    ADD_FAILURE() << "no screen dump from " << command;
+    ADD_FAILURE() << "no screen dump for seed " << seed;
     return d;
   }
   d.rows.assign(lines.begin() + 1, lines.begin() + 26);
@@ -149,7 +147,7 @@ TEST(ArenaGolden, LayoutsOfSeedsOneToTwenty) {
     std::ofstream(catalog_path, std::ios::binary) << now;
     GTEST_SKIP() << "rewrote " << catalog_path;
   }
-  const std::string golden = read_file(catalog_path);
+  const std::string golden = testing_support::read_text_file(catalog_path);
   ASSERT_FALSE(golden.empty()) << catalog_path << " is missing; run with IRONPIT_UPDATE_GOLDEN=1";
   const auto want = lines_of(golden), got = lines_of(now);
   for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
@@ -161,7 +159,7 @@ TEST(ArenaGolden, LayoutsOfSeedsOneToTwenty) {
 // The real program, started with a seed, shows the catalog's layout: snares, walls
 // and the warp over the floor, the players on their start squares, traps hidden.
 TEST(ArenaGolden, TheProgramShowsTheCatalogLayout) {
-  const auto golden = lines_of(read_file(catalog_path));
+  const auto golden = lines_of(testing_support::read_text_file(catalog_path));
   for (std::uint32_t seed : {3u, 17u}) {
     std::string grid[13];
     std::uint8_t attrs[13][43] = {};
@@ -185,7 +183,7 @@ TEST(ArenaGolden, TheProgramShowsTheCatalogLayout) {
     for (const auto& s : walls) show(s, glyph::wall, 0x0F);
     for (const auto& s : warps) show(s, glyph::warp, 0x0C);
 
-    const Dump d = run_program(seed, "", "arena_seed_" + std::to_string(seed));
+    const Dump d = run_game(seed, "", "arena_seed_" + std::to_string(seed));
     ASSERT_EQ(d.rows.size(), 25u);
     for (int row = 2; row <= 11; ++row) {
       EXPECT_EQ(d.rows[row - 1].substr(0, utf8("\xB3" + grid[row] + "\xBA").size()),
@@ -199,7 +197,7 @@ TEST(ArenaGolden, TheProgramShowsTheCatalogLayout) {
 
 // A whole match screen: the frame, legend and panel, and a miss on the message row.
 TEST(ArenaGolden, MatchScreenOfTheRealProgram) {
-  const Dump d = run_program(1, "z", "match_screen");
+  const Dump d = run_game(1, "z", "match_screen");
   ASSERT_EQ(d.rows.size(), 25u);
   auto row = [&](int r) {
     std::string s = d.rows[r - 1];
