@@ -161,6 +161,26 @@ TEST(Placement, WallsAvoidSnaresWarpsAvoidWallsButNotSnares) {
   }
 }
 
+TEST(Placement, ObjectsOfOneKindMayShareASquare) {
+  std::uint32_t seed = 1;
+  for (;; ++seed) {
+    Probe p(seed);
+    const Square a = p.square(), b = p.square();
+    if (same_square(a, b) && !is_start(a)) break;
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    ScriptedMachine s;
+    GameState g = fresh_state();
+    s.m().seed = seed;
+    if (kind == 0) place_snares(s.m(), g, 2);
+    if (kind == 1) place_walls(s.m(), g, 2);
+    if (kind == 2) place_warps(s.m(), g, 2);
+    const auto& list = kind == 0 ? g.snares : kind == 1 ? g.walls : g.warps;
+    EXPECT_TRUE(same_square(list[1], list[2])) << kind;
+    EXPECT_EQ(s.m().seed, after_draws(seed, 4)) << kind;
+  }
+}
+
 // Whole matches set up through the program's own new_match, over many seeds.
 TEST(Placement, RulesHoldOverManySeedsAtFullCounts) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
