@@ -84,6 +84,20 @@ TEST(MatchEnd, AWholeCycleFromSetUpThroughAWonMatchToTheNextMatch) {
   EXPECT_EQ(two.col, arena::start_col_two);
   EXPECT_EQ(s.glyph(2, 2), glyph::player_one);
   EXPECT_EQ(s.glyph(11, 41), glyph::player_two);
+  // Its panel: the new wins, titles and percentages, the healed hit points.
+  auto at = [&](int row, int col, std::size_t length) { return s.row(row).substr(col - 1, length); };
+  EXPECT_EQ(at(13, 1, 19), "GAMES COMPLETED: 1 ");
+  EXPECT_EQ(at(16, 5, 12), "Peasant Ann ");
+  EXPECT_EQ(at(16, 45, 11), "Peasant Bob");
+  EXPECT_EQ(at(20, 5, 25), "Wins: 1 of 1  -  100.00% ");
+  EXPECT_EQ(at(20, 45, 24), "Wins: 0 of 1  -    0.00%");
+  EXPECT_EQ(at(21, 5, 22), "HIT POINTS: 50  /  50 ");
+  EXPECT_EQ(at(21, 45, 19), "HIT POINTS: 60 / 60");
+  EXPECT_EQ(at(22, 5, 14), "Dexterity: 19 ");
+  EXPECT_EQ(at(23, 5, 13), "Strength: 20 ");
+  EXPECT_EQ(one.title, "Peasant ");
+  EXPECT_FLOAT_EQ(one.win_percent, 100.0f);
+  EXPECT_FLOAT_EQ(two.win_percent, 0.0f);
 }
 
 TEST(MatchEnd, BothBelowOneAtTheSameTestPlayerTwoWins) {
