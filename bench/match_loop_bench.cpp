@@ -34,10 +34,11 @@ void match_passes(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(g->player(1).row);
   }
+  // Counted before the counters are filled in: that allocates too.
+  const auto allocations = bench::allocations() - allocations_before - set_up_allocations;
   const auto passes = static_cast<double>(state.iterations());
   state.counters["passes/s"] = benchmark::Counter(passes, benchmark::Counter::kIsRate);
-  state.counters["allocs/pass"] =
-      static_cast<double>(bench::allocations() - allocations_before - set_up_allocations) / passes;
+  state.counters["allocs/pass"] = static_cast<double>(allocations) / passes;
   state.counters["matches"] = static_cast<double>(matches);
 }
 

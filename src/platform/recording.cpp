@@ -14,6 +14,8 @@ namespace {
 // The largest recording read back: far beyond any session played by hand, small
 // enough that a wrong file is refused instead of filling memory.
 constexpr std::uintmax_t max_recording_size = 16u << 20;
+// Keys after this many characters of a line start the next one.
+constexpr std::size_t max_line_length = 72;
 // The largest count one {idle:N} token may hold.
 constexpr std::uint64_t max_idle_token = 100'000'000;
 
@@ -149,18 +151,26 @@ void Recorder::write_idle() {
 }
 
 void Recorder::write_key(std::string_view key) {
-  write_idle();
-  write(key_token(key));
-  write("\n");
+  // Keys that come with no empty poll between them share a line, up to a width.
+  if (empty_polls_ > 0 || line_length_ >= max_line_length) {
+    if (line_length_ > 0) write("\n");
+    line_length_ = 0;
+    write_idle();
+  }
+  const std::string token = key_token(key);
+  write(token);
+  line_length_ += token.size();
   if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
 }
 
 bool Recorder::finish() {
   if (file_ == nullptr) return !failed_;
   if (empty_polls_ > 0) {
+    if (line_length_ > 0) write("\n");
     write_idle();
-    write("\n");
+    line_length_ = 1;
   }
+  if (line_length_ > 0) write("\n");
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;

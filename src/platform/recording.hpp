@@ -14,13 +14,14 @@ namespace platform {
 //   ironpitbrawler recording 1
 //   seed 4711
 //   command-line "zoom"
-//   {idle:3}d
+//   {idle:3}{enter}Ann{enter}
 //   {idle:120}{esc}
-// After the three header lines the rest is a key script; each key stands on a line
-// of its own after the empty polls that came before it, and a last {idle:N} line
-// holds the empty polls before the session ended. The command line is written in
-// the key-script notation between the quotes, so every byte and trailing blanks
-// survive editing.
+// After the three header lines the rest is a key script. A line starts with the
+// empty polls before its first key, and the keys that followed with no empty poll
+// between them share it; a last {idle:N} line holds the empty polls before the
+// session ended. A blank is written {code:32}, which no editor strips off the end of
+// a line. The command line is written in the key-script notation between the quotes,
+// so every byte and trailing blanks survive editing.
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 1";
 
 struct Recording {
@@ -75,7 +76,8 @@ class Recorder {
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  std::uint64_t empty_polls_ = 0;
+  std::uint64_t empty_polls_ = 0;  // since the last key
+  std::size_t line_length_ = 0;    // of the line being written, 0 before its first key
   bool failed_ = false;
 };
 

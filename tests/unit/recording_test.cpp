@@ -25,7 +25,7 @@ std::string header(const std::string& rest) {
 
 }  // namespace
 
-TEST(Recorder, WritesEachKeyAsItComesWithTheEmptyPollsBeforeIt) {
+TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   const auto path = temp_file("polls.rec");
   testing_support::ScriptedMachine sm("{idle:2}a{up}{idle} {{{enter}{idle:4}");
   Recorder recorder(path.string());
@@ -38,7 +38,7 @@ TEST(Recorder, WritesEachKeyAsItComesWithTheEmptyPollsBeforeIt) {
       // Each key is on disk as soon as it is polled; the empty polls wait for a key.
       if (++polls == 4) {
         EXPECT_EQ(testing_support::read_text_file(path),
-                  "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n{idle:2}a\n{up}\n");
+                  "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
       }
     }
   }));
@@ -47,7 +47,7 @@ TEST(Recorder, WritesEachKeyAsItComesWithTheEmptyPollsBeforeIt) {
   std::filesystem::remove(path);
   EXPECT_EQ(text,
             "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n"
-            "{idle:2}a\n{up}\n{idle:1}{code:32}\n{{\n{enter}\n{idle:4}\n");
+            "{idle:2}a{up}\n{idle:1}{code:32}{{{enter}\n{idle:4}\n");
 
   const platform::Recording r = parse_recording(text);
   EXPECT_EQ(r.seed, 42u);
@@ -128,4 +128,17 @@ TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
     EXPECT_EQ(std::string(e.what()).rfind(path.string() + ": line 4: ", 0), 0u) << e.what();
   }
   std::filesystem::remove(path);
+}
+
+TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
+  const auto path = temp_file("burst.rec");
+  Recorder recorder(path.string());
+  recorder.start(1, "");
+  for (int i = 0; i < 100; ++i) recorder.poll("x");
+  recorder.poll({});
+  ASSERT_TRUE(recorder.finish());
+  const std::string text = testing_support::read_text_file(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(text, "ironpitbrawler recording 1\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+                      "\n" + std::string(28, 'x') + "\n{idle:1}\n");
 }
