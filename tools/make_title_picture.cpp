@@ -70,15 +70,17 @@ struct Sequence {
 
 void draw_sky(Canvas& c) {
   c.fill(0, 0, width - 1, 46, cyan);
-  // Clouds low over the far wall.
-  const int clouds[][3] = {{40, 44, 8}, {54, 42, 10}, {70, 45, 7}, {128, 43, 9}, {142, 41, 11},
-                           {158, 44, 8}, {222, 44, 9}, {238, 42, 10}, {252, 45, 7}};
-  for (const auto& d : clouds) c.disc(d[0], d[1], d[2], white);
-  Sequence s{7};
-  for (int i = 0; i < 26; ++i) {
-    const int x = 16 + s.next(288), y = 10 + s.next(6);
-    c.dot(x, y, white);
+  // The far side of the arena: a ring of arches with the sky seen through them.
+  const int top = 29;
+  c.fill(0, top, width - 1, 45, grey);
+  c.fill(0, top, width - 1, top, white);
+  c.fill(0, top + 3, width - 1, top + 3, white);
+  for (int x = 2; x < width; x += 16) {
+    c.fill(x, top + 8, x + 9, 45, cyan);
+    c.disc(x + 4, top + 9, 4, cyan);
+    c.disc(x + 5, top + 9, 4, cyan);
   }
+  c.fill(0, 44, width - 1, 45, grey);
 }
 
 void draw_torch(Canvas& c, int cx, int top) {
@@ -233,8 +235,8 @@ int main(int argc, char** argv) {
   draw_lintel(c);
   draw_pillar(c, 0, 9);
   draw_pillar(c, 310, 319);
-  draw_torch(c, 20, 6);
-  draw_torch(c, 299, 6);
+  draw_torch(c, 20, 10);
+  draw_torch(c, 299, 10);
 
   const std::vector<std::uint8_t> memory = screen_memory(c);
   const std::uint16_t count = static_cast<std::uint16_t>(memory.size());
