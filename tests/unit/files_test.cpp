@@ -8,9 +8,11 @@
 #include <fstream>
 
 #include "platform/errors.hpp"
+#include "error_number.hpp"
 #include "platform/files.hpp"
 
 using namespace platform;
+using testing_support::error_of;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,15 +31,6 @@ std::vector<std::string> all_fields(std::string_view text) {
     fields.push_back(field);
     if (fields.size() > 100) return fields;
   }
-}
-
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 struct TempDir {

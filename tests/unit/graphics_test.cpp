@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "error_number.hpp"
 #include "harness.hpp"
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
@@ -14,20 +15,8 @@
 #include "platform/screen_image.hpp"
 
 using namespace platform;
+using testing_support::error_of;
 using testing_support::ScriptedMachine;
-
-namespace {
-
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
-}  // namespace
 
 TEST(GraphicsScreen, PixelsLieInInterleavedRowsFourToAByte) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "error_number.hpp"
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
@@ -16,18 +17,10 @@
 
 using namespace lettering;
 using platform::Machine;
+using testing_support::error_of;
 namespace fs = std::filesystem;
 
 namespace {
-
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 // Row k of glyph g in the test font: its own mark, so every stored row can be checked.
 std::string font_row(int g, int k) { return "g" + std::to_string(g) + "r" + std::to_string(k); }
