@@ -2,15 +2,12 @@
 // FontTable onto the graphics screen, at natural size or enlarged.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "lettering/tables.hpp"
 #include "platform/machine.hpp"
 
 namespace lettering {
-
-using i16 = std::int16_t;
 
 // colour = the pixel's colour, or -1 outside the screen. Error 5 in text mode.
 void GETPIXEL(const platform::Machine& m, i16 x, i16 y, i16& colour);

@@ -2,15 +2,12 @@
 // PatternTable onto the graphics screen, enlarged.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "lettering/tables.hpp"
 #include "platform/machine.hpp"
 
 namespace lettering {
-
-using i16 = std::int16_t;
 
 // The picture of one letter (the first of `ch`, upper-cased; error 5 when empty) in a
 // box of width x height cells from (x, y), each cell hscale x vscale pixels. A digit

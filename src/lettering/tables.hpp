@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lettering {
+
+// The lettering routines' numbers are 16-bit signed, as the callers' variables are.
+using i16 = std::int16_t;
 
 // One block of strings with the slot varying fastest, then the entry, then the row:
 // (s, e, r) lies at s + slots * (e + entries * r). All strings start empty.
