@@ -175,12 +175,18 @@ void draw_crowd(Canvas& c) {
 void draw_sand(Canvas& c) {
   c.fill(0, 150, width - 1, 181, white);
   Sequence s{99};
-  auto clear_of = [](int x, int y) {
-    const bool fighters = y >= 146 && ((x >= 64 && x <= 107) || (x >= 204 && x <= 247));
-    const bool key_line = y >= 156 && y <= 171 && x >= 114 && x <= 197;
-    return !fighters && !key_line;
+  // The fighters' boxes and "<ANY KEY>" are drawn over plain sand: the grains thin
+  // out towards them, so that their edges do not show.
+  auto distance = [](int x, int y) {
+    auto to_box = [&](int x0, int y0, int x1, int y1) {
+      const int dx = std::max({x0 - x, 0, x - x1});
+      const int dy = std::max({y0 - y, 0, y - y1});
+      return std::max(dx, dy);
+    };
+    return std::min({to_box(70, 150, 101, 181), to_box(210, 150, 241, 181), to_box(118, 158, 193, 169)});
   };
-  for (int i = 0; i < 420; ++i) {
+  auto clear_of = [&](int x, int y) { return distance(x, y) > 3 + s.next(14); };
+  for (int i = 0; i < 700; ++i) {
     const int x = s.next(width), y = 151 + s.next(31);
     if (clear_of(x, y)) c.dot(x, y, grey);
   }
