@@ -1,11 +1,12 @@
 // Writes PITBRAWL.FNT: the 59 title glyphs, 8 rows of 8 cells each, one row per line.
-// "1" is the letter, "0" a one-pixel outline around it, "." leaves the picture showing.
+// "1" is the letter, "0" a one-pixel outline around it (also filling its
+// inside), "." leaves the picture showing.
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-#include <fstream>
 
 #include "glyph_shapes.hpp"
 
@@ -14,10 +15,10 @@ namespace {
 constexpr int cells = 8;
 constexpr int left = 1;  // the shape's first column in the cell; row 0 is its top
 
-bool inked(const tools::Shape& shape, int row, int col) {
-  const int r = row;
+bool inked(const tools::Shape& shape, int r, int col) {
   const int c = col - left;
-  return r >= 0 && r < tools::shape_rows && c >= 0 && static_cast<std::size_t>(c) < shape[static_cast<std::size_t>(r)].size() &&
+  return r >= 0 && r < tools::shape_rows && c >= 0 &&
+         static_cast<std::size_t>(c) < shape[static_cast<std::size_t>(r)].size() &&
          shape[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '#';
 }
 
