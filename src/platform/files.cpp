@@ -3,7 +3,6 @@
 #include "platform/files.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -50,10 +49,10 @@ std::vector<std::string> split_name(std::string_view name) {
   return parts;
 }
 
-std::vector<char> read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RuntimeError(error::file_not_found);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::unique_ptr<std::ifstream> open_file(const fs::path& path) {
+  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*in) throw RuntimeError(error::file_not_found);
+  return in;
 }
 
 }  // namespace
@@ -80,51 +79,54 @@ fs::path find_data_file(const Machine& m, std::string_view name) {
 }
 
 TextFile open_text_file(const Machine& m, std::string_view name) {
-  return TextFile{read_all(find_data_file(m, name)), 0};
+  return TextFile{open_file(find_data_file(m, name))};
 }
 
 void read_field(TextFile& file, std::string& field) {
-  const std::vector<char>& b = file.bytes;
-  std::size_t& p = file.pos;
-  auto at = [&](char c) { return p < b.size() && b[p] == c; };
+  std::istream& in = *file.in;
+  auto at = [&](char c) { return in.peek() == std::char_traits<char>::to_int_type(c); };
+  auto at_end = [&] { return in.peek() == std::char_traits<char>::eof(); };
   // A carriage return, with the line feed that belongs to it.
   auto skip_line_end = [&] {
-    ++p;
-    if (at('\n')) ++p;
+    in.get();
+    if (at('\n')) in.get();
   };
 
-  while (at(' ') || at('\t') || at('\n')) ++p;
-  if (p >= b.size()) throw RuntimeError(error::input_past_end);
+  while (at(' ') || at('\t') || at('\n')) in.get();
+  if (at_end()) throw RuntimeError(error::input_past_end);
   field.clear();
 
   if (at('"')) {
-    ++p;
-    while (p < b.size() && b[p] != '"') field += b[p++];
-    if (p < b.size()) ++p;
-    while (at(' ')) ++p;
+    in.get();
+    while (!at_end() && !at('"')) field += static_cast<char>(in.get());
+    if (!at_end()) in.get();
+    while (at(' ')) in.get();
     if (at(',')) {
-      ++p;
+      in.get();
     } else if (at('\r')) {
       skip_line_end();
     }
     return;
   }
 
-  while (p < b.size() && b[p] != ',' && b[p] != '\r') {
-    if (b[p] != '\n') field += b[p];
-    ++p;
+  while (!at_end() && !at(',') && !at('\r')) {
+    const char c = static_cast<char>(in.get());
+    if (c != '\n') field += c;
   }
   if (at(',')) {
-    ++p;
+    in.get();
   } else if (at('\r')) {
     skip_line_end();
   }
   while (!field.empty() && field.back() == ' ') field.pop_back();
 }
 
-std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name) {
-  const std::vector<char> bytes = read_all(find_data_file(m, name));
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name, std::size_t limit) {
+  const std::unique_ptr<std::ifstream> in = open_file(find_data_file(m, name));
+  std::vector<std::uint8_t> bytes(limit);
+  in->read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in->gcount()));
+  return bytes;
 }
 
 }  // namespace platform

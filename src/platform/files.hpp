@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +21,10 @@ namespace platform {
 // when no folder holds the file, 76 when the name's folder exists in none of them.
 std::filesystem::path find_data_file(const Machine& m, std::string_view name);
 
-// A text file opened for reading fields; the whole file is in memory.
+// A text file opened for reading fields. It is read only as far as the fields asked
+// for; closing it is leaving its scope.
 struct TextFile {
-  std::vector<char> bytes;
-  std::size_t pos = 0;
+  std::unique_ptr<std::istream> in;
 };
 
 TextFile open_text_file(const Machine& m, std::string_view name);
@@ -38,7 +40,7 @@ TextFile open_text_file(const Machine& m, std::string_view name);
 // Throws error 62 when the file ends before the field begins.
 void read_field(TextFile& file, std::string& field);
 
-// The whole file as bytes.
-std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name);
+// The file's bytes, up to `limit` of them.
+std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name, std::size_t limit);
 
 }  // namespace platform

@@ -23,8 +23,9 @@ using lettering::i16;
 // byte count, low byte first. The copy stops at the end of the screen memory and at
 // the end of the file, whichever the count would run past.
 void load_screen_image(platform::Machine& m, const char* name) {
-  const std::vector<std::uint8_t> file = platform::read_byte_file(m, name);
   constexpr std::size_t header = 7;
+  const std::vector<std::uint8_t> file =
+      platform::read_byte_file(m, name, header + platform::GraphicsScreen::memory_size);
   if (file.size() < header) return;
   const std::size_t count = static_cast<std::size_t>(file[5]) | static_cast<std::size_t>(file[6]) << 8;
   const std::size_t n = std::min({count, file.size() - header, platform::GraphicsScreen::memory_size});

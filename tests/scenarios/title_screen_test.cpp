@@ -121,6 +121,42 @@ TEST(TitleScreen, AnyKeyEndsItWithTheTextScreenBackAndEmpty) {
   }
 }
 
+TEST(TitleScreen, ThePictureCopyStopsAtTheEndOfTheScreenMemoryAndOfTheFile) {
+  struct Case {
+    const char* what;
+    std::size_t count;  // the header's byte count
+    std::size_t bytes;  // image bytes in the file
+    int last_offset;    // the last screen byte the copy writes, or -1
+  };
+  const Case cases[] = {
+      {"a count past the screen memory", 0xFFFF, 20000, 0x3FFF},
+      {"a file shorter than its count", 0x3F40, 100, 99},
+      {"a header alone", 0x3F40, 0, -1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir("image");
+    dir.copy("PITBRAWL.FNT");
+    dir.copy("PITBRAWL.PAT");
+    std::string scn = {'\xFD', 0, '\xB8', 0, 0, static_cast<char>(c.count & 0xFF), static_cast<char>(c.count >> 8)};
+    scn += std::string(c.bytes, '\xFF');
+    std::ofstream(dir.path / "PITBRAWL.SCN", std::ios::binary) << scn;
+    ScriptedMachine s;
+    s.m().data_dir = dir.path.string();
+    EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); })) << c.what;
+    // Offsets 0-100 (pixel row 0 and the left of row 2) carry no lettering.
+    const auto& memory = s.m().graphics.memory;
+    if (c.last_offset >= 0) {
+      EXPECT_EQ(memory[static_cast<std::size_t>(c.last_offset)], 0xFF) << c.what;
+      EXPECT_EQ(memory[0], 0xFF) << c.what;
+    } else {
+      EXPECT_EQ(memory[0], 0) << c.what;
+    }
+    if (c.last_offset == 99) {
+      EXPECT_EQ(memory[100], 0) << c.what;
+    }
+  }
+}
+
 // To accept a changed picture, font or pattern file:
 //   IRONPIT_UPDATE_GOLDEN=1 build/tests/ironpit_tests --gtest_filter='TitleScreen.*'
 TEST(TitleScreen, MatchesTheGoldenDump) {

@@ -66,7 +66,7 @@ TEST(TitleData, ThePatternsHave26PicturesAndTheFightersUseColours0To3) {
 
 TEST(TitleData, ThePictureFillsTheScreenAndIsClearUnderTheFighters) {
   platform::Machine m = machine();
-  const std::vector<std::uint8_t> scn = platform::read_byte_file(m, "PITBRAWL.SCN");
+  const std::vector<std::uint8_t> scn = platform::read_byte_file(m, "PITBRAWL.SCN", 1u << 20);
   ASSERT_EQ(scn.size(), 7u + 0x3F40u);
   EXPECT_EQ(scn[0], 0xFD);
   EXPECT_EQ(scn[5] | scn[6] << 8, 0x3F40);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <fstream>
 
 #include "platform/errors.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 // Every field up to the end of the file, and whether the read past it was error 62.
 std::vector<std::string> all_fields(std::string_view text) {
-  TextFile file{std::vector<char>(text.begin(), text.end()), 0};
+  TextFile file{std::make_unique<std::istringstream>(std::string(text))};
   std::vector<std::string> fields;
   for (std::string field;;) {
     try {
@@ -93,7 +94,7 @@ TEST(DataFiles, MissingFilesAndFoldersAreErrors53And76) {
   EXPECT_EQ(error_of([&] { find_data_file(m, "PITBRAWL.FNT"); }), error::file_not_found);
   EXPECT_EQ(error_of([&] { find_data_file(m, "FONTS/B.FNT"); }), error::file_not_found);
   EXPECT_EQ(error_of([&] { find_data_file(m, "NOFOLDER/A.FNT"); }), error::path_not_found);
-  EXPECT_EQ(error_of([&] { read_byte_file(m, "PITBRAWL.SCN"); }), error::file_not_found);
+  EXPECT_EQ(error_of([&] { read_byte_file(m, "PITBRAWL.SCN", 100); }), error::file_not_found);
   EXPECT_EQ(error_of([&] { open_text_file(m, "NOFOLDER\\A.FNT"); }), error::path_not_found);
   // A folder of the right name is not a file.
   EXPECT_EQ(error_of([&] { find_data_file(m, "FONTS"); }), error::file_not_found);
@@ -106,12 +107,14 @@ TEST(DataFiles, WithoutADataFolderTheProgramsOwnDataIsFound) {
               fs::equivalent(found.parent_path(), fs::current_path()));
 }
 
-TEST(DataFiles, AByteFileIsReadWhole) {
+TEST(DataFiles, AByteFileIsReadUpToItsLimit) {
   TempDir dir;
   const std::string bytes("\xFD\x00\xB8\r\n\x1A", 6);
   dir.write("IMAGE.SCN", bytes);
   Machine m;
   m.data_dir = dir.path.string();
-  const std::vector<std::uint8_t> got = read_byte_file(m, "image.scn");
+  const std::vector<std::uint8_t> got = read_byte_file(m, "image.scn", 100);
   EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+  const std::vector<std::uint8_t> first = read_byte_file(m, "image.scn", 4);
+  EXPECT_EQ(std::string(first.begin(), first.end()), bytes.substr(0, 4));
 }
