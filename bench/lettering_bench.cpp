@@ -34,10 +34,10 @@ struct Lettering {
 
 template <typename F>
 void measure(benchmark::State& state, long pixels, F&& f) {
-  const long before = bench_allocations;
+  const auto before = bench::allocations();
   for (auto _ : state) f();
   state.counters["allocations_per_call"] = benchmark::Counter(
-      static_cast<double>(bench_allocations - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["pixels"] = benchmark::Counter(
       static_cast<double>(pixels) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
