@@ -10,17 +10,22 @@
 #include <memory>
 
 #include "platform/frontends/headless.hpp"
+#include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"
 
 namespace {
 
-// The run ends at the main menu's first poll, which finds the empty script used up.
+// The run ends at the main menu's first poll, which finds the script used up. With
+// the title: its files read and drawn, and one key to leave it.
 void BM_StartToMainMenu(benchmark::State& state) {
+  const bool title = state.range(0) != 0;
+  const auto script = platform::parse_key_script(title ? "x" : "");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend({});
+    platform::HeadlessFrontend frontend(script);
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
-    m->command_line = "zoom";
+    m->command_line = title ? "" : "zoom";
+    m->data_dir = IRONPIT_BUILD_DATA_DIR;
     benchmark::DoNotOptimize(shell::run_program(*m, 1));
   }
 }
@@ -50,5 +55,5 @@ void BM_ProgramToMainMenu(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartToMainMenu)->ArgName("title")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgramToMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
