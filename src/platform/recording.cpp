@@ -1,9 +1,9 @@
 // Recordings: writing one as the game runs, and reading one back strictly.
 #include "platform/recording.hpp"
 
+#include <array>
 #include <charconv>
 #include <fstream>
-#include <sstream>
 
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
@@ -13,7 +13,7 @@ namespace {
 
 // The largest recording read back: far beyond any session played by hand, small
 // enough that a wrong file is refused instead of filling memory.
-constexpr std::uintmax_t max_recording_size = 16u << 20;
+constexpr std::size_t max_recording_size = std::size_t{16} << 20;
 // Keys after this many characters of a line start the next one.
 constexpr std::size_t max_line_length = 72;
 // The largest count one {idle:N} token may hold.
@@ -107,15 +107,17 @@ Recording parse_recording(std::string_view text) {
 Recording read_recording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw RecordingError("cannot read the recording " + path);
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::uintmax_t>(in.tellg());
-  if (size > max_recording_size)
-    throw RecordingError(path + " is too large for a recording (" + std::to_string(size) + " bytes)");
-  in.seekg(0);
-  std::ostringstream s;
-  s << in.rdbuf();
+  // Read in pieces rather than trusting a size: the file may be a pipe.
+  std::string text;
+  std::array<char, 1 << 16> piece;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > max_recording_size)
+      throw RecordingError(path + " is too large for a recording (over " +
+                           std::to_string(max_recording_size >> 20) + " MiB)");
+  }
   try {
-    return parse_recording(s.str());
+    return parse_recording(text);
   } catch (const RecordingError& e) {
     throw RecordingError(path + ": " + e.what());
   }
@@ -168,9 +170,10 @@ bool Recorder::finish() {
   if (empty_polls_ > 0) {
     if (line_length_ > 0) write("\n");
     write_idle();
-    line_length_ = 1;
+    write("\n");
+  } else if (line_length_ > 0) {
+    write("\n");
   }
-  if (line_length_ > 0) write("\n");
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;
