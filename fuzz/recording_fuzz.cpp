@@ -1,0 +1,24 @@
+// Fuzzes the recording reader: any file gives a recording or a clear error, and what
+// it accepts is a playable key script whose header reads back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/key_script.hpp"
+#include "platform/recording.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  platform::Recording r;
+  try {
+    r = platform::parse_recording(text);
+  } catch (const platform::RecordingError&) {
+    return 0;
+  }
+  (void)platform::parse_key_script(r.keys);  // throws (and so fails) if not playable
+  const platform::Recording again =
+      platform::parse_recording(platform::recording_start(r.seed, r.command_line));
+  if (again.seed != r.seed || again.command_line != r.command_line) std::abort();
+  return 0;
+}
