@@ -1,0 +1,295 @@
+// [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
+// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
+// [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
+// The window front end (SDL2): the adapter's picture in a resizable desktop window.
+#include "platform/frontends/window_frontend.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/frontends/window.hpp"
+#include "platform/frontends/window_keys.hpp"
+#include "platform/frontends/window_screenshot.hpp"
+#include "platform/screen_dump.hpp"
+
+namespace platform {
+namespace {
+
+constexpr const char* title = "Ironpitbrawler";
+constexpr std::uint32_t idle_wait_ms = 50;   // longest sleep of an idle poll
+constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
+constexpr std::uint32_t beep_drain_ms = 3000;
+constexpr int default_max_scale = 3;
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+std::runtime_error sdl_error(const std::string& what) {
+  return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+// The largest whole step whose window fits on the display, up to a sensible size.
+int default_scale(bool aspect) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const PictureRect one = window_size(1, aspect);
+  const int title_bar = 64;
+  const int fits = std::min(usable.w / one.w, (usable.h - title_bar) / one.h);
+  return std::clamp(fits, 1, default_max_scale);
+}
+
+}  // namespace
+
+bool window_display_available() {
+  return env_set("SDL_VIDEODRIVER") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Frontend> make_window_frontend(const Options& options, std::vector<ScriptStep> script) {
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), std::move(script),
+                                          options.pace);
+}
+
+WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace)
+    : settings_(settings), script_(std::move(script)), pace_(pace) {
+  if (!window_display_available())
+    throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
+  video_ = true;
+  // Without a display SDL falls back to drivers that show nothing; only take those
+  // when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !env_set("SDL_VIDEODRIVER")) {
+    close_window();
+    throw std::runtime_error("no display to open a window on");
+  }
+  const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
+  const PictureRect size = window_size(scale, settings_.aspect);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (window_ == nullptr) {
+    const std::runtime_error e = sdl_error("cannot open a window");
+    close_window();
+    throw e;
+  }
+  SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture_width, picture_height);
+  if (texture_ == nullptr) {
+    const std::runtime_error e = sdl_error("cannot draw in the window");
+    close_window();
+    throw e;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  start_ms_ = SDL_GetTicks64();
+}
+
+WindowFrontend::~WindowFrontend() { close_window(); }
+
+void WindowFrontend::close_window() {
+  if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  sharp_ = texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video_ = false;
+}
+
+std::uint64_t WindowFrontend::now_ms() const {
+  return fixed_ms_ ? *fixed_ms_ : SDL_GetTicks64() - start_ms_;
+}
+
+void WindowFrontend::present(const Machine& m) {
+  if (window_ == nullptr || closed_) return;
+  if (!picture_.update(m, blink_phase(now_ms()))) return;
+  SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), picture_width * sizeof(std::uint32_t));
+  drawn_ = true;
+  ++redraws_;
+  show();
+}
+
+void WindowFrontend::draw() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const PictureRect r = fit_picture(w, h, settings_.aspect);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!drawn_) return;
+  const bool whole_step = r.w % picture_width == 0 && r.h % picture_height == 0;
+  if (whole_step || !SDL_RenderTargetSupported(renderer_)) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    return;
+  }
+  // Stretching by an uneven factor: enlarge in whole steps first, then smooth the
+  // rest, so rows stay even without blurring the glyphs.
+  const int step = std::max(1, static_cast<int>(std::ceil(std::max(r.w / double(picture_width),
+                                                                    r.h / double(picture_height)))));
+  if (sharp_ == nullptr || sharp_step_ != step) {
+    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                               picture_width * step, picture_height * step);
+    sharp_step_ = step;
+    if (sharp_ != nullptr) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+  }
+  if (sharp_ == nullptr || SDL_SetRenderTarget(renderer_, sharp_) != 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    return;
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
+}
+
+void WindowFrontend::show() {
+  draw();
+  SDL_RenderPresent(renderer_);
+}
+
+bool WindowFrontend::read_output(std::vector<std::uint32_t>& pixels, int& w, int& h) {
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  draw();
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                       w * static_cast<int>(sizeof(std::uint32_t))) == 0;
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+void WindowFrontend::queue_key(std::string_view key) {
+  if (key.empty() || key.size() > 2 || pending_count_ == pending_capacity) return;
+  Key& k = pending_[(pending_first_ + pending_count_) % pending_capacity];
+  k.length = static_cast<std::uint8_t>(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) k.bytes[i] = key[i];
+  ++pending_count_;
+}
+
+void WindowFrontend::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      if (window_ != nullptr) SDL_HideWindow(window_);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closed_ = true;
+        SDL_HideWindow(window_);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (!closed_) show();
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_F12) {
+        if (!e.key.repeat) save_screenshot();
+      } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+        if (!e.key.repeat) toggle_fullscreen();
+      } else {
+        queue_key(key_for_keydown(e.key));
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      const std::string keys = keys_for_text(e.text.text);
+      for (char c : keys) queue_key(std::string_view(&c, 1));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowFrontend::pump(std::uint32_t wait_ms) {
+  SDL_Event e;
+  bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(wait_ms)) != 0 : SDL_PollEvent(&e) != 0;
+  while (got) {
+    handle(e);
+    got = SDL_PollEvent(&e) != 0;
+  }
+  if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
+    SDL_SetWindowTitle(window_, title);
+    title_reset_ms_ = 0;
+  }
+}
+
+void WindowFrontend::collect_keys(Keyboard& keyboard, bool idle) {
+  if (!script_done_) {
+    if (script_.step(keyboard)) {
+      pump(0);
+      return;
+    }
+    script_done_ = true;
+  }
+  if (closed_) return;
+  std::uint32_t wait = 0;
+  if (idle && pending_count_ == 0)
+    wait = picture_.blinks() ? std::min(idle_wait_ms, ms_to_next_toggle(now_ms())) : idle_wait_ms;
+  pump(wait);
+  for (; pending_count_ > 0; --pending_count_) {
+    keyboard.push(pending_[pending_first_].view());  // dropped when the buffer is full
+    pending_first_ = (pending_first_ + 1) % pending_capacity;
+  }
+}
+
+void WindowFrontend::pace() {
+  if (pace_ <= 0 || closed_) return;
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::nanoseconds(1'000'000'000 / pace_);
+  auto now = clock::now();
+  if (next_pass_ + period < now) next_pass_ = now;  // fell behind: no rush to catch up
+  while (now < next_pass_ && !closed_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_pass_ - now).count();
+    pump(static_cast<std::uint32_t>(std::max<long long>(1, left)));
+    now = clock::now();
+  }
+  next_pass_ += period;
+}
+
+void WindowFrontend::beep() { beeper_.beep(); }
+
+void WindowFrontend::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  show();
+}
+
+void WindowFrontend::save_screenshot() {
+  const std::string name = screenshot_name();
+  std::string note;
+  if (write_png(name, picture_.pixels(), picture_width, picture_height)) {
+    last_screenshot_ = name;
+    note = "screenshot saved as " + name;
+  } else {
+    note = "cannot save the screenshot " + name;
+  }
+  std::fprintf(stderr, "ironpitbrawler: %s\n", note.c_str());
+  SDL_SetWindowTitle(window_, (std::string(title) + " - " + note).c_str());
+  title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);
+}
+
+void WindowFrontend::finish(const Machine& m, int) {
+  beeper_.drain(beep_drain_ms);  // the error handler's beeps sound before the window goes
+  close_window();
+  // DOS leaves the last screen standing: echo it where the program was started.
+  const std::string echo = screen_echo(m);
+  std::fwrite(echo.data(), 1, echo.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform
