@@ -1,4 +1,4 @@
-// The real window front end on SDL's offscreen video driver: the pixels it shows, the
+// The real window front end on SDL's dummy video driver: the pixels it shows, the
 // keys it brings, closing, screenshots and beeps. Skipped where SDL has no video at all.
 #include <gtest/gtest.h>
 #include <png.h>

@@ -52,8 +52,8 @@ TEST(WindowProgram, WithoutADisplayTheDefaultIsNotTheWindow) {
 }
 
 TEST(WindowProgram, ClosingTheWindowEndsWithExitCodeZeroAndTheLastScreen) {
-  // The offscreen driver stands in for a display; the quit event comes from SIGTERM.
-  const Outcome r = run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy $P --window --seed=1 zoom & "
+  // The dummy driver stands in for a display; the quit event comes from SIGTERM.
+  const Outcome r = run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $P --window --seed=1 zoom & "
                     "pid=$!; sleep 1; kill -TERM $pid; wait $pid");
   if (r.err.find("cannot open a window") != std::string::npos) GTEST_SKIP() << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.err;
