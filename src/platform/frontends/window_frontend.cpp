@@ -59,6 +59,8 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<Scrip
     : settings_(settings), script_(std::move(script)), pace_(pace) {
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
+  SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -228,6 +230,7 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
 }
 
 void WindowFrontend::collect_keys(Keyboard& keyboard, bool idle) {
+  if (closed_) return;  // a closed window ends the program, script or not
   if (!script_done_) {
     if (script_.step(keyboard)) {
       pump(0);
@@ -235,7 +238,6 @@ void WindowFrontend::collect_keys(Keyboard& keyboard, bool idle) {
     }
     script_done_ = true;
   }
-  if (closed_) return;
   std::uint32_t wait = 0;
   if (idle && pending_count_ == 0)
     wait = picture_.blinks() ? std::min(idle_wait_ms, ms_to_next_toggle(now_ms())) : idle_wait_ms;
