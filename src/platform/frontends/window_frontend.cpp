@@ -61,6 +61,8 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<Scrip
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
+  // With only an X display, try nothing else (a Wayland probe would complain on stderr).
+  if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -68,7 +70,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<Scrip
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && !env_set("SDL_VIDEODRIVER")) {
     close_window();
-    throw std::runtime_error("no display to open a window on");
+    throw std::runtime_error("cannot reach the display");
   }
   const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
   const PictureRect size = window_size(scale, settings_.aspect);
