@@ -57,6 +57,7 @@ std::unique_ptr<Frontend> make_window_frontend(const Options& options, std::vect
 
 WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace)
     : settings_(settings), script_(std::move(script)), pace_(pace) {
+  pending_.reserve(pending_capacity);
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
@@ -175,11 +176,7 @@ bool WindowFrontend::read_output(std::vector<std::uint32_t>& pixels, int& w, int
 }
 
 void WindowFrontend::queue_key(std::string_view key) {
-  if (key.empty() || key.size() > 2 || pending_count_ == pending_capacity) return;
-  Key& k = pending_[(pending_first_ + pending_count_) % pending_capacity];
-  k.length = static_cast<std::uint8_t>(key.size());
-  for (std::size_t i = 0; i < key.size(); ++i) k.bytes[i] = key[i];
-  ++pending_count_;
+  if (!key.empty() && pending_.size() + key.size() <= pending_capacity) pending_ += key;
 }
 
 void WindowFrontend::handle(const SDL_Event& e) {
@@ -241,13 +238,13 @@ void WindowFrontend::collect_keys(Keyboard& keyboard, bool idle) {
     script_done_ = true;
   }
   std::uint32_t wait = 0;
-  if (idle && pending_count_ == 0)
+  if (idle && pending_.empty())
     wait = picture_.blinks() ? std::min(idle_wait_ms, ms_to_next_toggle(now_ms())) : idle_wait_ms;
   pump(wait);
-  for (; pending_count_ > 0; --pending_count_) {
-    keyboard.push(pending_[pending_first_].view());  // dropped when the buffer is full
-    pending_first_ = (pending_first_ + 1) % pending_capacity;
-  }
+  // Dropped when the buffer is full. Only an extended key holds a NUL: its first byte.
+  for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
+    keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
+  pending_.clear();
 }
 
 void WindowFrontend::pace() {

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -74,10 +73,8 @@ class WindowFrontend final : public Frontend {
   int redraws_ = 0;
   bool closed_ = false;
 
-  static constexpr int pending_capacity = 64;  // keys typed since the last poll
-  std::array<Key, pending_capacity> pending_{};
-  int pending_first_ = 0;
-  int pending_count_ = 0;
+  static constexpr std::size_t pending_capacity = 128;
+  std::string pending_;  // the bytes of the keys typed since the last poll
 
   Beeper beeper_;
   std::string last_screenshot_;

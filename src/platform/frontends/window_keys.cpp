@@ -70,13 +70,10 @@ std::string keys_for_text(const char* utf8) {
   std::string keys;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);
   while (*s != 0) {
-    char32_t ch = *s;
-    int extra = 0;
-    if (ch >= 0xF0) ch &= 0x07, extra = 3;
-    else if (ch >= 0xE0) ch &= 0x0F, extra = 2;
-    else if (ch >= 0xC0) ch &= 0x1F, extra = 1;
-    else if (ch >= 0x80) ch = 0xFFFD;  // a stray continuation byte
-    ++s;
+    const unsigned char lead = *s++;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
+    if (lead >= 0x80 && extra == 0) ch = 0xFFFD;  // a stray continuation byte
     for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) ch = (ch << 6) | (*s & 0x3F);
     if (extra > 0) ch = 0xFFFD;  // cut short
     const int code = cp437::from_unicode(ch);
