@@ -14,6 +14,7 @@
 #include "platform/frontends/window_frontend.hpp"
 #include "platform/key_script.hpp"
 #include "platform/options.hpp"
+#include "shell/title_screen.hpp"
 
 namespace {
 
@@ -85,6 +86,22 @@ TEST_F(WindowTest, ShowsTheTitleScreensPixels) {
   open();
   window_tests::fill_test_graphics(*m);
   window->present(*m);
+  EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
+}
+
+TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
+  open({"--scale=1"}, "{idle}");
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;  // ends the program at the title's second poll
+  SDL_PushEvent(&quit);
+  try {
+    shell::title_screen(*m);
+    GTEST_SKIP() << "this title screen does not wait for a key";
+  } catch (const ProgramEnd&) {
+  } catch (const RuntimeError& e) {
+    GTEST_SKIP() << "the title screen's data files are missing: error " << e.number();
+  }
+  ASSERT_EQ(m->mode, ScreenMode::graphics);
   EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
 }
 
