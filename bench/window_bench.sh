@@ -56,15 +56,30 @@ run() {
   fi
 }
 
+# program KIND: the real program, from its start through the main menu's exit entry
+# (its first menu frame, one key, the exit message and closing down).
+program() {
+  local kind=$1 cmd="t0=\$(date +%s%3N); build/ironpitbrawler --$1 --seed=1 --keys=8{enter} zoom >/dev/null;"
+  cmd+=" echo \"$kind program_start_to_exit \$((\$(date +%s%3N) - t0))\" >>$BENCH_OUT"
+  if [ "$kind" = window ]; then
+    DISPLAY=$display sh -c "$cmd"
+  else
+    tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 \
+      "env TERM=tmux-256color sh -c '$cmd'; tmux -L $tmux_socket wait-for -S done"
+    tmux -L "$tmux_socket" wait-for done
+  fi
+}
+
 for kind in "${kinds[@]}"; do
   for _ in $(seq $runs); do run "$kind" startup --seed=1 zoom; done
+  for _ in $(seq $runs); do program "$kind"; done
   run "$kind" idle "$idle_seconds" --seed=1 --keys="$match_keys" zoom
   run "$kind" redraw "$frames"
 done
 
 echo "== window front end vs terminal front end ($(date -u +%F), $(nproc) cores) =="
 for kind in "${kinds[@]}"; do
-  for key in start_to_menu start_to_first_frame; do
+  for key in start_to_menu start_to_first_frame program_start_to_exit; do
     values=$(grep "^$kind $key " "$results" | awk '$3 != "n/a" { print $3 }' | sort -n)
     if [ -z "$values" ]; then
       printf '%-32s n/a (no main menu shown)\n' "$kind $key"

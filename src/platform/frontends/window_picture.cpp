@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint64_t frame_ms_num = 1000;  // one adapter frame is 1000/60 ms
+constexpr std::uint64_t ms_per_second = 1000;
 constexpr std::uint64_t frames_per_second = 60;
 constexpr std::uint64_t character_half_cycle = 16;  // frames
 constexpr std::uint64_t cursor_half_cycle = 8;
@@ -18,7 +18,7 @@ constexpr int cell_w = 8, cell_h = 16;
 constexpr int cursor_first_line = 12, cursor_last_line = 15;  // scan lines 6-7, doubled
 constexpr std::uint8_t blink_enable_bit = 0x20;              // port 3D8h
 
-std::uint64_t frames_at(std::uint64_t ms) { return ms * frames_per_second / frame_ms_num; }
+std::uint64_t frames_at(std::uint64_t ms) { return ms * frames_per_second / ms_per_second; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ BlinkPhase blink_phase(std::uint64_t ms) {
 std::uint32_t ms_to_next_toggle(std::uint64_t ms) {
   // The cursor's half cycle divides the characters', so its toggles are all of them.
   const std::uint64_t next_frame = (frames_at(ms) / cursor_half_cycle + 1) * cursor_half_cycle;
-  const std::uint64_t at = (next_frame * frame_ms_num + frames_per_second - 1) / frames_per_second;
+  const std::uint64_t at = (next_frame * ms_per_second + frames_per_second - 1) / frames_per_second;
   return at > ms ? static_cast<std::uint32_t>(at - ms) : 1u;
 }
 
