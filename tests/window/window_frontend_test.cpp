@@ -24,14 +24,22 @@ struct WindowTest : ::testing::Test {
   std::unique_ptr<Machine> m = std::make_unique<Machine>();
   std::unique_ptr<WindowFrontend> window;
 
-  void open(std::vector<std::string> args = {"--scale=1"}, std::string_view script = {}) {
+  void SetUp() override {
+    if (!open({"--scale=1"})) GTEST_SKIP() << "no SDL video here: " << error;
+  }
+  // A window with these options and key script instead of the one SetUp opened.
+  bool open(std::vector<std::string> args, std::string_view script = {}) {
+    window.reset();
     try {
       window = std::make_unique<WindowFrontend>(window_settings(args), parse_key_script(script), 0);
     } catch (const std::runtime_error& e) {
-      GTEST_SKIP() << "no SDL video here: " << e.what();
+      error = e.what();
+      return false;
     }
     m->frontend = window.get();
+    return true;
   }
+  std::string error;
 
   void key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
     SDL_Event e{};
@@ -72,7 +80,6 @@ struct WindowTest : ::testing::Test {
 };
 
 TEST_F(WindowTest, ShowsTheTextScreenWithBlinkingCharacters) {
-  open();
   window_tests::fill_test_screen(*m);
   window->set_clock(0);
   window->present(*m);
@@ -83,14 +90,13 @@ TEST_F(WindowTest, ShowsTheTextScreenWithBlinkingCharacters) {
 }
 
 TEST_F(WindowTest, ShowsTheTitleScreensPixels) {
-  open();
   window_tests::fill_test_graphics(*m);
   window->present(*m);
   EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
 }
 
 TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
-  open({"--scale=1"}, "{idle}");
+  ASSERT_TRUE(open({"--scale=1"}, "{idle}")) << error;
   SDL_Event quit{};
   quit.type = SDL_QUIT;  // ends the program at the title's second poll
   SDL_PushEvent(&quit);
@@ -106,7 +112,7 @@ TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
 }
 
 TEST_F(WindowTest, ScalesInWholeStepsAndStretchesToFourToThree) {
-  open({"--scale=2"});
+  ASSERT_TRUE(open({"--scale=2"})) << error;
   m->text.at(1, 1) = {0xDC, 0x1E};  // lower half block, yellow on blue
   window->present(*m);
   std::vector<std::uint32_t> px;
@@ -116,8 +122,7 @@ TEST_F(WindowTest, ScalesInWholeStepsAndStretchesToFourToThree) {
   ASSERT_EQ(h, 800);
   EXPECT_EQ(px[15 * w + 15] & 0xFFFFFF, 0x0000AAu);
   EXPECT_EQ(px[16 * w + 0] & 0xFFFFFF, 0xFFFF55u);
-  window.reset();
-  open({"--scale=1", "--aspect"});
+  ASSERT_TRUE(open({"--scale=1", "--aspect"})) << error;
   m->text.cells.fill({0xDB, 0x0C});
   window->present(*m);
   ASSERT_TRUE(window->read_output(px, w, h));
@@ -128,7 +133,6 @@ TEST_F(WindowTest, ScalesInWholeStepsAndStretchesToFourToThree) {
 }
 
 TEST_F(WindowTest, RedrawsOnlyWhenTheScreenChanges) {
-  open();
   window->set_clock(0);
   window->present(*m);
   const int first = window->redraws();
@@ -142,7 +146,6 @@ TEST_F(WindowTest, RedrawsOnlyWhenTheScreenChanges) {
 }
 
 TEST_F(WindowTest, BringsKeysAsThePcGivesThem) {
-  open();
   struct Case { const char* name; std::function<void()> type; std::string keys; };
   const Case cases[] = {
       {"letters", [&] { text("aZ"); }, "aZ"},
@@ -168,7 +171,6 @@ TEST_F(WindowTest, BringsKeysAsThePcGivesThem) {
 }
 
 TEST_F(WindowTest, KeyRepeatFillsTheFifteenKeyBuffer) {
-  open();
   key_down(SDLK_RIGHT);
   for (int i = 0; i < 30; ++i) key_down(SDLK_RIGHT, KMOD_NONE, true);
   window->collect_keys(m->keyboard, false);
@@ -176,7 +178,7 @@ TEST_F(WindowTest, KeyRepeatFillsTheFifteenKeyBuffer) {
 }
 
 TEST_F(WindowTest, ScriptKeysComeBeforeTheUsers) {
-  open({"--scale=1"}, "x{idle}y");
+  ASSERT_TRUE(open({"--scale=1"}, "x{idle}y")) << error;
   text("a");
   EXPECT_EQ(poll_keys(), "x");
   EXPECT_EQ(poll_keys(), "");
@@ -186,7 +188,6 @@ TEST_F(WindowTest, ScriptKeysComeBeforeTheUsers) {
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
-  open();
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
@@ -200,7 +201,6 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndIsNoKey) {
-  open();
   key_down(SDLK_RETURN, KMOD_LALT);
   EXPECT_EQ(poll_keys(), "");
   EXPECT_TRUE(SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -227,7 +227,6 @@ std::vector<std::uint32_t> read_png(const std::string& path) {
 }
 
 TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
-  open();
   const auto dir = std::filesystem::temp_directory_path() / ("ironpit_shots_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto old_dir = std::filesystem::current_path();
@@ -257,7 +256,6 @@ TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
 
 TEST_F(WindowTest, BeepsAreSilentWithoutAnAudioDevice) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  open();
   for (int i = 0; i < 5; ++i) window->beep();
   window->finish(*m, 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
