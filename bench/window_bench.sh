@@ -23,7 +23,7 @@ if [ -f build/libironpit_terminal.a ]; then
   defs=(-DIRONPIT_HAVE_TERMINAL=1)
   kinds+=(terminal)
 fi
-c++ -std=c++20 -O2 -Isrc $(pkg-config --cflags sdl2) "${defs[@]}" bench/window_bench.cpp \
+c++ -std=c++20 -O2 -Isrc $(pkg-config --cflags sdl2) "${defs[@]}" bench/window_harness/window_bench.cpp \
   -Wl,--start-group "${libs[@]}" -Wl,--end-group $(pkg-config --libs sdl2 libpng) -o "$bin"
 
 display=:$((150 + $$ % 100))

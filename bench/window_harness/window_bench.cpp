@@ -1,6 +1,7 @@
 // Measures a front end inside the real program: start to the first frame of the main
 // menu, CPU of an idle match, and the time to show a screen that changed everywhere.
-// Built and run by window_bench.sh; prints "name value unit" lines.
+// Built and run by bench/window_bench.sh (kept out of the Google Benchmark program: it
+// has its own main and needs the front ends); writes "name value unit" lines.
 #include <sys/resource.h>
 
 #include <algorithm>
