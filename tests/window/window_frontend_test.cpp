@@ -161,6 +161,8 @@ TEST_F(WindowTest, BringsKeysAsThePcGivesThem) {
       {"keypad with Num Lock: its digits as text", [&] { key_down(SDLK_KP_8, KMOD_NUM); text("8"); }, "8"},
       {"keypad without Num Lock: the cursor block", [&] { key_down(SDLK_KP_8); key_down(SDLK_KP_1); },
        "{up}{end}"},
+      {"keypad typing its digit whatever the press says", [&] { key_down(SDLK_KP_8); text("8"); key_down(SDLK_KP_2); },
+       "8{down}"},
       {"ctrl with a letter", [&] { key_down(SDLK_c, KMOD_LCTRL); }, "{code:3}"},
       {"modifiers alone", [&] { key_down(SDLK_LSHIFT, KMOD_LSHIFT); }, ""},
   };

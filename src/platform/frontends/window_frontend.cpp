@@ -201,12 +201,20 @@ void WindowFrontend::handle(const SDL_Event& e) {
       } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
         if (!e.key.repeat) toggle_fullscreen();
       } else {
-        queue_key(key_for_keydown(e.key));
+        queue_key(keypad_key_);
+        keypad_key_.clear();
+        std::string key = key_for_keydown(e.key);
+        if (keypad_key(k)) keypad_key_ = std::move(key);  // unless its digit follows
+        else queue_key(key);
       }
       break;
     }
     case SDL_TEXTINPUT: {
       const std::string keys = keys_for_text(e.text.text);
+      const bool keypad_text =
+          keys.size() == 1 && std::string_view("0123456789.,").find(keys[0]) != std::string_view::npos;
+      if (!keypad_text) queue_key(keypad_key_);
+      keypad_key_.clear();
       for (char c : keys) queue_key(std::string_view(&c, 1));
       break;
     }
@@ -222,6 +230,8 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
   }
+  queue_key(keypad_key_);  // no digit came with it: the cursor key it is
+  keypad_key_.clear();
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
     SDL_SetWindowTitle(window_, title);
     title_reset_ms_ = 0;

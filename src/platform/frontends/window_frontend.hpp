@@ -74,7 +74,8 @@ class WindowFrontend final : public Frontend {
   bool closed_ = false;
 
   static constexpr std::size_t pending_capacity = 128;
-  std::string pending_;  // the bytes of the keys typed since the last poll
+  std::string pending_;     // the bytes of the keys typed since the last poll
+  std::string keypad_key_;  // a keypad cursor key waiting to see whether its digit follows
 
   Beeper beeper_;
   std::string last_screenshot_;

@@ -46,6 +46,8 @@ int keypad_scan_code(SDL_Keycode k) {
 
 }  // namespace
 
+bool keypad_key(SDL_Keycode k) { return keypad_scan_code(k) != 0; }
+
 std::string key_for_keydown(const SDL_KeyboardEvent& e) {
   const SDL_Keycode k = e.keysym.sym;
   const Uint16 mod = e.keysym.mod;
