@@ -283,7 +283,7 @@ void WindowFrontend::toggle_fullscreen() {
 void WindowFrontend::save_screenshot() {
   const std::string name = screenshot_name();
   std::string note;
-  if (write_png(name, picture_.pixels(), picture_width, picture_height)) {
+  if (write_screenshot(name, picture_.pixels())) {
     last_screenshot_ = name;
     note = "screenshot saved as " + name;
   } else {

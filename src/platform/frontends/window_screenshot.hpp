@@ -10,7 +10,7 @@ namespace platform {
 // with -2, -3 ... added when several are taken within one second.
 std::string screenshot_name();
 
-// Writes 0xAARRGGBB pixels (rows top first) as an 8-bit RGB PNG; false on failure.
-bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height);
+// Writes 640x400 0xAARRGGBB pixels (rows top first) as a PNG; false on failure.
+bool write_screenshot(const std::string& path, const std::uint32_t* pixels);
 
 }  // namespace platform
