@@ -70,6 +70,11 @@ program() {
   fi
 }
 
+# The game's own start, with nothing shown: the baseline of both.
+for _ in $(seq $runs); do
+  sh -c "BENCH_T0_MS=\$(date +%s%3N) exec $bin headless startup --seed=1 zoom" >/dev/null
+done
+
 for kind in "${kinds[@]}"; do
   for _ in $(seq $runs); do run "$kind" startup --seed=1 zoom; done
   for _ in $(seq $runs); do program "$kind"; done
@@ -78,15 +83,15 @@ for kind in "${kinds[@]}"; do
 done
 
 echo "== window front end vs terminal front end ($(date -u +%F), $(nproc) cores) =="
-for kind in "${kinds[@]}"; do
+for kind in headless "${kinds[@]}"; do
   for key in start_to_menu start_to_first_frame program_start_to_exit; do
-    values=$(grep "^$kind $key " "$results" | awk '$3 != "n/a" { print $3 }' | sort -n)
+    values=$(grep "^$kind $key " "$results" | awk '$3 != "n/a" { print $3 }' | sort -n || true)
     if [ -z "$values" ]; then
-      printf '%-32s n/a (no main menu shown)\n' "$kind $key"
+      if grep -q "^$kind $key n/a" "$results"; then printf '%-32s n/a (no main menu shown)\n' "$kind $key"; fi
     else
       echo "$values" | awk -v k="$kind $key" '{ v[NR] = $1 }
         END { printf "%-32s median %.1f ms (min %.1f, max %.1f, %d runs)\n", k, v[int((NR+1)/2)], v[1], v[NR], NR }'
     fi
   done
-  grep -E "^$kind (idle_cpu|redraw_)" "$results"
+  grep -E "^$kind (idle_cpu|redraw_)" "$results" || true
 done

@@ -20,6 +20,7 @@
 #include "platform/options.hpp"
 #include "platform/screen_dump.hpp"
 #include "shell/game_flow.hpp"
+#include "platform/frontends/headless.hpp"
 #include "platform/frontends/window.hpp"
 #ifdef IRONPIT_HAVE_TERMINAL
 #include "platform/frontends/terminal.hpp"
@@ -95,6 +96,7 @@ class Watch : public Frontend {
 
 std::unique_ptr<Frontend> make(const std::string& kind, const Options& o) {
   if (kind == "window") return make_window_frontend(o, {});
+  if (kind == "headless") return std::make_unique<HeadlessFrontend>(std::vector<ScriptStep>{});
 #ifdef IRONPIT_HAVE_TERMINAL
   if (kind == "terminal") return make_terminal_frontend(o, {});
 #endif
