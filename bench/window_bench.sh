@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the window front end against the terminal front end in the same run (the
 # terminal's where this build has it): start to the first frame of the main menu, CPU
-# of an idle match over 10 s, and the time to show a screen that changed everywhere.
+# of an idle match (and of the idle main menu) over 10 s, and the time to show a screen
+# that changed everywhere.
 # The window runs on a private Xvfb, the terminal in a private tmux server.
 # Usage: bench/window_bench.sh [IDLE_SECONDS] (after cmake --build --preset default)
 set -euo pipefail
@@ -78,7 +79,8 @@ done
 for kind in "${kinds[@]}"; do
   for _ in $(seq $runs); do run "$kind" startup --seed=1 zoom; done
   for _ in $(seq $runs); do program "$kind"; done
-  run "$kind" idle "$idle_seconds" --seed=1 --keys="$match_keys" zoom
+  run "$kind" idle_match "$idle_seconds" --seed=1 --keys="$match_keys" zoom
+  run "$kind" idle_menu "$idle_seconds" --seed=1 zoom
   run "$kind" redraw "$frames"
 done
 
@@ -93,5 +95,5 @@ for kind in headless "${kinds[@]}"; do
         END { printf "%-32s median %.1f ms (min %.1f, max %.1f, %d runs)\n", k, v[int((NR+1)/2)], v[1], v[NR], NR }'
     fi
   done
-  grep -E "^$kind (idle_cpu|redraw_)" "$results" || true
+  grep -E "^$kind (idle_|redraw_)" "$results" || true
 done

@@ -78,13 +78,18 @@ class Watch : public Frontend {
     inner_.collect_keys(kb, idle);
   }
   bool input_closed() const override { return done_ || inner_.input_closed(); }
-  void pace() override { if (!done_) inner_.pace(); }
+  void pace() override {
+    if (done_) return;
+    if (script_done_) ++idle_passes;
+    inner_.pace();
+  }
   void beep() override { inner_.beep(); }
   void finish(const Machine& m, int code) override { inner_.finish(m, code); }
 
   double start_ms = now_ms();
   double first_frame_ms = -1, menu_ms = -1;
   double idle_start_ms = 0, idle_start_cpu = 0, idle_end_ms = 0, idle_end_cpu = 0;
+  long idle_passes = 0;  // match passes begun while idle
 
  private:
   Frontend& inner_;
@@ -126,7 +131,8 @@ void redraw(Frontend& f, int frames, const char* kind) {
 
 }  // namespace
 
-// window_bench KIND startup|idle SECONDS|redraw FRAMES [program options...]
+// window_bench KIND startup|idle_match SECONDS|idle_menu SECONDS|redraw FRAMES [options...]
+// The idle runs start measuring when the key script (--keys) is used up.
 int main(int argc, char** argv) {
   const double t0 = std::getenv("BENCH_T0_MS") ? std::atof(std::getenv("BENCH_T0_MS")) : now_ms();
   if (argc < 3) return 2;
@@ -141,7 +147,8 @@ int main(int argc, char** argv) {
     inner->finish(*std::make_unique<Machine>(), 0);
     return 0;
   }
-  Watch watch(*inner, parse_key_script(o.keys), what == "idle" ? amount * 1000 : 0);
+  const bool idle = what.rfind("idle", 0) == 0;
+  Watch watch(*inner, parse_key_script(o.keys), idle ? amount * 1000 : 0);
   auto m = std::make_unique<Machine>();
   m->command_line = o.command_line;
   m->data_dir = o.data_dir;
@@ -154,9 +161,12 @@ int main(int argc, char** argv) {
     std::fprintf(out(), "%s start_to_first_frame %.1f ms\n", kind.c_str(), watch.first_frame_ms - t0);
   } else {
     const double wall = watch.idle_end_ms - watch.idle_start_ms;
-    std::fprintf(out(), "%s idle_cpu %.1f ms over %.1f s (%.2f %% of one core)\n", kind.c_str(),
-                watch.idle_end_cpu - watch.idle_start_cpu, wall / 1000,
-                100 * (watch.idle_end_cpu - watch.idle_start_cpu) / wall);
+    const double cpu = watch.idle_end_cpu - watch.idle_start_cpu;
+    std::fprintf(out(), "%s %s_cpu %.1f ms over %.1f s (%.2f %% of one core)\n", kind.c_str(), what.c_str(),
+                 cpu, wall / 1000, 100 * cpu / wall);
+    if (watch.idle_passes > 0)
+      std::fprintf(out(), "%s %s_passes %.1f per second (--pace=%d)\n", kind.c_str(), what.c_str(),
+                   watch.idle_passes * 1000.0 / wall, o.pace);
   }
   std::fflush(out());
   return 0;

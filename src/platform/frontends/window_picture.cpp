@@ -3,6 +3,7 @@
 #include "platform/frontends/window_picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/font8x8.hpp"
 #include "platform/palette.hpp"
@@ -17,6 +18,7 @@ constexpr std::uint64_t cursor_half_cycle = 8;
 constexpr int cell_w = 8, cell_h = 16;
 constexpr int cursor_first_line = 12, cursor_last_line = 15;  // scan lines 6-7, doubled
 constexpr std::uint8_t blink_enable_bit = 0x20;              // port 3D8h
+static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
 std::uint64_t frames_at(std::uint64_t ms) { return ms * frames_per_second / ms_per_second; }
 
@@ -59,6 +61,10 @@ bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase ph
   int cursor = -1;
   if (t.cursor_shown && t.cursor_row >= 1 && t.cursor_row <= TextScreen::rows && t.cursor_col >= 1)
     cursor = (t.cursor_row - 1) * TextScreen::cols + (std::min(t.cursor_col, TextScreen::cols) - 1);
+  // The usual case at a poll: nothing changed.
+  if (!all && cursor == cursor_index_ && (!blinks_ || phase == phase_) &&
+      std::memcmp(t.cells.data(), cells_.data(), sizeof cells_) == 0)
+    return false;
   const bool chars_toggled = phase.characters_on != phase_.characters_on;
   const bool cursor_toggled = phase.cursor_on != phase_.cursor_on;
   const int old_cursor = cursor_index_;
