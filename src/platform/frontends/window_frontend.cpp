@@ -1,10 +1,11 @@
 // [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
 // [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
-// [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
+// [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
 // The window front end (SDL2): the adapter's picture in a resizable desktop window.
 #include "platform/frontends/window_frontend.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 
 #include "platform/frontends/window.hpp"
 #include "platform/frontends/window_keys.hpp"
+#include "platform/font8x8.hpp"
 #include "platform/frontends/window_screenshot.hpp"
+#include "platform/palette.hpp"
 #include "platform/screen_dump.hpp"
 
 namespace platform {
@@ -42,6 +45,21 @@ int default_scale(bool aspect) {
   const int title_bar = 64;
   const int fits = std::min(usable.w / one.w, (usable.h - title_bar) / one.h);
   return std::clamp(fits, 1, default_max_scale);
+}
+
+// The window's icon: player two's smiley, yellow on blue, each font pixel 4x4.
+void set_icon(SDL_Window* window) {
+  constexpr int size = 32;
+  std::array<std::uint32_t, size * size> px{};
+  const std::uint8_t* glyph = font8x8_glyph(2);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      px[y * size + x] = argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? 14 : 1));
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -84,6 +102,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<Scrip
     throw e;
   }
   SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
+  set_icon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr)
