@@ -15,13 +15,7 @@
 #include "platform/graphics.hpp"
 
 namespace shell {
-namespace {
 
-using lettering::i16;
-
-// A raw copy of the screen memory behind a 7-byte header whose last two bytes are the
-// byte count, low byte first. The copy stops at the end of the screen memory and at
-// the end of the file, whichever the count would run past.
 void load_screen_image(platform::Machine& m, const char* name) {
   constexpr std::size_t header = 7;
   const std::vector<std::uint8_t> file =
@@ -32,10 +26,9 @@ void load_screen_image(platform::Machine& m, const char* name) {
   for (std::size_t i = 0; i < n; ++i) platform::poke(m, static_cast<int>(i), file[header + i]);
 }
 
-}  // namespace
-
 void title_screen(platform::Machine& m) {
   using namespace lettering;
+  using lettering::i16;
   platform::cls(m);
   platform::screen_graphics(m);
 
