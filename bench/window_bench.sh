@@ -37,6 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 sleep 1
+# A session that stays, so the server outlives each measured one.
+tmux -L "$tmux_socket" -f /dev/null new-session -d -s keep 'sleep 100000'
 
 results=$out_dir/results.txt
 : >"$results"
