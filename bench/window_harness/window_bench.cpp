@@ -22,6 +22,7 @@
 #include "shell/game_flow.hpp"
 #include "platform/frontends/headless.hpp"
 #include "platform/frontends/window.hpp"
+#include "platform/frontends/window_picture.hpp"
 #ifdef IRONPIT_HAVE_TERMINAL
 #include "platform/frontends/terminal.hpp"
 #endif
@@ -125,6 +126,12 @@ void redraw(Frontend& f, int frames, const char* kind) {
   std::sort(times.begin(), times.end());
   double sum = 0;
   for (double t : times) sum += t;
+  if (std::string(kind) == "window") {  // the part before SDL: drawing the 640x400 picture
+    Picture picture;
+    const double t = now_ms();
+    for (int i = 0; i < frames; ++i) picture.update(i % 2 ? *b : *a, {});
+    std::fprintf(out(), "%s redraw_picture_only %.3f ms\n", kind, (now_ms() - t) / frames);
+  }
   std::fprintf(out(), "%s redraw_mean %.3f ms\n%s redraw_median %.3f ms\n%s redraw_p99 %.3f ms\n", kind,
               sum / frames, kind, times[frames / 2], kind, times[frames * 99 / 100]);
 }
