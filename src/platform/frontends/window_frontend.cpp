@@ -23,7 +23,7 @@ namespace platform {
 namespace {
 
 constexpr const char* title = "Ironpitbrawler";
-constexpr std::uint32_t idle_wait_ms = 50;   // longest sleep of an idle poll
+constexpr std::uint32_t idle_wait_ms = 100;  // longest sleep of an idle poll (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
 constexpr int default_max_scale = 3;
