@@ -7,6 +7,7 @@
 #include "expected_picture.hpp"
 #include "platform/frontends/window_layout.hpp"
 #include "platform/frontends/window_picture.hpp"
+#include "platform/options.hpp"
 
 namespace {
 
@@ -152,9 +153,17 @@ TEST(Layout, WholeStepsOrFourToThree) {
   }
   EXPECT_EQ(window_size(2, false), (PictureRect{0, 0, 1280, 800}));
   EXPECT_EQ(window_size(1, true), (PictureRect{0, 0, 640, 480}));
-  const WindowSettings s = window_settings({"--scale=3", "--aspect", "--fullscreen"});
+}
+
+TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
+  const Options o = parse_options({"--scale=3", "--aspect", "--fullscreen", "zoom"});
+  const WindowSettings s = window_settings(o.frontend_args);
   EXPECT_EQ(s.scale, 3);
   EXPECT_TRUE(s.aspect && s.fullscreen);
+  EXPECT_EQ(o.command_line, "zoom");
+  EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
+  for (const char* bad : {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no"})
+    EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
 }
 
 }  // namespace
