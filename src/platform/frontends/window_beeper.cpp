@@ -16,13 +16,14 @@ constexpr Uint32 max_queued_bytes = 20 * tone_samples * sizeof(std::int16_t);
 
 Beeper::~Beeper() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (tried_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Beeper::beep() {
   if (!tried_) {
     tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!audio_) return;
     SDL_AudioSpec want{};
     want.freq = sample_rate;
     want.format = AUDIO_S16SYS;

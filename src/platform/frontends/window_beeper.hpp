@@ -22,7 +22,8 @@ class Beeper {
   void drain(std::uint32_t max_ms);
 
  private:
-  bool tried_ = false;
+  bool tried_ = false;  // the device has been looked for
+  bool audio_ = false;  // SDL's audio is up
   SDL_AudioDeviceID device_ = 0;
   std::vector<std::int16_t> tone_;
 };
