@@ -44,6 +44,9 @@ std::string usage_text() {
          "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
          "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
          "  --replay=FILE     play a recording back: its seed, command line and keys\n"
+         "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
+         "  --aspect          window: stretch to the monitor's 4:3 shape\n"
+         "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n"
          "  --help, --version\n"
          "\n"
          "WORD: ZOOM (any case) skips the title screen.\n";
@@ -107,7 +110,12 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--replay") {
       need_value();
       o.replay = value;
-    } else if (name == "--scale" || name == "--aspect" || name == "--fullscreen") {
+    } else if (name == "--scale") {
+      need_value();
+      parse_integer(name, value, 1, 16);
+      o.frontend_args.push_back(arg);
+    } else if (name == "--aspect" || name == "--fullscreen") {
+      if (has_value) throw OptionsError(name + " takes no value");
       o.frontend_args.push_back(arg);
     } else {
       throw OptionsError("unknown option " + name + " (see --help)");
