@@ -33,6 +33,18 @@ void erase_player(platform::Machine& m, const Player& p) {
 
 }  // namespace
 
+void redraw_match_screen(platform::Machine& m, GameState& g) {
+  // draw_arena puts the players on their start squares: keep where they stand.
+  const Square one{g.player(1).row, g.player(1).col};
+  const Square two{g.player(2).row, g.player(2).col};
+  draw_arena(m, g);
+  g.player(1).row = one.row;
+  g.player(1).col = one.col;
+  g.player(2).row = two.row;
+  g.player(2).col = two.col;
+  draw_panel(m, g);
+}
+
 void blank_message_row(platform::Machine& m) {
   platform::locate(m, screen_row::message, 1);
   platform::print(m, platform::spaces(79));
@@ -91,7 +103,10 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
     result = {Outcome::restart, 0};
     return true;
   }
-  if (key == "\x1B") shell::main_menu(m);
+  if (key == "\x1B") {
+    shell::main_menu(m);
+    redraw_match_screen(m, g);
+  }
   if (key == "P") pause_game(m);
 
   // 13: player one, letters in either case.

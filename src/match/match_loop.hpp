@@ -25,6 +25,10 @@ void pause_game(platform::Machine& m);
 // "RESTART? Y/N"; on yes clears the screen and heals both players.
 bool ask_restart(platform::Machine& m, GameState& g);
 
+// The whole match screen again (frame, floor, legend, panel) after the main menu has
+// covered it; the next pass draws the objects and the players.
+void redraw_match_screen(platform::Machine& m, GameState& g);
+
 // Blanks the message row: 79 blanks from column 1, in the current colours.
 void blank_message_row(platform::Machine& m);
 

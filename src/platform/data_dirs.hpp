@@ -1,0 +1,16 @@
+// Where the title screen's data files are looked for, in order.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+
+// The --data-dir folder if given; else the current folder, then the folder the
+// program was installed with: ../share/ironpitbrawler beside the program's bin/
+// folder, or the source tree's data/ for a program run from its build tree.
+std::vector<std::filesystem::path> data_search_dirs(const Machine& m);
+
+}  // namespace platform

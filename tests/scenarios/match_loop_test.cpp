@@ -1,0 +1,203 @@
+// The match loop's own rules, on a fresh state with no arena objects.
+#include <gtest/gtest.h>
+
+#include "../unit/harness.hpp"
+#include "match/match_loop.hpp"
+#include "shell/game_flow.hpp"
+
+using namespace match;
+using testing_support::ScriptedMachine;
+
+namespace {
+
+struct Match {
+  explicit Match(std::string_view script) : s(script) {
+    shell::set_start_values(g);
+    g.player(1).fg = 1;
+    g.player(2).fg = 4;
+    g.player(1).glyph = glyph::player_one;
+    g.player(2).glyph = glyph::player_two;
+  }
+  // Runs passes until the loop returns or the script ends the program.
+  bool run() {
+    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g); });
+  }
+  ScriptedMachine s;
+  GameState g;
+  MatchResult result;
+};
+
+}  // namespace
+
+TEST(MatchLoop, MovesAreHeldInsideTheArenaAndSetTheMover) {
+  Match t("aw{idle}");
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.g.player(1).row, 2);
+  EXPECT_EQ(t.g.player(1).col, 2);
+  EXPECT_EQ(t.g.last_mover, 1);
+  Match u("66{idle}2");
+  EXPECT_TRUE(u.run());
+  EXPECT_EQ(u.g.player(2).row, 11);
+  EXPECT_EQ(u.g.player(2).col, 41);
+  EXPECT_EQ(u.g.last_mover, 2);
+}
+
+TEST(MatchLoop, PlayerOneTakesLettersInEitherCasePlayerTwoOnlyDigits) {
+  Match t("dDsS8844");
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.g.player(1).row, 4);
+  EXPECT_EQ(t.g.player(1).col, 4);
+  EXPECT_EQ(t.g.player(2).row, 9);
+  EXPECT_EQ(t.g.player(2).col, 39);
+  // The screen shows both players on their new squares and floor where they were.
+  EXPECT_EQ(t.s.glyph(4, 4), glyph::player_one);
+  EXPECT_EQ(t.s.attribute(4, 4), 0x01);
+  EXPECT_EQ(t.s.glyph(9, 39), glyph::player_two);
+  EXPECT_EQ(t.s.glyph(2, 2), glyph::floor);
+  EXPECT_EQ(t.s.attribute(2, 2), 0x08);
+}
+
+TEST(MatchLoop, AStunIgnoresMovesAndCountsPassesNotKeys) {
+  Match t("W{idle:2}W");
+  t.g.player(1).row = 6;
+  t.g.player(1).stun = 5;
+  EXPECT_TRUE(t.run());
+  // Pass 1 counts 5->4 and ignores the W; two idle passes take it to 2; the last
+  // W arrives with stun 1: still ignored.
+  EXPECT_EQ(t.g.player(1).row, 6);
+  EXPECT_EQ(t.g.last_mover, 0);
+  Match u("W{idle:3}W");
+  u.g.player(1).row = 6;
+  u.g.player(1).stun = 5;
+  EXPECT_TRUE(u.run());
+  EXPECT_EQ(u.g.player(1).row, 5);  // the fifth pass acts again
+  EXPECT_EQ(u.g.player(1).stun, 0);
+}
+
+TEST(MatchLoop, StunnedPlayersCanStillPauseAndAskToRestart) {
+  Match t("P");
+  t.g.player(1).stun = 100;
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.s.row(14).substr(32), "GAME PAUSED");
+  EXPECT_EQ(t.s.attribute(14, 33), 0x02);
+}
+
+TEST(MatchLoop, TheKeyThatEndsThePauseIsLost) {
+  Match t("pdd");
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.g.player(1).col, 3);  // the first d ended the pause
+  EXPECT_EQ(t.s.row(14), "");       // 11 blanks wiped the notice
+}
+
+TEST(MatchLoop, RestartAnsweredYesStartsOver) {
+  Match t("dd o y{enter}");
+  t.g.player(1).hit_points = 10;
+  EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
+    t.result = match_loop(t.s.m(), t.g);
+    EXPECT_EQ(t.result.outcome, Outcome::restart);
+    EXPECT_EQ(t.g.player(1).hit_points, 50);
+    EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
+    throw platform::ProgramEnd{0};
+  }));
+}
+
+TEST(MatchLoop, RestartAnsweredNoOrEmptyGoesOn) {
+  for (const char* answer : {"n", "", "yes", "  Y  x"}) {
+    Match t(std::string("do") + answer + "{enter}d");
+    t.g.player(1).hit_points = 10;
+    EXPECT_TRUE(t.run()) << answer;
+    EXPECT_EQ(t.g.player(1).col, 4) << answer;
+    EXPECT_EQ(t.g.player(1).hit_points, 10) << answer;
+    EXPECT_EQ(t.s.row(14), "") << answer;
+  }
+}
+
+TEST(MatchLoop, TheRestartQuestionIsOnTheMessageRow) {
+  Match t("oy");
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.s.row(14), std::string(29, ' ') + "RESTART? Y/N? y");
+  EXPECT_EQ(t.s.attribute(14, 30), 0x02);
+}
+
+TEST(MatchLoop, BothPlayersDownMeansPlayerTwoWins) {
+  Match t("");
+  t.g.player(1).hit_points = 0;
+  t.g.player(2).hit_points = -4;
+  EXPECT_FALSE(t.run());
+  EXPECT_EQ(t.result.outcome, Outcome::match_over);
+  EXPECT_EQ(t.result.winner, 2);
+  Match u("");
+  u.g.player(2).hit_points = 0;
+  EXPECT_FALSE(u.run());
+  EXPECT_EQ(u.result.winner, 1);
+}
+
+TEST(MatchLoop, KeysThatMatchNothingStillRunTheKeyPass) {
+  Match t("E9C3{f1}");
+  t.g.message_timer = 3;
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.g.message_timer, 0);
+  EXPECT_EQ(t.g.last_mover, 0);
+  EXPECT_EQ(t.g.player(1).prev_row, 2);
+}
+
+TEST(MatchLoop, TheMessageRowIsBlankedOnlyWhenTheTimerRunsOut) {
+  Match t("d");
+  t.g.message_timer = 2;
+  platform::locate(t.s.m(), 14, 1);
+  platform::print(t.s.m(), "TRAP!!!");
+  platform::locate(t.s.m(), 14, 80);
+  platform::print(t.s.m(), "x");
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(t.g.message_timer, 1);
+  EXPECT_EQ(t.s.row(14).substr(0, 7), "TRAP!!!");
+  Match u("dd");
+  u.g.message_timer = 2;
+  platform::locate(u.s.m(), 14, 1);
+  platform::print(u.s.m(), "TRAP!!!");
+  platform::locate(u.s.m(), 14, 80);
+  platform::print(u.s.m(), "x");
+  EXPECT_TRUE(u.run());
+  EXPECT_EQ(u.s.row(14), std::string(79, ' ') + "x");  // column 80 is never blanked
+}
+
+TEST(CommandLine, OnlyTheWordZoomSkipsTheTitle) {
+  const std::pair<const char*, int> cases[] = {
+      {"zoom", 1}, {"ZOOM", 1}, {"  Zoom", 1}, {"zOoM", 1}, {"zoom ", 0},
+      {"zoomx", 0}, {"", 0}, {"zoom zoom", 0}, {"x zoom", 0},
+  };
+  for (const auto& [line, skip] : cases) {
+    platform::Machine m;
+    m.command_line = line;
+    GameState g;
+    shell::check_command_line(m, g);
+    EXPECT_EQ(g.skip_title, skip) << '"' << line << '"';
+  }
+}
+
+TEST(ProgramStart, StartValuesBeforeSetUp) {
+  GameState g;
+  shell::set_start_values(g);
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_EQ(g.player(p).strength, 18);
+    EXPECT_EQ(g.player(p).dexterity, 18);
+    EXPECT_EQ(g.player(p).hit_points, 50);
+    EXPECT_EQ(g.player(p).max_hit_points, 50);
+    EXPECT_EQ(g.player(p).credits, 0);
+    EXPECT_EQ(g.player(p).wins, 0);
+  }
+  EXPECT_EQ(g.player(1).row, 2);
+  EXPECT_EQ(g.player(2).col, 41);
+  EXPECT_EQ(g.snare_count + g.wall_count + g.warp_count + g.trap_count, 0);
+  EXPECT_EQ(g.last_mover, 0);
+}
+
+TEST(ErrorHandler, FiveBeepsTheNumberAndTheSecondLine) {
+  ScriptedMachine s;
+  platform::locate(s.m(), 3, 5);
+  EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::error_handler(s.m(), 53); }));
+  EXPECT_EQ(s.frontend.beeps(), 5);
+  EXPECT_EQ(s.row(3), "    ERROR # 53");
+  EXPECT_EQ(platform::text_row(s.m(), 3).substr(4, 11), "ERROR # 53 ");
+  EXPECT_EQ(s.row(4), "PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!");
+}

@@ -1,0 +1,82 @@
+// The real program, headless: the command line, key scripts and the screen dump.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../unit/program_runner.hpp"
+
+using testing_support::read_text_file;
+using testing_support::run_program;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The character in a 1-based column of a dump line (UTF-8).
+std::string column(const std::string& line, int col) {
+  std::size_t i = 0;
+  for (int c = 1;; ++c) {
+    std::size_t n = 1;
+    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+    if (c == col || i >= line.size()) return line.substr(i, n);
+    i += n;
+  }
+}
+
+std::filesystem::path temp_file(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("ironpit-" + std::to_string(::getpid()) + "-" + name);
+}
+
+}  // namespace
+
+TEST(Program, AScriptedMatchIsDumpedAndEndsWithExitCodeZero) {
+  const auto dump = temp_file("dump.txt");
+  const auto run = run_program({"--headless", "--seed=1", "--keys={enter}{idle:3}ddss",
+                                "--dump-screen=" + dump.string(), "zoom"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = lines_of(read_text_file(dump));
+  std::filesystem::remove(dump);
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[0].rfind("text 80x25 cursor ", 0), 0u);
+  EXPECT_EQ(lines[26], "attributes");
+  // Player one has moved two squares east and two south, from (2, 2) to (4, 4).
+  EXPECT_EQ(column(lines[4], 4), "\u263A");
+  EXPECT_NE(column(lines[2], 2), "\u263A");
+  // The last screen is echoed as plain text on standard output.
+  EXPECT_NE(run.out.find("\u263A"), std::string::npos);
+}
+
+TEST(Program, BadCommandLinesAreReportedBeforeTheGameStarts) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--headless", "--keys={bogus}"},
+        std::vector<std::string>{"--headless", "--seed=16777216"},
+        std::vector<std::string>{"--frobnicate"},
+        std::vector<std::string>{"--headless", "--keys-file=/nonexistent/keys"}}) {
+    const auto run = run_program(args);
+    EXPECT_EQ(run.exit_code, 2) << args.back();
+    EXPECT_NE(run.err.find("ironpitbrawler: "), std::string::npos) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+  }
+}
+
+TEST(Program, HelpAndVersion) {
+  EXPECT_NE(run_program({"--help"}).out.find("Usage: ironpitbrawler"), std::string::npos);
+  EXPECT_EQ(run_program({"--version"}).out, "ironpitbrawler 1.0\n");
+}
+
+TEST(Program, KeysFileAndSeedGiveTheSameRunTwice) {
+  const auto keys = temp_file("keys.txt");
+  {
+    std::ofstream(keys) << "{idle:2}dd\nss\n88{idle}44\n";
+  }
+  const auto a = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
+  const auto b = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
+  std::filesystem::remove(keys);
+  EXPECT_EQ(a.exit_code, 0);
+  EXPECT_EQ(a.out, b.out);
+}
