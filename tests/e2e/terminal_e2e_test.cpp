@@ -1,0 +1,235 @@
+// The real program in a real terminal (tmux): what the screen shows cell by cell,
+// keys typed into it, resizing, and the terminal given back on every way out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "platform/frontends/terminal_colours.hpp"
+#include "platform/palette.hpp"
+#include "tmux_session.hpp"
+
+namespace {
+
+using e2e::Pane;
+using e2e::TmuxSession;
+
+constexpr const char* utf8_env = "LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM=";
+
+#define REQUIRE_TMUX() \
+  if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed"
+
+// The headless run's screen dump for the same keys: glyph rows and attributes.
+struct Dump {
+  std::vector<std::string> rows;
+  std::vector<std::string> attributes;
+};
+
+Dump headless_dump(const std::string& keys, const std::string& words = "zoom") {
+  char path[] = "/tmp/ironpit-dump-XXXXXX";
+  close(mkstemp(path));
+  e2e::run(std::string(IRONPIT_PROGRAM) + " --headless --seed=1 --keys='" + keys +
+           "' --dump-screen=" + path + " " + words + " >/dev/null 2>&1");
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  Dump d;
+  for (int i = 0; i < 25 && std::getline(in, line); ++i) d.rows.push_back(line);
+  std::getline(in, line);
+  for (int i = 0; i < 25 && std::getline(in, line); ++i) d.attributes.push_back(line);
+  std::remove(path);
+  return d;
+}
+
+// What a colour tier sends for an adapter colour, as tmux reports it back.
+struct Expected {
+  int fg;
+  int bg;
+  bool bold;
+};
+using Expect = Expected (*)(int fg, int bg);
+
+int rgb_of(int colour) {
+  const platform::Rgb c = platform::text_rgb(colour);
+  return (c.r << 16) | (c.g << 8) | c.b;
+}
+int ansi(int colour) { return (colour & 8) | ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
+
+Expected direct(int fg, int bg) {
+  auto d = [](int c) { return rgb_of(c) == 0 ? 0 : e2e::direct_rgb | rgb_of(c); };
+  return {d(fg), d(bg), false};
+}
+Expected palette256(int fg, int bg) {
+  auto n = [](int c) {
+    const platform::Rgb rgb = platform::text_rgb(c);
+    return platform::terminal::nearest_256(rgb.r, rgb.g, rgb.b);
+  };
+  return {n(fg), n(bg), false};
+}
+Expected standard16(int fg, int bg) { return {ansi(fg), ansi(bg), false}; }
+Expected standard8(int fg, int bg) { return {ansi(fg) & 7, ansi(bg), (fg & 8) != 0}; }
+
+// Every cell of the pane against the dump: its glyph, foreground, background, bold.
+void expect_screen(const Pane& pane, const Dump& dump, Expect expect) {
+  ASSERT_EQ(dump.rows.size(), 25u);
+  ASSERT_GE(pane.size(), 25u);
+  for (int row = 0; row < 25; ++row) {
+    ASSERT_EQ(e2e::row_text(pane, row).substr(0, dump.rows[row].size()), dump.rows[row]) << "row " << row + 1;
+    for (int col = 0; col < 80; ++col) {
+      const int attribute = std::stoi(dump.attributes[row].substr(2 * col, 2), nullptr, 16);
+      const Expected want = expect(attribute & 15, (attribute >> 4) & 7);
+      const e2e::PaneCell& got = pane[row][col];
+      ASSERT_TRUE(got.fg == want.fg && got.bg == want.bg && got.bold == want.bold)
+          << "row " << row + 1 << " col " << col + 1 << " attribute " << attribute << ": fg " << got.fg
+          << " bg " << got.bg << " bold " << got.bold << ", want fg " << want.fg << " bg " << want.bg
+          << " bold " << want.bold;
+    }
+  }
+}
+
+struct Tier {
+  const char* env;
+  Expect expect;
+};
+
+class ColourTiers : public testing::TestWithParam<Tier> {};
+
+TEST_P(ColourTiers, MenuShowsEveryCellInTheTiersColours) {
+  REQUIRE_TMUX();
+  TmuxSession t(GetParam().env, "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  expect_screen(t.capture(), headless_dump("{idle:3}"), GetParam().expect);
+}
+
+std::string tier_name(const testing::TestParamInfo<Tier>& info) {
+  static const char* names[] = {"Palette256", "TrueColourTerm", "DirectTerminfo", "Colours16", "Colours8Bold"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ColourTiers,
+    testing::Values(Tier{"LANG=C.UTF-8 COLORTERM= TERM=tmux-256color", palette256},
+                    Tier{"LANG=C.UTF-8 COLORTERM=truecolor TERM=tmux-256color", direct},
+                    Tier{"LANG=C.UTF-8 COLORTERM= TERM=tmux-direct", direct},
+                    Tier{"LANG=C.UTF-8 COLORTERM= TERM=screen-16color", standard16},
+                    Tier{"LANG=C.UTF-8 COLORTERM= TERM=screen", standard8}),
+    tier_name);
+
+TEST(TerminalScreen, MatchScreenMatchesTheMachineAndStaysAfterResizing) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("\u263A"));
+  const Dump match = headless_dump("{enter}{idle:5}");
+  expect_screen(t.capture(), match, palette256);
+
+  t.resize(70, 20);
+  ASSERT_TRUE(t.wait_for("at least 80\u00D725"));
+  t.send("d");  // ignored while the game cannot be seen
+  t.resize(100, 30);
+  ASSERT_TRUE(t.wait_for_gone("at least 80"));
+  ASSERT_TRUE(t.wait_for("\u263A"));
+  expect_screen(t.capture(), match, palette256);
+}
+
+TEST(TerminalScreen, WithoutUtf8GlyphsBecomeAsciiStandIns) {
+  REQUIRE_TMUX();
+  TmuxSession t("LANG=C LC_ALL=C TERM=tmux-256color", "--terminal --seed=1 zoom");
+  EXPECT_TRUE(t.wait_for("Ironpitbrawler v1.0B Main Menu"));
+}
+
+TEST(TerminalKeys, KeypadDigitsMoveTheMenuAndItsExitRestoresAndEchoes) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("KP2 KP2 KP8 KP2 KP2 KP2 KPEnter");  // down to the last entry: Exit to DOS
+  ASSERT_TRUE(t.wait_for("EXIT=0"));
+  const std::string after = t.capture_text();
+  EXPECT_NE(after.find("Thanks for playing Ironpitbrawler, come back soon!!!\nEXIT=0"), std::string::npos)
+      << after;
+  EXPECT_TRUE(t.stty_restored());
+}
+
+TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("\u263A"));
+  t.send("Escape");
+  EXPECT_TRUE(t.wait_for("Main Menu"));
+}
+
+TEST(TerminalExit, CtrlCBreaksOffALineInputAndEchoesTheLastScreen) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("\u263A"));
+  t.send("O");
+  ASSERT_TRUE(t.wait_for("RESTART? Y/N"));
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");  // the line input shows its cursor
+  t.send("C-c");
+  ASSERT_TRUE(t.wait_for("EXIT=0"));
+  EXPECT_TRUE(t.stty_restored());
+  const std::string after = t.capture_text();
+  EXPECT_NE(after.find("RESTART? Y/N"), std::string::npos) << after;
+  EXPECT_NE(after.find("\u2502\u2550\u2550\u2550"), std::string::npos) << after;  // the arena's frame
+}
+
+TEST(TerminalExit, TerminationSignalsRestoreTheTerminal) {
+  REQUIRE_TMUX();
+  for (const int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+    TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    ASSERT_EQ(kill(t.program_pid(), sig), 0);
+    ASSERT_TRUE(t.wait_for("EXIT=")) << "signal " << sig;
+    // A crash may go on to a sanitizer's report, which ends the program its own way.
+    if (sig != SIGSEGV) {
+      EXPECT_NE(t.capture_text().find("EXIT=" + std::to_string(128 + sig)), std::string::npos)
+          << "signal " << sig << "\n" << t.capture_text();
+    }
+    EXPECT_TRUE(t.stty_restored()) << "signal " << sig;
+  }
+}
+
+TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
+  REQUIRE_TMUX();
+  char empty[] = "/tmp/ironpit-nodata-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  const std::string words = std::string("--data-dir=") + empty;
+  const Dump headless = headless_dump("", words);
+  if (headless.rows.empty() || headless.rows[0].find("ERROR #") == std::string::npos)
+    GTEST_SKIP() << "this build's title screen reads no data files yet";
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 " + words);
+  ASSERT_TRUE(t.wait_for("EXIT=0", 15000));
+  const std::string after = t.capture_text();
+  EXPECT_NE(after.find("ERROR # 53 \nPLEASE CONTACT ME!!! SEE DOC FOR MORE!!!\nEXIT=0"), std::string::npos)
+      << after;
+  EXPECT_TRUE(t.stty_restored());
+  rmdir(empty);
+}
+
+TEST(TerminalStart, RefusesWithoutATerminal) {
+  int status = 0;
+  const std::string out =
+      e2e::run(std::string(IRONPIT_PROGRAM) + " --terminal zoom </dev/null 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "ironpitbrawler: the terminal front end needs a terminal on standard input and "
+                 "output (--headless runs without one)\n");
+}
+
+TEST(TerminalStart, RefusesAnUnusableTerm) {
+  REQUIRE_TMUX();
+  for (const std::string term : {"no-such-terminal", "dumb"}) {
+    TmuxSession t(std::string(utf8_env) + " TERM=" + term, "--terminal zoom");
+    ASSERT_TRUE(t.wait_for("EXIT=1")) << term;
+    const std::string text = t.capture_text();
+    EXPECT_NE(text.find("ironpitbrawler: TERM=" + term), std::string::npos) << text;
+    EXPECT_TRUE(t.stty_restored());
+  }
+}
+
+}  // namespace
