@@ -134,6 +134,67 @@ TEST(TerminalScreen, MatchScreenMatchesTheMachineAndStaysAfterResizing) {
   expect_screen(t.capture(), match, palette256);
 }
 
+// The demo's picture: adapter colours 15, 3, 4, 7 for pixel values 0-3.
+constexpr int graphics_colours[4] = {15, 3, 4, 7};
+
+TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
+  REQUIRE_TMUX();
+  struct Check {
+    int cols, rows;
+    int first_row, last_row;              // the cell rows checked
+    int (*upper)(int row, int col);       // pixel value of the cell's upper half
+  };
+  const Check checks[] = {
+      {80, 25, 0, 11, [](int r, int c) { return (c / 20 + 2 * r) % 4; }},
+      {320, 100, 50, 99, [](int r, int c) { return (c + 2 * r) % 4; }},
+  };
+  for (const Check& k : checks) {
+    TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "", k.cols, k.rows, IRONPIT_TERMINAL_DEMO);
+    ASSERT_TRUE(t.wait_for("\u2580"));
+    const Pane pane = t.capture();
+    ASSERT_GE(pane.size(), static_cast<std::size_t>(k.rows));
+    for (int row = k.first_row; row <= k.last_row; ++row) {
+      for (int col = 0; col < k.cols; ++col) {
+        const int upper = k.upper(row, col);
+        const Expected want = palette256(graphics_colours[upper], graphics_colours[(upper + 1) % 4]);
+        const e2e::PaneCell& got = pane[row][col];
+        ASSERT_EQ(got.ch, "\u2580") << k.cols << "x" << k.rows << " row " << row << " col " << col;
+        ASSERT_EQ(got.fg, want.fg) << k.cols << "x" << k.rows << " row " << row << " col " << col;
+        ASSERT_EQ(got.bg, want.bg) << k.cols << "x" << k.rows << " row " << row << " col " << col;
+      }
+    }
+    // At full detail the upper half's four-line bands fill whole cells: solid colour.
+    if (k.cols == 320) {
+      EXPECT_EQ(pane[0][0].ch, " ");
+      EXPECT_EQ(pane[0][0].bg, palette256(graphics_colours[0], 0).fg);
+    }
+    t.send("x");
+    ASSERT_TRUE(t.wait_for("back in text mode"));
+    EXPECT_TRUE(t.wait_for_gone("\u2580"));
+  }
+}
+
+TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "", 80, 25, IRONPIT_TERMINAL_DEMO);
+  ASSERT_TRUE(t.wait_for("\u2580"));
+  t.send("x");
+  ASSERT_TRUE(t.wait_for("back in text mode"));
+  // Shown and hidden a few times; the hidden glyphs keep the blue background.
+  for (int turn = 0; turn < 2; ++turn) {
+    ASSERT_TRUE(t.wait_for("back in text mode blinking"));
+    ASSERT_TRUE(t.wait_for_gone("blinking"));
+  }
+  Pane pane = t.capture();
+  for (int tries = 0; tries < 100 && e2e::row_text(pane, 0).find("blinking") != std::string::npos; ++tries)
+    pane = t.capture();
+  ASSERT_EQ(e2e::row_text(pane, 0).find("blinking"), std::string::npos);
+  const Expected hidden = palette256(14, 1);
+  EXPECT_EQ(pane[0][18].ch, " ");
+  EXPECT_EQ(pane[0][18].bg, hidden.bg);
+  EXPECT_FALSE(pane[0][18].blink);  // never the terminal's own blink
+}
+
 TEST(TerminalScreen, WithoutUtf8GlyphsBecomeAsciiStandIns) {
   REQUIRE_TMUX();
   TmuxSession t("LANG=C LC_ALL=C TERM=tmux-256color", "--terminal --seed=1 zoom");

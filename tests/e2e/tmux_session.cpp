@@ -125,15 +125,16 @@ bool tmux_available() {
   return status == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& env, const std::string& program_args, int cols, int rows) {
+TmuxSession::TmuxSession(const std::string& env, const std::string& program_args, int cols, int rows,
+                         const std::string& program) {
   char pattern[] = "/tmp/ironpit-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   dir_ = pattern;
   socket_ = "ironpit-e2e-" + std::to_string(getpid()) + "-" + dir_.substr(dir_.size() - 6);
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env " << env << " " << IRONPIT_PROGRAM
-         << " " << program_args << "'\n"
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env " << env << " " << program << " "
+         << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
          << "exec sleep 600\n";

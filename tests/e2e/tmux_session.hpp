@@ -30,10 +30,11 @@ bool tmux_available();
 
 class TmuxSession {
  public:
-  // Runs `env ENV PROGRAM ARGS` in a shell in the pane; after it ends the shell writes
+  // Runs `env ENV PROGRAM ARGS` (the game unless said otherwise) in a shell in the pane; after it ends the shell writes
   // "EXIT=<status>" and keeps the pane. The terminal modes before and after are kept
   // in files for stty_restored().
-  TmuxSession(const std::string& env, const std::string& program_args, int cols = 80, int rows = 25);
+  TmuxSession(const std::string& env, const std::string& program_args, int cols = 80, int rows = 25,
+              const std::string& program = IRONPIT_PROGRAM);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

@@ -134,6 +134,7 @@ class TerminalFrontend final : public Frontend {
     curs_set(0);
     leaveok(stdscr, TRUE);
     if (has_colors() && start_color() == OK) {
+      use_default_colors();  // pair 0, outside the 80x25 screen, stays the user's own
       scheme_ = make_scheme(choose_tier(true, COLORS, COLOR_PAIRS), COLOR_PAIRS);
       for (int f = 0; f < scheme_.fg_count; ++f)
         for (int b = 0; b < scheme_.bg_count; ++b)
