@@ -71,21 +71,38 @@ Expected standard16(int fg, int bg) { return {ansi(fg), ansi(bg), false}; }
 Expected standard8(int fg, int bg) { return {ansi(fg) & 7, ansi(bg), (fg & 8) != 0}; }
 
 // Every cell of the pane against the dump: its glyph, foreground, background, bold.
-void expect_screen(const Pane& pane, const Dump& dump, Expect expect) {
-  ASSERT_EQ(dump.rows.size(), 25u);
-  ASSERT_GE(pane.size(), 25u);
+// Gives the first difference, or "" when there is none.
+std::string screen_difference(const Pane& pane, const Dump& dump, Expect expect) {
+  if (dump.rows.size() != 25 || dump.attributes.size() != 25) return "no headless dump";
+  if (pane.size() < 25) return "the pane has " + std::to_string(pane.size()) + " rows";
   for (int row = 0; row < 25; ++row) {
-    ASSERT_EQ(e2e::row_text(pane, row).substr(0, dump.rows[row].size()), dump.rows[row]) << "row " << row + 1;
+    const std::string text = e2e::row_text(pane, row).substr(0, dump.rows[row].size());
+    if (text != dump.rows[row]) return "row " + std::to_string(row + 1) + ": '" + text + "', want '" + dump.rows[row] + "'";
     for (int col = 0; col < 80; ++col) {
       const int attribute = std::stoi(dump.attributes[row].substr(2 * col, 2), nullptr, 16);
       const Expected want = expect(attribute & 15, (attribute >> 4) & 7);
       const e2e::PaneCell& got = pane[row][col];
-      ASSERT_TRUE(got.fg == want.fg && got.bg == want.bg && got.bold == want.bold)
-          << "row " << row + 1 << " col " << col + 1 << " attribute " << attribute << ": fg " << got.fg
+      if (got.fg != want.fg || got.bg != want.bg || got.bold != want.bold) {
+        std::ostringstream s;
+        s << "row " << row + 1 << " col " << col + 1 << " attribute " << attribute << ": fg " << got.fg
           << " bg " << got.bg << " bold " << got.bold << ", want fg " << want.fg << " bg " << want.bg
           << " bold " << want.bold;
+        return s.str();
+      }
     }
   }
+  return "";
+}
+
+// The pane settles on the dump's screen within a few seconds.
+void expect_screen(const TmuxSession& t, const Dump& dump, Expect expect) {
+  std::string difference;
+  for (int tries = 0; tries < 60; ++tries) {
+    difference = screen_difference(t.capture(), dump, expect);
+    if (difference.empty()) return;
+    usleep(50'000);
+  }
+  ADD_FAILURE() << difference;
 }
 
 struct Tier {
@@ -95,11 +112,18 @@ struct Tier {
 
 class ColourTiers : public testing::TestWithParam<Tier> {};
 
-TEST_P(ColourTiers, MenuShowsEveryCellInTheTiersColours) {
+TEST_P(ColourTiers, MenuAndMatchShowEveryCellInTheTiersColours) {
   REQUIRE_TMUX();
-  TmuxSession t(GetParam().env, "--terminal --seed=1 zoom");
+  const std::string env = GetParam().env;
+  int status = 0;
+  e2e::run("infocmp tmux-direct >/dev/null 2>&1", &status);
+  if (GetParam().expect == direct && status != 0) GTEST_SKIP() << "no tmux-direct terminal description";
+  TmuxSession t(env, "--terminal --seed=1 zoom");
   ASSERT_TRUE(t.wait_for("Main Menu"));
-  expect_screen(t.capture(), headless_dump("{idle:3}"), GetParam().expect);
+  expect_screen(t, headless_dump("{idle:3}"), GetParam().expect);
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("\u263A"));
+  expect_screen(t, headless_dump("{enter}{idle:5}"), GetParam().expect);
 }
 
 std::string tier_name(const testing::TestParamInfo<Tier>& info) {
@@ -123,7 +147,7 @@ TEST(TerminalScreen, MatchScreenMatchesTheMachineAndStaysAfterResizing) {
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("\u263A"));
   const Dump match = headless_dump("{enter}{idle:5}");
-  expect_screen(t.capture(), match, palette256);
+  expect_screen(t, match, palette256);
 
   t.resize(70, 20);
   ASSERT_TRUE(t.wait_for("at least 80\u00D725"));
@@ -131,7 +155,7 @@ TEST(TerminalScreen, MatchScreenMatchesTheMachineAndStaysAfterResizing) {
   t.resize(100, 30);
   ASSERT_TRUE(t.wait_for_gone("at least 80"));
   ASSERT_TRUE(t.wait_for("\u263A"));
-  expect_screen(t.capture(), match, palette256);
+  expect_screen(t, match, palette256);
 }
 
 // The demo's picture: adapter colours 15, 3, 4, 7 for pixel values 0-3.

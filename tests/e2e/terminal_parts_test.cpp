@@ -4,6 +4,8 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/frontends/terminal_colours.hpp"
 #include "platform/frontends/terminal_glyphs.hpp"
 #include "platform/frontends/terminal_keys.hpp"
@@ -87,8 +89,12 @@ TEST(TerminalColours, PairsFitWhatTheTerminalHas) {
   const ColourScheme eight = make_scheme(ColourTier::standard8, 64);
   EXPECT_EQ(eight.fg_count, 8);
   EXPECT_EQ(eight.bg_count, 8);
-  EXPECT_EQ(eight.pair_of(7, 7), 63);
-  EXPECT_EQ(eight.pair_of(0, 0), 0);  // no pair: drawn specially
+  std::set<int> pairs;
+  for (int fg = 0; fg < 8; ++fg)
+    for (int bg = 0; bg < 8; ++bg) pairs.insert(eight.pair_of(fg, bg));
+  EXPECT_EQ(pairs.size(), 64u);
+  EXPECT_EQ(*pairs.rbegin(), 63);
+  EXPECT_EQ(eight.pair_of(6, 6), 0);  // brown on brown: no pair, drawn specially
   EXPECT_EQ(eight.pair_of(12, 1), eight.pair_of(4, 1));
   EXPECT_TRUE(eight.bold_for(12));
   EXPECT_FALSE(eight.bold_for(4));

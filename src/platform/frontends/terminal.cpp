@@ -389,10 +389,9 @@ class TerminalFrontend final : public Frontend {
     } else {
       pair = scheme_.pair_of(d.fg, d.bg);
       if (scheme_.bold_for(d.fg)) attrs |= A_BOLD;
-      if (pair == 0) {  // black on black where pairs are few: drawn on the grey-on-black pair
-        pair = scheme_.pair_of(7, 0);
-        if ((d.fg & 7) == 0) attrs = (d.fg & 8) ? A_DIM : A_NORMAL;
-        if (d.fg == 0) ch[0] = L' ';
+      if (pair == 0) {  // brown on brown, pairs being few: blank, or yellow as white
+        pair = scheme_.pair_of(7, d.bg);
+        if ((d.fg & 8) == 0) ch[0] = L' ';
       }
     }
     cchar_t cc;

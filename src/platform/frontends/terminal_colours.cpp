@@ -66,9 +66,11 @@ int ColourScheme::terminal_colour(int adapter_colour) const {
 
 int ColourScheme::pair_of(int fg, int bg) const {
   if (tier == ColourTier::none) return 0;
-  const int f = fg & (fg_count - 1);
-  const int b = bg & (bg_count - 1);
-  return first_pair + f * bg_count + b;
+  const int index = (fg & (fg_count - 1)) * bg_count + (bg & (bg_count - 1));
+  if (first_pair == 1) return index + 1;
+  // One pair short: brown on brown, which shows only the background, goes without.
+  const int lost = lost_fg * bg_count + lost_fg;
+  return (index - lost + pair_count()) % pair_count();
 }
 
 ColourScheme make_scheme(ColourTier tier, long pairs) {
@@ -80,7 +82,7 @@ ColourScheme make_scheme(ColourTier tier, long pairs) {
   auto fits = [&] { return s.first_pair + s.pair_count() <= pairs; };
   if (!fits()) s.bg_count = 8;
   if (!fits()) s.fg_count = 8;
-  if (!fits()) s.first_pair = 0;  // 64 pairs: black on black has no pair of its own
+  if (!fits()) s.first_pair = 0;  // 64 pairs: one colour pair does without
   return s;
 }
 

@@ -20,12 +20,14 @@ struct ColourScheme {
   ColourTier tier = ColourTier::none;
   int fg_count = 16;  // distinct foregrounds the pairs hold (8: brightness by bold)
   int bg_count = 16;  // distinct backgrounds (8: bright backgrounds shown dark)
-  int first_pair = 1;
+  int first_pair = 1;  // 0: the terminal has one pair too few (see pair_of)
+  static constexpr int lost_fg = 6;  // brown
 
   // The terminal's colour number for an adapter colour (the full one, 0-15).
   int terminal_colour(int adapter_colour) const;
   int pair_count() const { return fg_count * bg_count; }
-  // The pair number for a colour pair, or 0 when the tier has no pair for it.
+  // The pair number for a colour pair, or 0 when the tier has no pair for it: none
+  // at all, or brown on brown where the terminal has one pair too few.
   int pair_of(int fg, int bg) const;
   bool bold_for(int fg) const { return fg_count == 8 && (fg & 8) != 0; }
 };
