@@ -59,23 +59,37 @@ class Run:
         os.waitpid(self.pid, 0)
 
 
+def cpu_percent(r, seconds):
+    """Reads for `seconds`; gives (bytes written, CPU time as % of one core)."""
+    ticks = clock_ticks(r.pid)
+    written = r.read_for(seconds)
+    return written, 100.0 * (clock_ticks(r.pid) - ticks) / os.sysconf("SC_CLK_TCK") / seconds
+
+
 def measure(program, term, naive, seconds):
     r = Run(program, term, naive)
-    r.read_for(1.0)           # the main menu
-    r.send(b"\r")             # play: straight into a match
-    r.read_for(1.5)           # the match screen settles
-    ticks = clock_ticks(r.pid)
-    idle_bytes = r.read_for(seconds)
-    cpu = (clock_ticks(r.pid) - ticks) / os.sysconf("SC_CLK_TCK")
+    r.read_for(1.0)                       # the main menu comes up
+    menu_bytes, menu_cpu = cpu_percent(r, seconds)
+    r.send(b"\r")                         # play: straight into a match
+    r.read_for(1.5)                       # the match screen settles
+    idle_bytes, idle_cpu = cpu_percent(r, seconds)
     moves = 20
+    window = 0.25
     move_bytes = 0
-    for i in range(moves):    # player one steps east and back, one key at a time
+    for i in range(moves):                # player one steps east and back, one key at a time
         r.send(b"d" if i % 2 == 0 else b"a")
-        move_bytes += r.read_for(0.25)
-    # What an idle quarter second writes anyway is not the move's.
-    move_bytes -= moves * idle_bytes * 0.25 / seconds
+        move_bytes += r.read_for(window)
     r.stop()
-    return idle_bytes / seconds, move_bytes / moves, 100.0 * cpu / seconds
+    idle_rate = idle_bytes / seconds
+    return {
+        "menu CPU %": menu_cpu,
+        "menu bytes/s": menu_bytes / seconds,
+        "idle bytes/s": idle_rate,
+        "idle CPU %": idle_cpu,
+        # What an idle quarter second writes anyway is not the move's.
+        "bytes/move": move_bytes / moves - idle_rate * window,
+        "bytes in 0.25 s after a move": move_bytes / moves,
+    }
 
 
 def main():
@@ -85,11 +99,11 @@ def main():
     program = args[0] if args else os.path.join(here, "..", "build", "ironpitbrawler")
     seconds = float(opts.get("seconds", "10"))
     term = opts.get("term", "xterm-256color")
-    print(f"TERM={term}, 80x25, idle match over {seconds:g} s, 20 single moves")
-    print(f"{'front end':<10} {'bytes/idle s':>13} {'bytes/move':>11} {'CPU % of a core':>16}")
-    for naive in (False, True):
-        idle, move, cpu = measure(program, term, naive, seconds)
-        print(f"{'naive' if naive else 'normal':<10} {idle:13.1f} {move:11.1f} {cpu:16.2f}")
+    print(f"TERM={term}, 80x25; menu and idle match over {seconds:g} s each; 20 single moves")
+    results = {naive: measure(program, term, naive, seconds) for naive in (False, True)}
+    print(f"{'':<30} {'normal':>10} {'naive':>10}")
+    for key in results[False]:
+        print(f"{key:<30} {results[False][key]:10.2f} {results[True][key]:10.2f}")
 
 
 if __name__ == "__main__":
