@@ -1,8 +1,9 @@
 // A test program: shows a made-up graphics screen through the terminal front end until
-// a key comes, then text mode with a blinking line until the next key. The end-to-end
-// tests read what it draws.
+// a key comes, then text mode with a blinking line and all 256 glyphs until the next
+// key. The end-to-end tests read what it draws.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "platform/errors.hpp"
 #include "platform/frontends/terminal.hpp"
@@ -28,6 +29,12 @@ int main() {
       platform::print(m, "back in text mode ");
       platform::color(m, 14 + 16, 1);
       platform::print(m, "blinking");
+      // Every code page 437 code, 32 to a row from row 3.
+      platform::color(m, 7, 0);
+      for (int code = 0; code < 256; ++code) {
+        if (code % 32 == 0) platform::locate(m, 3 + code / 32, 1);
+        platform::print(m, std::string(1, static_cast<char>(code)));
+      }
       platform::wait_key(m);
     } catch (const platform::ProgramEnd&) {
     }

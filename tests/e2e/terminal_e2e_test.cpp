@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cp437.hpp"
 #include "platform/frontends/terminal_colours.hpp"
+#include "platform/frontends/terminal_glyphs.hpp"
 #include "platform/palette.hpp"
 #include "tmux_session.hpp"
 
@@ -217,6 +219,31 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
   EXPECT_EQ(pane[0][18].ch, " ");
   EXPECT_EQ(pane[0][18].bg, hidden.bg);
   EXPECT_FALSE(pane[0][18].blink);  // never the terminal's own blink
+}
+
+TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {
+  REQUIRE_TMUX();
+  for (const bool utf8 : {true, false}) {
+    TmuxSession t(utf8 ? std::string(utf8_env) + " TERM=tmux-256color" : "LANG=C LC_ALL=C TERM=tmux-256color",
+                  "", 80, 25, IRONPIT_TERMINAL_DEMO);
+    // The picture is up once its first cell has a colour.
+    auto coloured = [&t] {
+      const Pane p = t.capture();
+      return !p.empty() && !p[0].empty() && p[0][0].bg != -1;
+    };
+    for (int tries = 0; tries < 100 && !coloured(); ++tries) usleep(50'000);
+    t.send("x");
+    ASSERT_TRUE(t.wait_for("back in text mode"));
+    const Pane pane = t.capture();
+    for (int row = 0; row < 8; ++row) {
+      std::string want;
+      for (int code = row * 32; code < row * 32 + 32; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        want += utf8 ? platform::cp437::to_utf8(c) : std::string(1, platform::terminal::ascii_standin(c));
+      }
+      EXPECT_EQ(e2e::row_text(pane, 2 + row).substr(0, want.size()), want) << "utf8 " << utf8 << " row " << row;
+    }
+  }
 }
 
 TEST(TerminalScreen, WithoutUtf8GlyphsBecomeAsciiStandIns) {
