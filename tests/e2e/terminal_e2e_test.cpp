@@ -196,7 +196,8 @@ TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
     }
     t.send("x");
     ASSERT_TRUE(t.wait_for("back in text mode"));
-    EXPECT_TRUE(t.wait_for_gone("\u2580"));
+    const Pane text = t.capture();
+    EXPECT_EQ(e2e::row_text(text, 20), std::string(static_cast<std::size_t>(k.cols), ' '));  // the picture is gone
   }
 }
 
