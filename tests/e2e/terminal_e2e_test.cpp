@@ -196,8 +196,9 @@ TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
     }
     t.send("x");
     ASSERT_TRUE(t.wait_for("back in text mode"));
-    const Pane text = t.capture();
-    EXPECT_EQ(e2e::row_text(text, 20), std::string(static_cast<std::size_t>(k.cols), ' '));  // the picture is gone
+    const std::string blank(static_cast<std::size_t>(k.cols), ' ');
+    EXPECT_TRUE(t.wait_until([&](const Pane& p) { return e2e::row_text(p, 20) == blank; }))
+        << "the picture stays";
   }
 }
 
@@ -212,10 +213,11 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
     ASSERT_TRUE(t.wait_for("back in text mode blinking"));
     ASSERT_TRUE(t.wait_for_gone("blinking"));
   }
-  Pane pane = t.capture();
-  for (int tries = 0; tries < 100 && e2e::row_text(pane, 0).find("blinking") != std::string::npos; ++tries)
-    pane = t.capture();
-  ASSERT_EQ(e2e::row_text(pane, 0).find("blinking"), std::string::npos);
+  Pane pane;
+  ASSERT_TRUE(t.wait_until([&pane](const Pane& p) {
+    pane = p;
+    return e2e::row_text(p, 0).find("blinking") == std::string::npos;
+  }));
   const Expected hidden = palette256(14, 1);
   EXPECT_EQ(pane[0][18].ch, " ");
   EXPECT_EQ(pane[0][18].bg, hidden.bg);
@@ -228,11 +230,7 @@ TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {
     TmuxSession t(utf8 ? std::string(utf8_env) + " TERM=tmux-256color" : "LANG=C LC_ALL=C TERM=tmux-256color",
                   "", 80, 25, IRONPIT_TERMINAL_DEMO);
     // The picture is up once its first cell has a colour.
-    auto coloured = [&t] {
-      const Pane p = t.capture();
-      return !p.empty() && !p[0].empty() && p[0][0].bg != -1;
-    };
-    for (int tries = 0; tries < 100 && !coloured(); ++tries) usleep(50'000);
+    ASSERT_TRUE(t.wait_until([](const Pane& p) { return !p.empty() && !p[0].empty() && p[0][0].bg != -1; }));
     t.send("x");
     ASSERT_TRUE(t.wait_for("back in text mode"));
     const Pane pane = t.capture();

@@ -178,6 +178,14 @@ bool TmuxSession::wait_for_gone(std::string_view text, int timeout_ms) const {
   return false;
 }
 
+bool TmuxSession::wait_until(const std::function<bool(const Pane&)>& ok, int timeout_ms) const {
+  for (int waited = 0; waited <= timeout_ms; waited += 50) {
+    if (ok(capture())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 std::string TmuxSession::format(const std::string& f) const {
   std::string out = tmux("display-message -p '" + f + "'");
   while (!out.empty() && out.back() == '\n') out.pop_back();

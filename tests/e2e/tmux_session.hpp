@@ -2,6 +2,7 @@
 // end-to-end tests: keys in with send-keys, the screen out with capture-pane -e.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ class TmuxSession {
   // Polls the pane until it shows `text` (true) or five seconds pass (false).
   bool wait_for(std::string_view text, int timeout_ms = 5000) const;
   bool wait_for_gone(std::string_view text, int timeout_ms = 5000) const;
+  bool wait_until(const std::function<bool(const Pane&)>& ok, int timeout_ms = 5000) const;
   // A tmux format of the pane, e.g. "#{cursor_flag} #{cursor_x} #{cursor_y}".
   std::string format(const std::string& f) const;
   int program_pid() const;  // the program's process id, once started
