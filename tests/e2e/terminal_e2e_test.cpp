@@ -80,6 +80,7 @@ std::string screen_difference(const Pane& pane, const Dump& dump, Expect expect)
   for (int row = 0; row < 25; ++row) {
     const std::string text = e2e::row_text(pane, row).substr(0, dump.rows[row].size());
     if (text != dump.rows[row]) return "row " + std::to_string(row + 1) + ": '" + text + "', want '" + dump.rows[row] + "'";
+    if (pane[row].size() < 80) return "row " + std::to_string(row + 1) + " is short";
     for (int col = 0; col < 80; ++col) {
       const int attribute = std::stoi(dump.attributes[row].substr(2 * col, 2), nullptr, 16);
       const Expected want = expect(attribute & 15, (attribute >> 4) & 7);
@@ -176,24 +177,29 @@ TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
   };
   for (const Check& k : checks) {
     TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "", k.cols, k.rows, IRONPIT_TERMINAL_DEMO);
-    ASSERT_TRUE(t.wait_for("\u2580"));
-    const Pane pane = t.capture();
-    ASSERT_GE(pane.size(), static_cast<std::size_t>(k.rows));
-    for (int row = k.first_row; row <= k.last_row; ++row) {
-      for (int col = 0; col < k.cols; ++col) {
-        const int upper = k.upper(row, col);
-        const Expected want = palette256(graphics_colours[upper], graphics_colours[(upper + 1) % 4]);
-        const e2e::PaneCell& got = pane[row][col];
-        ASSERT_EQ(got.ch, "\u2580") << k.cols << "x" << k.rows << " row " << row << " col " << col;
-        ASSERT_EQ(got.fg, want.fg) << k.cols << "x" << k.rows << " row " << row << " col " << col;
-        ASSERT_EQ(got.bg, want.bg) << k.cols << "x" << k.rows << " row " << row << " col " << col;
+    std::string difference;
+    auto picture_shown = [&](const Pane& pane) {
+      difference = "";
+      if (pane.size() < static_cast<std::size_t>(k.rows)) return false;
+      for (int row = k.first_row; row <= k.last_row; ++row) {
+        if (pane[row].size() < static_cast<std::size_t>(k.cols)) return false;
+        for (int col = 0; col < k.cols; ++col) {
+          const int upper = k.upper(row, col);
+          const Expected want = palette256(graphics_colours[upper], graphics_colours[(upper + 1) % 4]);
+          const e2e::PaneCell& got = pane[row][col];
+          if (got.ch != "\u2580" || got.fg != want.fg || got.bg != want.bg) {
+            difference = std::to_string(k.cols) + "x" + std::to_string(k.rows) + " row " + std::to_string(row) +
+                         " col " + std::to_string(col) + ": '" + got.ch + "' " + std::to_string(got.fg) + " on " +
+                         std::to_string(got.bg);
+            return false;
+          }
+        }
       }
-    }
-    // At full detail the upper half's four-line bands fill whole cells: solid colour.
-    if (k.cols == 320) {
-      EXPECT_EQ(pane[0][0].ch, " ");
-      EXPECT_EQ(pane[0][0].bg, palette256(graphics_colours[0], 0).fg);
-    }
+      // At full detail the upper half's four-line bands fill whole cells: solid colour.
+      const Expected solid = palette256(0, graphics_colours[0]);
+      return k.cols != 320 || (!pane[0].empty() && pane[0][0].ch == " " && pane[0][0].bg == solid.bg);
+    };
+    EXPECT_TRUE(t.wait_until(picture_shown)) << difference;
     t.send("x");
     ASSERT_TRUE(t.wait_for("back in text mode"));
     const std::string blank(static_cast<std::size_t>(k.cols), ' ');
@@ -216,7 +222,7 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
   Pane pane;
   ASSERT_TRUE(t.wait_until([&pane](const Pane& p) {
     pane = p;
-    return e2e::row_text(p, 0).find("blinking") == std::string::npos;
+    return p.size() > 0 && p[0].size() > 18 && e2e::row_text(p, 0).find("blinking") == std::string::npos;
   }));
   const Expected hidden = palette256(14, 1);
   EXPECT_EQ(pane[0][18].ch, " ");
@@ -310,15 +316,17 @@ TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
   REQUIRE_TMUX();
   char empty[] = "/tmp/ironpit-nodata-XXXXXX";
   ASSERT_NE(mkdtemp(empty), nullptr);
-  const std::string words = std::string("--data-dir=") + empty;
-  const Dump headless = headless_dump("", words);
-  if (headless.rows.empty() || headless.rows[0].find("ERROR #") == std::string::npos)
+  const std::string args = std::string("--seed=1 --data-dir=") + empty;
+  // The headless run's exit echo of the same run: what the terminal must leave.
+  const std::string echo = e2e::run(std::string(IRONPIT_PROGRAM) + " --headless " + args + " 2>/dev/null");
+  if (echo.find("ERROR #") == std::string::npos) {
+    rmdir(empty);
     GTEST_SKIP() << "this build's title screen reads no data files yet";
-  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 " + words);
+  }
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal " + args);
   ASSERT_TRUE(t.wait_for("EXIT=0", 15000));
   const std::string after = t.capture_text();
-  EXPECT_NE(after.find("ERROR # 53 \nPLEASE CONTACT ME!!! SEE DOC FOR MORE!!!\nEXIT=0"), std::string::npos)
-      << after;
+  EXPECT_NE(after.find(echo + "EXIT=0"), std::string::npos) << after << "\nwant:\n" << echo;
   EXPECT_TRUE(t.stty_restored());
   rmdir(empty);
 }
