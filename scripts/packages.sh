@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, if any are missing.
 # Sourced by play.sh and test.sh.
 ironpit_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev
   tmux xvfb xauth clang

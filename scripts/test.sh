@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: once in the normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of each fuzzer
+# and a test of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -11,3 +12,5 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+bash scripts/fuzz-smoke.sh
+bash scripts/package-test.sh

@@ -1,8 +1,142 @@
-// Stand-in until the shop lands.
+// The item shop after every match: a full-screen menu with a moving highlight over
+// three items, two trainer passes and "Leave".
 #include "characters/item_shop.hpp"
 
-namespace characters {
+#include <array>
+#include <limits>
 
-void item_shop(platform::Machine& m, match::GameState&, int) { platform::cls(m); }
+#include "characters/stat_allocation.hpp"
+
+namespace characters {
+namespace {
+
+using match::i16;
+
+struct ShopEntry {
+  int row;
+  const char* text;        // shown from column 4
+  const char* price_text;  // shown from column 19; none for Leave
+  int price;
+  i16 match::Player::*stock;  // the count a purchase raises, or none for a pass
+  i16 points;                 // the stat points a pass buys
+};
+
+constexpr int entry_count = 6;
+constexpr int leave = 6;
+// In cursor order: shop_cursor n is entries[n - 1].
+constexpr std::array<ShopEntry, entry_count> entries{{
+    {5, "Healing Potion ", " 1000cr", 1000, &match::Player::potions, 0},
+    {6, "Teleport Wand  ", "  750cr", 750, &match::Player::wands, 0},
+    {7, "Detect Trap    ", "  500cr", 500, &match::Player::detectors, 0},
+    {9, "One Week Pass  ", " 2000cr", 2000, nullptr, 1},
+    {10, "Two Week Pass  ", " 3500cr", 3500, nullptr, 2},
+    {12, "Leave          ", nullptr, 0, nullptr, 0},
+}};
+
+void print_at(platform::Machine& m, int row, int col, std::string_view text) {
+  platform::locate(m, row, col);
+  platform::print(m, text);
+}
+
+void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
+  using platform::color;
+  using platform::number_text;
+  color(m, 9, 0);
+  print_at(m, 1, 1, "Ironpitbrawler Item Shop");
+  print_at(m, 2, 1, "-=-=-=-=-=-=-=-=-=-=-=-=-");
+  color(m, p.fg, p.bg);
+  print_at(m, 3, 1, p.name);
+  color(m, 9, 0);
+  platform::print(m, " may buy items now.");
+  print_at(m, 4, 1, "     ITEMS         COST        OWNED     ");
+
+  // The three blanks before each entry keep the colour then in effect.
+  for (int n = 1; n <= entry_count; ++n) {
+    const ShopEntry& e = entries[static_cast<std::size_t>(n - 1)];
+    print_at(m, e.row, 1, "   ");
+    if (n == shop_cursor) {
+      color(m, 0, 15);
+    } else {
+      color(m, 3, 0);
+    }
+    platform::print(m, e.text);
+    if (e.price_text == nullptr) continue;
+    color(m, 11, 0);
+    platform::print(m, e.price_text);
+  }
+
+  color(m, 5, 0);
+  print_at(m, 8, 1, "Trainer Passes");
+  print_at(m, 11, 1, platform::spaces(25));
+
+  color(m, 10, 0);
+  print_at(m, 13, 1, "    Credits:");
+  color(m, 12, 0);
+  platform::print(m, number_text(p.credits) + platform::spaces(8));
+
+  color(m, 11, 0);
+  platform::locate(m, 5, 30);
+  platform::print_line(m, number_text(p.potions));
+  platform::locate(m, 6, 30);
+  platform::print_line(m, number_text(p.wands));
+  platform::locate(m, 7, 30);
+  platform::print_line(m, number_text(p.detectors));
+  platform::locate(m, 7, 45);
+  platform::print_line(m, "Strength:  " + number_text(p.strength));
+  platform::locate(m, 8, 45);
+  platform::print_line(m, "Dexterity: " + number_text(p.dexterity));
+  platform::locate(m, 9, 45);
+  platform::print_line(m, "Hit Points:" + number_text(p.max_hit_points));
+
+  color(m, 9, 0);
+  print_at(m, 11, 1, platform::spaces(34));
+  platform::locate(m, 13, 1);
+}
+
+// Pays and hands over the goods; silently nothing when the credits are short. A pass's
+// points are spent at once, in the dialogue below the shop. A stock already at the
+// top of its 16-bit range is not sold to, so no credits are paid for nothing.
+void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry& e) {
+  match::Player& p = g.player(player);
+  if (p.credits < e.price) return;
+  if (e.stock != nullptr && p.*e.stock == std::numeric_limits<i16>::max()) return;
+  p.credits = static_cast<i16>(p.credits - e.price);
+  if (e.stock != nullptr) {
+    ++(p.*e.stock);
+    return;
+  }
+  i16 points = e.points;
+  platform::locate(m, 13, 1);
+  allocate_points(m, g, player, points);
+  platform::cls(m);
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+void item_shop(platform::Machine& m, match::GameState& g, int player) {
+  i16 shop_cursor = 1;
+  platform::cls(m);
+  for (;;) {
+    draw_shop(m, g.player(player), shop_cursor);
+    const std::string k = platform::wait_key(m);
+    // The digits exactly, the letters in either case.
+    const char letter = k.size() == 1 ? upper(k[0]) : '\0';
+    if (k == "8") --shop_cursor;
+    if (k == "2") ++shop_cursor;
+    if (letter == 'W') --shop_cursor;
+    if (letter == 'S') ++shop_cursor;
+    if (shop_cursor < 1) shop_cursor = entry_count;
+    if (shop_cursor > entry_count) shop_cursor = 1;
+    if (k != "\r") continue;
+
+    if (shop_cursor == leave) {
+      platform::cls(m);
+      return;
+    }
+    buy(m, g, player, entries[static_cast<std::size_t>(shop_cursor - 1)]);
+  }
+}
 
 }  // namespace characters

@@ -6,6 +6,7 @@
 
 namespace characters {
 
+// Once, before the first match; ends the program on Escape in the colour choice.
 void set_up_players(platform::Machine& m, match::GameState& g);
 // Returns on Enter with the chosen pair in fg and bg; ends the program on Escape.
 void choose_colours(platform::Machine& m, match::i16& row, match::i16& fg, match::i16& bg);

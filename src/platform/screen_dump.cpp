@@ -6,6 +6,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/graphics.hpp"
+#include "platform/screen_image.hpp"
 
 namespace platform {
 namespace {
@@ -37,6 +38,14 @@ std::string cursor_line(const Machine& m, const char* head) {
   const int col = m.text.cursor_col > shown_cols(m) ? shown_cols(m) : m.text.cursor_col;
   return std::string(head) + " cursor " + std::to_string(m.text.cursor_row) + " " +
          std::to_string(col) + "\n";
+}
+
+bool is_png_name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return end == ".png";
 }
 
 }  // namespace
@@ -87,6 +96,7 @@ std::string screen_echo(const Machine& m) {
 }
 
 bool write_screen_dump(const Machine& m, const std::string& path) {
+  if (is_png_name(path)) return write_png(screen_image(m), path);
   std::ofstream out(path, std::ios::binary);
   if (!out) return false;
   out << dump_screen(m);

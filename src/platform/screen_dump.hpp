@@ -10,7 +10,8 @@ namespace platform {
 
 std::string dump_screen(const Machine& m);
 
-// Writes dump_screen() to a file; false when it cannot be written.
+// Writes dump_screen() to a file, or a PNG picture of the screen when the name ends
+// in .png; false when it cannot be written.
 bool write_screen_dump(const Machine& m, const std::string& path);
 
 // The used rows of the screen (up to the last row that holds anything) as plain

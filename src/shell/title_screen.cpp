@@ -1,8 +1,78 @@
-// Stand-in until the title screen lands.
+// The title screen: the picture PITBRAWL.SCN in 320x200 four colours, lettered with
+// PITBRAWL.FNT and PITBRAWL.PAT, until a key is pressed.
 #include "shell/title_screen.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lettering/font_files.hpp"
+#include "lettering/font_lettering.hpp"
+#include "lettering/pattern_lettering.hpp"
+#include "platform/files.hpp"
+#include "platform/graphics.hpp"
 
 namespace shell {
 
-void title_screen(platform::Machine& m) { platform::screen_text(m); }
+void load_screen_image(platform::Machine& m, const char* name) {
+  constexpr std::size_t header = 7;
+  const std::vector<std::uint8_t> file =
+      platform::read_byte_file(m, name, header + platform::GraphicsScreen::memory_size);
+  if (file.size() < header) return;
+  const std::size_t count = static_cast<std::size_t>(file[5]) | static_cast<std::size_t>(file[6]) << 8;
+  const std::size_t n = std::min({count, file.size() - header, platform::GraphicsScreen::memory_size});
+  for (std::size_t i = 0; i < n; ++i) platform::poke(m, static_cast<int>(i), file[header + i]);
+}
+
+void title_screen(platform::Machine& m) {
+  using namespace lettering;
+  using lettering::i16;
+  platform::cls(m);
+  platform::screen_graphics(m);
+
+  auto font = std::make_unique<FontTable>(1, 59, 8);
+  auto patterns = std::make_unique<PatternTable>(1, 26, 15);
+  i16 slot = 1;
+  std::string name = "PITBRAWL";
+  GETFONT(m, slot, name, *font);
+  slot = 1;
+  name = "PITBRAWL";
+  GETPAT(m, slot, name, *patterns);
+
+  // 320x200 graphics, colour burst off, display on; background bright white, palette 1:
+  // pixel 0 shows white, 1 cyan, 2 red, 3 light grey.
+  platform::out_port(m, 0x3D8, 0x0E);
+  platform::out_port(m, 0x3D9, 0x2F);
+  load_screen_image(m, "PITBRAWL.SCN");
+
+  // Every call starts from its own x; what the string routines advance is not reused.
+  i16 x = 30;
+  VARGRWXY(m, 3, 2, 17, x, 8, 8, 2, 0, "IRONPITBRAWLER", 1, *font);
+  x = 255;
+  VARGRWXY(m, 1, 1, 31, x, 8, 8, 2, 0, "v", 1, *font);
+  x = 265;
+  VARGRWXY(m, 2, 1, 24, x, 8, 8, 2, 0, "10", 1, *font);
+  x = 22;
+  VARFNTXY(m, 50, x, 8, 8, 1, 0, "    A VAVODAZUDIAL COMBAT GAME", 1, *font);
+  x = 22;
+  VARFNTXY(m, 66, x, 8, 8, 1, 0, "            WRITTEN BY   ", 1, *font);
+  x = 22;
+  VARFNTXY(m, 82, x, 8, 8, 1, 0, "THE IRONPITBRAWLER DEVELOPERS", 1, *font);
+  x = 30;
+  VARFNTXY(m, 182, x, 8, 8, 1, 0, "(C) 2026 THE IRONPITBRAWLER TEAM", 1, *font);
+  x = 82;
+  VARFNTXY(m, 192, x, 8, 8, 1, 0, "ALL RIGHTS RESERVED", 1, *font);
+  PATGRWXY(m, 2, 2, 150, 70, 16, 16, "B", 1, *patterns);
+  PATGRWXY(m, 2, 2, 150, 210, 16, 16, "A", 1, *patterns);
+  x = 120;
+  VARFNTXY(m, 160, x, 8, 8, 3, 0, "<ANY KEY>", 1, *font);
+
+  platform::wait_key(m);
+  platform::screen_text(m);
+  patterns.reset();
+  font.reset();
+}
 
 }  // namespace shell

@@ -36,7 +36,10 @@ std::filesystem::path temp_file(const std::string& name) {
 
 TEST(Program, AScriptedMatchIsDumpedAndEndsWithExitCodeZero) {
   const auto dump = temp_file("dump.txt");
-  const auto run = run_program({"--headless", "--seed=1", "--keys={enter}{idle:3}ddss",
+  // The menu's play entry, both names and colours by default, no stat points spent.
+  const auto run = run_program({"--headless", "--seed=1",
+                                "--keys={enter}{enter}{enter}{enter}{enter}"
+                                "{enter}{enter}{enter}{enter}{enter}{enter}{idle:3}ddss",
                                 "--dump-screen=" + dump.string(), "zoom"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const auto lines = lines_of(read_text_file(dump));

@@ -15,17 +15,68 @@ using namespace match;
 
 namespace {
 
-// Mostly match keys, some answers for the dialogues, and now and then the menu.
-std::string random_script(std::mt19937& rng, int length) {
-  static const char* const keys[] = {"w", "a", "s", "d", "z", "Z", "8", "2", "4", "6", "1", "1",
-                                     "z", "d", "4", "p", "o", "y", "n", "{enter}", "{enter}",
-                                     "0", "1", "2", "x", ",", "{bs}", "{idle:3}", "{up}", "E", "9"};
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(keys)) - 1);
-  std::uniform_int_distribution<int> rare(0, 400);
-  std::string script;
-  for (int i = 0; i < length; ++i) script += rare(rng) == 0 ? "{esc}" : keys[pick(rng)];
-  return script;
-}
+// Types keys as a pair of reckless players would: mostly steps toward each other and
+// attacks, with pauses, restart answers, dialogue answers and now and then the menu
+// (left again at once: its exit would end the run). Ends after a number of keys.
+class Monkey : public platform::Frontend {
+ public:
+  Monkey(std::uint32_t seed, int keys, const GameState& g) : rng_(seed), keys_left_(keys), g_(g) {}
+  void present(const platform::Machine&) override {}
+  void collect_keys(platform::Keyboard& kb, bool) override {
+    if (keys_left_ <= 0) {
+      closed_ = true;
+      return;
+    }
+    --keys_left_;
+    if (!pending_.empty()) {
+      kb.push(pending_);
+      pending_.clear();
+      return;
+    }
+    static const char* const other_keys[] = {"p", "o", "y", "n", "\r", "\r", "\r", "0", "1", "2",
+                                             "x", ",", "\b", "E", "9", "C", "3", "8", "w", "s"};
+    const int roll = pick(100);
+    if (roll < 30) {
+      kb.push(step_toward(1));
+    } else if (roll < 60) {
+      kb.push(step_toward(2));
+    } else if (roll < 75) {
+      kb.push(pick(2) == 0 ? "z" : "1");
+    } else if (roll < 80) {
+      kb.push(std::string(1, "wasd8246"[pick(8)]));
+    } else if (roll == 80) {
+      kb.push("\x1B");
+      pending_ = "\r";
+    } else if (roll < 83) {
+      // An idle poll: push nothing.
+    } else {
+      kb.push(other_keys[pick(static_cast<int>(std::size(other_keys)))]);
+    }
+  }
+  bool input_closed() const override { return closed_; }
+  void beep() override {}
+  void finish(const platform::Machine&, int) override {}
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::string step_toward(int p) {
+    const Player& me = g_.player(p);
+    const Player& them = g_.player(other(p));
+    const bool by_row = me.row != them.row && (me.col == them.col || pick(2) == 0);
+    if (p == 1) {
+      if (by_row) return me.row < them.row ? "s" : "w";
+      return me.col < them.col ? "d" : "a";
+    }
+    if (by_row) return me.row < them.row ? "2" : "8";
+    return me.col < them.col ? "6" : "4";
+  }
+
+  std::mt19937 rng_;
+  int keys_left_;
+  const GameState& g_;
+  std::string pending_;
+  bool closed_ = false;
+};
 
 void check_state(const GameState& g) {
   for (int p = 1; p <= 2; ++p) {
@@ -55,34 +106,31 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
   const auto stop_at = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int matches = 0;
   for (std::uint32_t seed = 1; seed <= 400 && std::chrono::steady_clock::now() < stop_at; ++seed) {
-    std::mt19937 rng(seed);
-    testing_support::ScriptedMachine s(random_script(rng, 3000));
-    platform::randomize(s.m(), seed * 40503u);
     GameState g;
+    Monkey monkey(seed, 20000, g);
+    platform::Machine m;
+    m.frontend = &monkey;
+    platform::randomize(m, seed * 40503u);
     shell::set_start_values(g);
     for (int p = 1; p <= 2; ++p) {
       g.player(p).name = p == 1 ? "George" : "Martha";
       g.player(p).fg = p == 1 ? 1 : 4;
-      g.player(p).glyph = p;
-      // Frail, strong and deft fighters, so that random keys finish matches.
-      g.player(p).max_hit_points = g.player(p).hit_points = 6;
-      g.player(p).strength = 40;
-      g.player(p).dexterity = 45;
+      g.player(p).glyph = static_cast<i16>(p);
     }
     const bool ended = testing_support::runs_until_script_ends([&] {
       for (;;) {
-        shell::new_match(s.m(), g);
+        shell::new_match(m, g);
         MatchResult result;
         for (;;) {
           check_state(g);
           if (::testing::Test::HasFatalFailure()) return;
-          if (match_pass(s.m(), g, result)) break;
+          if (match_pass(m, g, result)) break;
         }
         if (result.outcome == Outcome::match_over) {
           ++matches;
-          end_match(s.m(), g, result.winner);
-          characters::item_shop(s.m(), g, 1);
-          characters::item_shop(s.m(), g, 2);
+          end_match(m, g, result.winner);
+          characters::item_shop(m, g, 1);
+          characters::item_shop(m, g, 2);
           check_state(g);
           if (::testing::Test::HasFatalFailure()) return;
         }
@@ -92,4 +140,5 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
     EXPECT_TRUE(ended) << "seed " << seed;
   }
   RecordProperty("matches", matches);
+  EXPECT_GT(matches, 0);
 }

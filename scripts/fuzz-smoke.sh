@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# A short run of every libFuzzer target (clang, ASan + UBSan), seeded with the game's
+# own data files. Long runs: build-fuzz/fuzz/NAME_fuzz -max_total_time=600 DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-15}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+for target in build-fuzz/fuzz/*_fuzz; do
+  name=$(basename "$target")
+  mkdir -p "$corpus/$name"
+  cp data/PITBRAWL.* "$corpus/$name/"
+  echo "== $name, ${seconds}s =="
+  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus/$name" 2>&1 | tail -n 1
+done

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian package and runs the installed program from outside the source
+# tree. In CI (as root) the package is really installed and removed again; elsewhere
+# it is unpacked into a temporary folder, which the program finds its data from too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls -t build/ironpitbrawler_*.deb | head -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+  dpkg -i "$deb" >/dev/null
+  program=/usr/bin/ironpitbrawler
+  trap 'dpkg -r ironpitbrawler >/dev/null; rm -rf "$work"' EXIT
+else
+  dpkg-deb -x "$deb" "$work/root"
+  program="$work/root/usr/bin/ironpitbrawler"
+fi
+# From an empty folder: the title screen must find its files, then the menu shows.
+out=$(cd "$work" && "$program" --headless --keys='x' </dev/null 2>"$work/err")
+if ! grep -q 'Main Menu' <<<"$out" || grep -q 'ERROR #' <<<"$out"; then
+  echo "package test: the installed program did not reach the main menu:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+echo "package test: $(basename "$deb") installs and runs"

@@ -1,0 +1,134 @@
+// The graphics screen: the interleaved memory, pixels, ports and colours, printing in
+// graphics mode, and the PNG dump.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "error_number.hpp"
+#include "harness.hpp"
+#include "platform/font8x8.hpp"
+#include "platform/graphics.hpp"
+#include "platform/palette.hpp"
+#include "platform/screen_image.hpp"
+
+using namespace platform;
+using testing_support::error_of;
+using testing_support::ScriptedMachine;
+
+TEST(GraphicsScreen, PixelsLieInInterleavedRowsFourToAByte) {
+  struct Case {
+    int x, y, offset, shift;
+  };
+  const Case cases[] = {
+      {0, 0, 0x0000, 6},   {1, 0, 0x0000, 4},    {3, 0, 0x0000, 0},  {4, 0, 0x0001, 6},
+      {0, 1, 0x2000, 6},   {0, 2, 0x0050, 6},    {5, 3, 0x2051, 4},  {319, 198, 0x1F3F, 0},
+      {319, 199, 0x3F3F, 0},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    screen_graphics(m);
+    pset(m, c.x, c.y, 2);
+    EXPECT_EQ(peek(m, c.offset), 2 << c.shift) << c.x << "," << c.y;
+    int set = 0;
+    for (std::size_t i = 0; i < GraphicsScreen::memory_size; ++i) set += m.graphics.memory[i] != 0;
+    EXPECT_EQ(set, 1);
+    poke(m, c.offset, static_cast<std::uint8_t>(3 << c.shift));
+    EXPECT_EQ(point(m, c.x, c.y), 3);
+  }
+}
+
+TEST(GraphicsScreen, PointAndPsetAtTheEdgesAndAboveThree) {
+  Machine m;
+  screen_graphics(m);
+  for (auto [x, y] : {std::pair{-1, 0}, {320, 0}, {0, -1}, {0, 200}}) {
+    EXPECT_EQ(point(m, x, y), -1);
+    pset(m, x, y, 3);  // ignored
+  }
+  for (std::uint8_t byte : m.graphics.memory) ASSERT_EQ(byte, 0);
+  pset(m, 10, 10, 5);
+  EXPECT_EQ(point(m, 10, 10), 3);
+  pset(m, 10, 10, 255);
+  EXPECT_EQ(point(m, 10, 10), 3);
+  pset(m, 10, 10, 1);
+  EXPECT_EQ(point(m, 10, 10), 1);
+}
+
+TEST(GraphicsScreen, PixelsInTextModeAreError5) {
+  Machine m;
+  EXPECT_EQ(error_of([&] { point(m, 0, 0); }), error::illegal_function_call);
+  EXPECT_EQ(error_of([&] { point(m, -5, 500); }), error::illegal_function_call);
+  EXPECT_EQ(error_of([&] { pset(m, 0, 0, 1); }), error::illegal_function_call);
+}
+
+TEST(GraphicsScreen, ModeSwitchesClearAndThePortsPickTheColours) {
+  Machine m;
+  screen_graphics(m);
+  pset(m, 5, 5, 3);
+  screen_graphics(m);
+  EXPECT_EQ(point(m, 5, 5), 0);
+  out_port(m, 0x3D8, 0x0E);
+  out_port(m, 0x3D9, 0x2F);
+  EXPECT_EQ(m.graphics.mode_control, 0x0E);
+  EXPECT_EQ(m.graphics.colour_select, 0x2F);
+  EXPECT_EQ(graphics_palette(m.graphics), (std::array<int, 4>{15, 3, 4, 7}));
+  screen_text(m);
+  EXPECT_EQ(m.mode, ScreenMode::text);
+  EXPECT_EQ(m.text.at(1, 1).glyph, 0x20);
+}
+
+TEST(GraphicsScreen, PrintingDrawsTheFontIntoTheCharacterCells) {
+  ScriptedMachine s;
+  Machine& m = s.m();
+  screen_graphics(m);
+  for (int x = 0; x < 320; ++x) pset(m, x, 9, 2);  // a picture under the second row
+  color(m, 15, 0);
+  locate(m, 2, 3);
+  print(m, "A");
+  EXPECT_EQ(m.graphics.text[40 + 2], 'A');
+  const std::uint8_t* bits = font8x8_glyph('A');
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(point(m, 16 + x, 8 + y), (bits[y] & (0x80 >> x)) ? 3 : 0) << x << "," << y;
+  EXPECT_EQ(point(m, 15, 9), 2);  // beside the cell the picture stays
+  EXPECT_EQ(point(m, 24, 9), 2);
+}
+
+TEST(ScreenPicture, PngDumpsOfBothModes) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ironpit-" + std::to_string(::getpid()) + "-dump.PNG");
+  auto png_size = [&] {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1A\n");
+    auto word = [&](int at) {
+      int v = 0;
+      for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(at + i)]);
+      return v;
+    };
+    return std::pair{word(16), word(20)};
+  };
+  Machine m;
+  color(m, 14, 1);
+  cls(m);
+  print(m, "\xDB");  // a full block: all foreground
+  const ScreenImage text = screen_image(m);
+  EXPECT_EQ(text.at(0, 0), text_rgb(14));
+  EXPECT_EQ(text.at(8, 15), text_rgb(1));
+  ASSERT_TRUE(write_screen_dump(m, path.string()));
+  EXPECT_EQ(png_size(), (std::pair{640, 400}));
+
+  screen_graphics(m);
+  out_port(m, 0x3D8, 0x0E);
+  out_port(m, 0x3D9, 0x2F);
+  pset(m, 319, 199, 2);
+  const ScreenImage picture = screen_image(m);
+  EXPECT_EQ(picture.at(0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(picture.at(319, 199), (Rgb{0xAA, 0x00, 0x00}));
+  ASSERT_TRUE(write_screen_dump(m, path.string()));
+  EXPECT_EQ(png_size(), (std::pair{320, 200}));
+  std::filesystem::remove(path);
+}
