@@ -18,6 +18,10 @@ using e2e::Pane;
 using e2e::TmuxSession;
 
 constexpr const char* utf8_env = "LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM=";
+// The player set-up as a key script (two names, two colours, two allocations of 2
+// points): the program then stands in a match. Script keys come one per poll.
+constexpr const char* set_up = "{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}";
+const std::string into_match = std::string("--terminal --seed=1 --keys=") + set_up + " zoom";
 
 #define REQUIRE_TMUX() \
   if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed"
@@ -121,12 +125,14 @@ TEST_P(ColourTiers, MenuAndMatchShowEveryCellInTheTiersColours) {
   int status = 0;
   e2e::run("infocmp tmux-direct >/dev/null 2>&1", &status);
   if (GetParam().expect == direct && status != 0) GTEST_SKIP() << "no tmux-direct terminal description";
-  TmuxSession t(env, "--terminal --seed=1 zoom");
-  ASSERT_TRUE(t.wait_for("Main Menu"));
-  expect_screen(t, headless_dump("{idle:3}"), GetParam().expect);
-  t.send("Enter");
+  {
+    TmuxSession t(env, "--terminal --seed=1 zoom");
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    expect_screen(t, headless_dump("{idle:3}"), GetParam().expect);
+  }
+  TmuxSession t(env, into_match);
   ASSERT_TRUE(t.wait_for("\u263A"));
-  expect_screen(t, headless_dump("{enter}{idle:5}"), GetParam().expect);
+  expect_screen(t, headless_dump(std::string(set_up) + "{idle:5}"), GetParam().expect);
 }
 
 std::string tier_name(const testing::TestParamInfo<Tier>& info) {
@@ -145,11 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalScreen, MatchScreenMatchesTheMachineAndStaysAfterResizing) {
   REQUIRE_TMUX();
-  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
-  ASSERT_TRUE(t.wait_for("Main Menu"));
-  t.send("Enter");
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", into_match);
   ASSERT_TRUE(t.wait_for("\u263A"));
-  const Dump match = headless_dump("{enter}{idle:5}");
+  const Dump match = headless_dump(std::string(set_up) + "{idle:5}");
   expect_screen(t, match, palette256);
 
   t.resize(70, 20);
@@ -271,9 +275,7 @@ TEST(TerminalKeys, KeypadDigitsMoveTheMenuAndItsExitRestoresAndEchoes) {
 
 TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {
   REQUIRE_TMUX();
-  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
-  ASSERT_TRUE(t.wait_for("Main Menu"));
-  t.send("Enter");
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", into_match);
   ASSERT_TRUE(t.wait_for("\u263A"));
   t.send("Escape");
   EXPECT_TRUE(t.wait_for("Main Menu"));
@@ -281,9 +283,7 @@ TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {
 
 TEST(TerminalExit, CtrlCBreaksOffALineInputAndEchoesTheLastScreen) {
   REQUIRE_TMUX();
-  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
-  ASSERT_TRUE(t.wait_for("Main Menu"));
-  t.send("Enter");
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", into_match);
   ASSERT_TRUE(t.wait_for("\u263A"));
   t.send("O");
   ASSERT_TRUE(t.wait_for("RESTART? Y/N"));
@@ -293,7 +293,7 @@ TEST(TerminalExit, CtrlCBreaksOffALineInputAndEchoesTheLastScreen) {
   EXPECT_TRUE(t.stty_restored());
   const std::string after = t.capture_text();
   EXPECT_NE(after.find("RESTART? Y/N"), std::string::npos) << after;
-  EXPECT_NE(after.find("\u2502\u2550\u2550\u2550"), std::string::npos) << after;  // the arena's frame
+  EXPECT_NE(after.find("GAMES COMPLETED: 0"), std::string::npos) << after;
 }
 
 TEST(TerminalExit, TerminationSignalsRestoreTheTerminal) {
