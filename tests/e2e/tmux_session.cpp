@@ -130,7 +130,7 @@ TmuxSession::TmuxSession(const std::string& env, const std::string& program_args
   char pattern[] = "/tmp/ironpit-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   dir_ = pattern;
-  socket_ = "ironpit-e2e-" + std::to_string(getpid()) + "-" + dir_.substr(dir_.size() - 6);
+  socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
          << "sh -c 'echo $$ > " << dir_ << "/pid; exec env " << env << " " << program << " "
@@ -149,7 +149,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {
-  return run("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+  return run("tmux -u -S " + socket_ + " " + args + " 2>/dev/null");
 }
 
 std::string TmuxSession::capture_text() const { return tmux("capture-pane -p"); }
