@@ -273,6 +273,19 @@ TEST(TerminalKeys, KeypadDigitsMoveTheMenuAndItsExitRestoresAndEchoes) {
   EXPECT_TRUE(t.stty_restored());
 }
 
+TEST(TerminalKeys, TypedLettersAreCodePage437AndBackspaceEdits) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("PLAYER ONE'S NAME:"));
+  t.send("-l 'Zo\u00EB\u20ACx\u00DF'");  // the euro sign has no code: ignored
+  ASSERT_TRUE(t.wait_for("Zo\u00EBx\u00DF")) << t.capture_text();
+  t.send("BSpace BSpace");
+  EXPECT_TRUE(t.wait_for_gone("Zo\u00EBx"));
+  EXPECT_NE(t.capture_text().find("PLAYER ONE'S NAME: Zo\u00EB\n"), std::string::npos) << t.capture_text();
+}
+
 TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {
   REQUIRE_TMUX();
   TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", into_match);
