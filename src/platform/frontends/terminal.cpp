@@ -452,7 +452,7 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options,
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("the terminal front end needs a terminal on standard input and output "
                              "(--headless runs without one)");
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // characters only: numbers stay as the game prints them
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw std::runtime_error("TERM is not set, so the terminal cannot be used");
