@@ -311,7 +311,7 @@ TEST(TerminalExit, CtrlCBreaksOffALineInputAndEchoesTheLastScreen) {
 
 TEST(TerminalExit, TerminationSignalsRestoreTheTerminal) {
   REQUIRE_TMUX();
-  for (const int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGSEGV}) {
     TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
     ASSERT_TRUE(t.wait_for("Main Menu"));
     ASSERT_EQ(kill(t.program_pid(), sig), 0);
