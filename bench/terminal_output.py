@@ -3,6 +3,8 @@
 per single move, for the normal front end and the naive one that repaints every cell
 each pass (IRONPIT_TERMINAL_NAIVE=1), side by side.
 
+The title screen (graphics mode, half blocks) and the main menu are measured idle too.
+
 Usage: python3 bench/terminal_output.py [PROGRAM] [--seconds=10] [--term=xterm-256color]
 Runs the program in a pseudo-terminal of 80x25; needs no tmux."""
 
@@ -24,7 +26,7 @@ def clock_ticks(pid):
 
 
 class Run:
-    def __init__(self, program, term, naive):
+    def __init__(self, program, term, naive, words=("zoom",)):
         env = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="")
         env.pop("IRONPIT_TERMINAL_NAIVE", None)
         if naive:
@@ -32,7 +34,7 @@ class Run:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execve(program, [program, "--terminal", "--seed=1", "zoom"], env)
+            os.execve(program, [program, "--terminal", "--seed=1", *words], env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
     def read_for(self, seconds):
@@ -66,13 +68,26 @@ def cpu_percent(r, seconds):
     return written, 100.0 * (clock_ticks(r.pid) - ticks) / os.sysconf("SC_CLK_TCK") / seconds
 
 
+# The player set-up as a key script: the program then stands in a match.
+SET_UP = "--keys={enter}{enter}{enter}{enter}{enter}2{enter}2{enter}"
+
+
+def idle(program, term, naive, seconds, words):
+    """Bytes per second and CPU % of a program left waiting, after a second to settle."""
+    r = Run(program, term, naive, words)
+    r.read_for(1.0)
+    written, cpu = cpu_percent(r, seconds)
+    r.stop()
+    return written / seconds, cpu
+
+
 def measure(program, term, naive, seconds):
-    r = Run(program, term, naive)
-    r.read_for(1.0)                       # the main menu comes up
-    menu_bytes, menu_cpu = cpu_percent(r, seconds)
-    r.send(b"\r")                         # play: straight into a match
-    r.read_for(1.5)                       # the match screen settles
-    idle_bytes, idle_cpu = cpu_percent(r, seconds)
+    title_rate, title_cpu = idle(program, term, naive, seconds, ())
+    menu_rate, menu_cpu = idle(program, term, naive, seconds, ("zoom",))
+    r = Run(program, term, naive, (SET_UP, "zoom"))
+    r.read_for(1.5)                       # set-up done, the match screen settles
+    match_bytes, match_cpu = cpu_percent(r, seconds)
+    match_rate = match_bytes / seconds
     moves = 20
     window = 0.25
     move_bytes = 0
@@ -80,14 +95,15 @@ def measure(program, term, naive, seconds):
         r.send(b"d" if i % 2 == 0 else b"a")
         move_bytes += r.read_for(window)
     r.stop()
-    idle_rate = idle_bytes / seconds
     return {
+        "title (graphics) bytes/s": title_rate,
+        "title CPU %": title_cpu,
+        "menu bytes/s": menu_rate,
         "menu CPU %": menu_cpu,
-        "menu bytes/s": menu_bytes / seconds,
-        "idle bytes/s": idle_rate,
-        "idle CPU %": idle_cpu,
+        "idle match bytes/s": match_rate,
+        "idle match CPU %": match_cpu,
         # What an idle quarter second writes anyway is not the move's.
-        "bytes/move": move_bytes / moves - idle_rate * window,
+        "bytes/move": move_bytes / moves - match_rate * window,
         "bytes in 0.25 s after a move": move_bytes / moves,
     }
 
@@ -99,7 +115,7 @@ def main():
     program = args[0] if args else os.path.join(here, "..", "build", "ironpitbrawler")
     seconds = float(opts.get("seconds", "10"))
     term = opts.get("term", "xterm-256color")
-    print(f"TERM={term}, 80x25; menu and idle match over {seconds:g} s each; 20 single moves")
+    print(f"TERM={term}, 80x25; title, menu and idle match over {seconds:g} s each; 20 single moves")
     results = {naive: measure(program, term, naive, seconds) for naive in (False, True)}
     print(f"{'':<30} {'normal':>10} {'naive':>10}")
     for key in results[False]:
