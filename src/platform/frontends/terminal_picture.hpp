@@ -22,7 +22,8 @@ PictureSize picture_size(int terminal_cols, int terminal_rows);
 
 // The pixel value (0-3) of each picture line and column: size.cols values per line,
 // 2 * size.rows lines. A block of pixels shows its most frequent value, ties going
-// to the one that is not the background, so thin lines survive down-sampling.
+// to the higher value (never to the background, 0), so that a line half as thick as
+// the block survives down-sampling.
 void sample_picture(const GraphicsScreen& g, PictureSize size, std::vector<std::uint8_t>& out);
 
 }  // namespace platform::terminal
