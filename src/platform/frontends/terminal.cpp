@@ -8,6 +8,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -229,12 +230,22 @@ class TerminalFrontend final : public Frontend {
       wtimeout(stdscr, timeout);
       wint_t ch = 0;
       const int status = wget_wch(stdscr, &ch);
-      if (status == ERR) return;
+      if (status == ERR) {
+        // A terminal that went away reads as nothing, at once and for ever: end.
+        if (terminal_lost()) closed_ = true;
+        return;
+      }
       const TerminalInput in = translate_key(status, static_cast<unsigned>(ch));
       if (in.kind == InputKind::interrupt) closed_ = true;
       if (in.kind == InputKind::resize) resized_ = true;
       if (in.kind == InputKind::key && keep_keys) pending_.push(in.key);
     }
+  }
+
+  static bool terminal_lost() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&fd, 1, 0) < 0) return false;
+    return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
   // How long an idle poll may sleep: until a key comes, or the next blink toggle.
