@@ -142,23 +142,22 @@ TEST(MatchLoop, KeysThatMatchNothingStillRunTheKeyPass) {
 }
 
 TEST(MatchLoop, TheMessageRowIsBlankedOnlyWhenTheTimerRunsOut) {
-  Match t("d");
-  t.g.message_timer = 2;
-  platform::locate(t.s.m(), 14, 1);
-  platform::print(t.s.m(), "TRAP!!!");
-  platform::locate(t.s.m(), 14, 80);
-  platform::print(t.s.m(), "x");
-  EXPECT_TRUE(t.run());
-  EXPECT_EQ(t.g.message_timer, 1);
-  EXPECT_EQ(t.s.row(14).substr(0, 7), "TRAP!!!");
-  Match u("dd");
-  u.g.message_timer = 2;
-  platform::locate(u.s.m(), 14, 1);
-  platform::print(u.s.m(), "TRAP!!!");
-  platform::locate(u.s.m(), 14, 80);
-  platform::print(u.s.m(), "x");
-  EXPECT_TRUE(u.run());
-  EXPECT_EQ(u.s.row(14), std::string(79, ' ') + "x");  // column 80 is never blanked
+  // A message on row 14 with the timer at 2, then the keys.
+  auto after = [](const char* keys) {
+    auto t = std::make_unique<Match>(keys);
+    t->g.message_timer = 2;
+    platform::locate(t->s.m(), 14, 1);
+    platform::print(t->s.m(), "TRAP!!!");
+    platform::locate(t->s.m(), 14, 80);
+    platform::print(t->s.m(), "x");
+    EXPECT_TRUE(t->run());
+    return t;
+  };
+  const auto one = after("d");
+  EXPECT_EQ(one->g.message_timer, 1);
+  EXPECT_EQ(one->s.row(14).substr(0, 7), "TRAP!!!");
+  const auto two = after("dd");
+  EXPECT_EQ(two->s.row(14), std::string(79, ' ') + "x");  // column 80 is never blanked
 }
 
 TEST(CommandLine, OnlyTheWordZoomSkipsTheTitle) {
