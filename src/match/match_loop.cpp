@@ -47,7 +47,7 @@ void redraw_match_screen(platform::Machine& m, GameState& g) {
 
 void blank_message_row(platform::Machine& m) {
   platform::locate(m, screen_row::message, 1);
-  platform::print(m, platform::spaces(79));
+  platform::print_spaces(m, 79);
 }
 
 bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
@@ -158,7 +158,7 @@ void pause_game(platform::Machine& m) {
   platform::print(m, "GAME PAUSED");
   platform::wait_key(m);  // the key that ends the pause is dropped
   platform::locate(m, screen_row::message, 33);
-  platform::print(m, platform::spaces(11));
+  platform::print_spaces(m, 11);
 }
 
 bool ask_restart(platform::Machine& m, GameState& g) {

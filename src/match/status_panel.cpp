@@ -70,7 +70,7 @@ void wins_line(platform::Machine& m, const GameState& g, int p) {
   const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100.0,
                                  std::chars_format::fixed, 2).ptr;
   const int length = static_cast<int>(end - digits);
-  platform::print(m, platform::spaces(6 - length));
+  platform::print_spaces(m, 6 - length);
   platform::print(m, std::string_view(digits, static_cast<std::size_t>(length)));
   platform::print(m, "%");
 }

@@ -2,6 +2,7 @@
 // program's end.
 #include "platform/machine.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -87,7 +88,18 @@ void cls(Machine& m) {
 }
 
 void print(Machine& m, std::string_view text) {
-  for (char ch : text) put_char(m, static_cast<std::uint8_t>(ch));
+  if (m.mode == ScreenMode::graphics) {
+    for (char ch : text) put_char(m, static_cast<std::uint8_t>(ch));
+    return;
+  }
+  // Text mode, the hot path of every match pass: one attribute for the whole string.
+  auto& t = m.text;
+  const std::uint8_t attribute = attribute_of(t.fg, t.bg);
+  for (char ch : text) {
+    if (t.cursor_col > TextScreen::cols) new_line(m);
+    t.at(t.cursor_row, t.cursor_col) = Cell{static_cast<std::uint8_t>(ch), attribute};
+    ++t.cursor_col;  // past the last column the wrap waits for the next character
+  }
 }
 
 void print_line(Machine& m, std::string_view text) {
@@ -105,6 +117,13 @@ std::string number_text(long value) {
 void print_number(Machine& m, long value) { print(m, number_text(value)); }
 
 std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+void print_spaces(Machine& m, int count) {
+  static constexpr std::string_view blanks =
+      "                                                                                ";
+  for (; count > 0; count -= static_cast<int>(blanks.size()))
+    print(m, blanks.substr(0, std::min<std::size_t>(blanks.size(), static_cast<std::size_t>(count))));
+}
 
 void screen_text(Machine& m) {
   m.mode = ScreenMode::text;

@@ -101,6 +101,8 @@ std::string number_text(long value);
 void print_number(Machine& m, long value);
 // The blank-filled spacing of a given width.
 std::string spaces(int count);
+// Prints that spacing without building a string (for the passes of a match).
+void print_spaces(Machine& m, int count);
 // The attribute byte for a colour pair.
 std::uint8_t attribute_of(int fg, int bg);
 
