@@ -141,14 +141,22 @@ void place_traps(platform::Machine& m, GameState& g, int n) {
 }
 
 // A later kind covers an earlier one on a shared square, and every object covers a
-// player drawn before it.
+// player drawn before it. The colour is set once per kind that has something to draw,
+// which leaves the same colour in effect as setting it for every object.
 void redraw_objects(platform::Machine& m, const GameState& g, int t) {
-  for (int i = 1; i <= in_use(g.snare_count); ++i)
-    draw_object(m, g.snares[static_cast<std::size_t>(i)], snare_look);
-  for (int i = 1; i <= in_use(g.wall_count); ++i)
-    draw_object(m, g.walls[static_cast<std::size_t>(i)], wall_look);
-  for (int i = 1; i <= in_use(g.warp_count); ++i)
-    draw_object(m, g.warps[static_cast<std::size_t>(i)], warp_look);
+  auto draw_all = [&m](const auto& list, int count, Look look) {
+    if (in_use(count) == 0) return;
+    platform::color(m, look.fg, colour::black);
+    const char ch = static_cast<char>(look.glyph);
+    for (int i = 1; i <= in_use(count); ++i) {
+      const auto& square = list[static_cast<std::size_t>(i)];
+      platform::locate(m, square.row, square.col);
+      platform::print(m, std::string_view(&ch, 1));
+    }
+  };
+  draw_all(g.snares, g.snare_count, snare_look);
+  draw_all(g.walls, g.wall_count, wall_look);
+  draw_all(g.warps, g.warp_count, warp_look);
   for (int i = 1; i <= in_use(t); ++i) {
     const Trap& trap = g.traps[static_cast<std::size_t>(i)];
     if (trap.revealed == 1) draw_object(m, trap, trap_look);

@@ -93,13 +93,21 @@ void print(Machine& m, std::string_view text) {
     return;
   }
   // Text mode, the hot path of every match pass: one attribute for the whole string.
+  // The cursor is kept in locals: the cells are bytes, which the compiler must
+  // otherwise assume could alias it.
   auto& t = m.text;
   const std::uint8_t attribute = attribute_of(t.fg, t.bg);
+  int col = t.cursor_col;
   for (char ch : text) {
-    if (t.cursor_col > TextScreen::cols) new_line(m);
-    t.at(t.cursor_row, t.cursor_col) = Cell{static_cast<std::uint8_t>(ch), attribute};
-    ++t.cursor_col;  // past the last column the wrap waits for the next character
+    if (col > TextScreen::cols) {
+      t.cursor_col = col;
+      new_line(m);
+      col = t.cursor_col;
+    }
+    t.at(t.cursor_row, col) = Cell{static_cast<std::uint8_t>(ch), attribute};
+    ++col;  // past the last column the wrap waits for the next character
   }
+  t.cursor_col = col;
 }
 
 void print_line(Machine& m, std::string_view text) {
