@@ -110,16 +110,23 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
 }
 
 std::string key_script_token(std::string_view key) {
+  // Built by appending: GCC 12 warns falsely about "{" + std::string(...) at -O3.
+  auto braced = [](std::string_view name) {
+    std::string token = "{";
+    token += name;
+    token += '}';
+    return token;
+  };
   if (key.size() == 2 && key[0] == '\0') {
     for (const auto& k : named_keys)
-      if (k.extended && k.code == static_cast<unsigned char>(key[1])) return "{" + std::string(k.name) + "}";
+      if (k.extended && k.code == static_cast<unsigned char>(key[1])) return braced(k.name);
     return "{code:0}{code:" + std::to_string(static_cast<unsigned char>(key[1])) + "}";
   }
   if (key.size() != 1) return {};
   const auto c = static_cast<unsigned char>(key[0]);
   if (c == '{') return "{{";
   for (const auto& k : named_keys)
-    if (!k.extended && k.code == c && k.name != "idle" && k.name != "code") return "{" + std::string(k.name) + "}";
+    if (!k.extended && k.code == c && k.name != "idle" && k.name != "code") return braced(k.name);
   if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
   return "{code:" + std::to_string(c) + "}";
 }
