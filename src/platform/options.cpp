@@ -1,7 +1,11 @@
 #include "platform/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <sstream>
 #include <utility>
 
@@ -27,6 +31,25 @@ std::string read_file(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+std::optional<FrontendKind> frontend_kind(std::string_view name) {
+  if (name == "window") return FrontendKind::window;
+  if (name == "terminal") return FrontendKind::terminal;
+  if (name == "headless") return FrontendKind::headless;
+  return std::nullopt;
+}
+
+// The options that only take a file or folder name.
+struct PathOption {
+  std::string_view name;
+  std::string Options::*field;
+};
+constexpr PathOption path_options[] = {
+    {"--dump-screen", &Options::dump_screen},
+    {"--data-dir", &Options::data_dir},
+    {"--record", &Options::record},
+    {"--replay", &Options::replay},
+};
 
 }  // namespace
 
@@ -72,20 +95,22 @@ Options parse_options(const std::vector<std::string>& args) {
     auto need_value = [&] {
       if (!has_value) throw OptionsError(name + " needs a value: " + name + "=...");
     };
-    if (name == "--help") {
+    const auto path_option = std::find_if(std::begin(path_options), std::end(path_options),
+                                          [&](const PathOption& p) { return p.name == name; });
+    if (path_option != std::end(path_options)) {
+      need_value();
+      o.*(path_option->field) = value;
+    } else if (name == "--help") {
       o.help = true;
     } else if (name == "--version") {
       o.version = true;
-    } else if (name == "--window" || name == "--terminal" || name == "--headless") {
-      o.frontend = name == "--window" ? FrontendKind::window
-                   : name == "--terminal" ? FrontendKind::terminal
-                                          : FrontendKind::headless;
+    } else if (frontend_kind(std::string_view(name).substr(2))) {
+      o.frontend = *frontend_kind(std::string_view(name).substr(2));  // --window and the like
     } else if (name == "--frontend") {
       need_value();
-      if (value == "window") o.frontend = FrontendKind::window;
-      else if (value == "terminal") o.frontend = FrontendKind::terminal;
-      else if (value == "headless") o.frontend = FrontendKind::headless;
-      else throw OptionsError("--frontend is window, terminal or headless, not '" + value + "'");
+      const auto kind = frontend_kind(value);
+      if (!kind) throw OptionsError("--frontend is window, terminal or headless, not '" + value + "'");
+      o.frontend = *kind;
     } else if (name == "--seed") {
       need_value();
       o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, seed_modulus - 1));
@@ -98,18 +123,6 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
-    } else if (name == "--dump-screen") {
-      need_value();
-      o.dump_screen = value;
-    } else if (name == "--data-dir") {
-      need_value();
-      o.data_dir = value;
-    } else if (name == "--record") {
-      need_value();
-      o.record = value;
-    } else if (name == "--replay") {
-      need_value();
-      o.replay = value;
     } else if (name == "--scale") {
       need_value();
       parse_integer(name, value, 1, 16);
