@@ -33,27 +33,22 @@ constexpr std::array<ShopEntry, entry_count> entries{{
     {12, "Leave          ", nullptr, 0, nullptr, 0},
 }};
 
-void print_at(platform::Machine& m, int row, int col, std::string_view text) {
-  platform::locate(m, row, col);
-  platform::print(m, text);
-}
-
 void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   using platform::color;
   using platform::number_text;
   color(m, 9, 0);
-  print_at(m, 1, 1, "Ironpitbrawler Item Shop");
-  print_at(m, 2, 1, "-=-=-=-=-=-=-=-=-=-=-=-=-");
+  platform::print_at(m, 1, 1, "Ironpitbrawler Item Shop");
+  platform::print_at(m, 2, 1, "-=-=-=-=-=-=-=-=-=-=-=-=-");
   color(m, p.fg, p.bg);
-  print_at(m, 3, 1, p.name);
+  platform::print_at(m, 3, 1, p.name);
   color(m, 9, 0);
   platform::print(m, " may buy items now.");
-  print_at(m, 4, 1, "     ITEMS         COST        OWNED     ");
+  platform::print_at(m, 4, 1, "     ITEMS         COST        OWNED     ");
 
   // The three blanks before each entry keep the colour then in effect.
   for (int n = 1; n <= entry_count; ++n) {
     const ShopEntry& e = entries[static_cast<std::size_t>(n - 1)];
-    print_at(m, e.row, 1, "   ");
+    platform::print_at(m, e.row, 1, "   ");
     if (n == shop_cursor) {
       color(m, 0, 15);
     } else {
@@ -66,11 +61,11 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   }
 
   color(m, 5, 0);
-  print_at(m, 8, 1, "Trainer Passes");
-  print_at(m, 11, 1, platform::spaces(25));
+  platform::print_at(m, 8, 1, "Trainer Passes");
+  platform::print_at(m, 11, 1, platform::spaces(25));
 
   color(m, 10, 0);
-  print_at(m, 13, 1, "    Credits:");
+  platform::print_at(m, 13, 1, "    Credits:");
   color(m, 12, 0);
   platform::print(m, number_text(p.credits) + platform::spaces(8));
 
@@ -89,7 +84,7 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   platform::print_line(m, "Hit Points:" + number_text(p.max_hit_points));
 
   color(m, 9, 0);
-  print_at(m, 11, 1, platform::spaces(34));
+  platform::print_at(m, 11, 1, platform::spaces(34));
   platform::locate(m, 13, 1);
 }
 
@@ -111,8 +106,6 @@ void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry&
   platform::cls(m);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 }  // namespace
 
 void item_shop(platform::Machine& m, match::GameState& g, int player) {
@@ -122,7 +115,7 @@ void item_shop(platform::Machine& m, match::GameState& g, int player) {
     draw_shop(m, g.player(player), shop_cursor);
     const std::string k = platform::wait_key(m);
     // The digits exactly, the letters in either case.
-    const char letter = k.size() == 1 ? upper(k[0]) : '\0';
+    const char letter = k.size() == 1 ? platform::upper(k[0]) : '\0';
     if (k == "8") --shop_cursor;
     if (k == "2") ++shop_cursor;
     if (letter == 'W') --shop_cursor;

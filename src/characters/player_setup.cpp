@@ -15,11 +15,6 @@ constexpr i16 one_fg = 1, one_bg = 0;
 constexpr i16 two_fg = 4, two_bg = 0;
 constexpr i16 first_points = 2;
 
-void print_at(platform::Machine& m, int row, std::string_view text) {
-  platform::locate(m, row, 1);
-  platform::print(m, text);
-}
-
 }  // namespace
 
 void set_up_players(platform::Machine& m, match::GameState& g) {
@@ -37,12 +32,12 @@ void set_up_players(platform::Machine& m, match::GameState& g) {
 
   // Only the first 30 columns are blanked: a long answer leaves its tail.
   platform::color(m, 15, 0);
-  print_at(m, 2, platform::spaces(30));
-  print_at(m, 3, platform::spaces(30));
-  print_at(m, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING");
-  print_at(m, 2, "THE ARROW KEYS AND SELECT BY PRESSING RETURN..");
-  print_at(m, 4, one.name);
-  print_at(m, 5, two.name);
+  platform::print_at(m, 2, 1, platform::spaces(30));
+  platform::print_at(m, 3, 1, platform::spaces(30));
+  platform::print_at(m, 1, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING");
+  platform::print_at(m, 2, 1, "THE ARROW KEYS AND SELECT BY PRESSING RETURN..");
+  platform::print_at(m, 4, 1, one.name);
+  platform::print_at(m, 5, 1, two.name);
 
   i16 row = 4, fg = one_fg, bg = one_bg;
   choose_colours(m, row, fg, bg);

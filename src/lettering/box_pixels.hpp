@@ -40,9 +40,6 @@ inline void advance(std::int16_t& x, long step) {
 }
 
 // Upper case for the letters a to z only.
-inline int upper_code(char c) {
-  const int code = static_cast<unsigned char>(c);
-  return code >= 'a' && code <= 'z' ? code - 32 : code;
-}
+inline int upper_code(char c) { return static_cast<unsigned char>(platform::upper(c)); }
 
 }  // namespace lettering

@@ -11,15 +11,6 @@
 namespace match {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// The key in capitals for the tests that ignore case; extended keys stay as they are.
-std::string upper_key(const std::string& key) {
-  std::string k = key;
-  for (char& c : k) c = upper(c);
-  return k;
-}
-
 void draw_player(platform::Machine& m, const Player& p) {
   platform::color(m, p.fg, p.bg);
   platform::locate(m, p.row, p.col);
@@ -98,7 +89,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
   two.prev_col = two.col;
 
   // 12: command keys.
-  const std::string key = upper_key(g.pressed_key);
+  const std::string key = platform::upper(g.pressed_key);
   if (key == "O" && ask_restart(m, g)) {
     result = {Outcome::restart, 0};
     return true;
@@ -165,7 +156,7 @@ bool ask_restart(platform::Machine& m, GameState& g) {
   platform::color(m, colour::green, colour::black);
   platform::locate(m, screen_row::message, 30);
   platform::print(m, "RESTART? Y/N");
-  const std::string answer = upper_key(platform::input_text(m, "", true));
+  const std::string answer = platform::upper(platform::input_text(m, "", true));
   const bool yes = answer == "Y";
   if (yes) {
     platform::cls(m);

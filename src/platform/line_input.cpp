@@ -18,8 +18,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // &H / &O / & numbers: 16-bit patterns, so &HFFFF is -1.
 AnswerCheck parse_based(std::string_view s, std::int16_t& answer) {
   int base = 8;

@@ -110,6 +110,17 @@ void print(Machine& m, std::string_view text) {
   t.cursor_col = col;
 }
 
+void print_at(Machine& m, int row, int col, std::string_view text) {
+  locate(m, row, col);
+  print(m, text);
+}
+
+std::string upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
 void print_line(Machine& m, std::string_view text) {
   print(m, text);
   new_line(m);

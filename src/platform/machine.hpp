@@ -96,6 +96,8 @@ void cls(Machine& m);
 void print(Machine& m, std::string_view text);
 // Prints, then ends the line.
 void print_line(Machine& m, std::string_view text = {});
+// Positions the cursor and prints there, without a line end.
+void print_at(Machine& m, int row, int col, std::string_view text);
 // The number format: " 5 ", "-3 ".
 std::string number_text(long value);
 void print_number(Machine& m, long value);
@@ -108,6 +110,11 @@ std::uint8_t attribute_of(int fg, int bg);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
+
+// Capitals for the letters a to z only; every other byte stays as it is (so the
+// bytes of an extended key never match a letter).
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+std::string upper(std::string_view text);
 
 // --- keyboard --------------------------------------------------------------------
 // Never waits: "" when no key is waiting, else one key (1 byte, or NUL + scan code).

@@ -1,6 +1,7 @@
 // Program start, the match cycle and the error handler.
 #include "shell/game_flow.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -72,12 +73,10 @@ void program_start(Machine& m, GameState& g, std::optional<std::uint32_t> seed) 
 }
 
 void check_command_line(const Machine& m, GameState& g) {
-  std::string line = m.command_line;
-  line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                                   : line.find_first_not_of(' '));
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (line == "ZOOM") g.skip_title = 1;
+  // Leading blanks go; trailing ones stay part of the line.
+  const std::string_view line = m.command_line;
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  if (platform::upper(line.substr(start)) == "ZOOM") g.skip_title = 1;
 }
 
 void match_cycle(Machine& m, GameState& g) {
