@@ -18,6 +18,9 @@
 #ifdef IRONPIT_HAVE_WINDOW
 #include "platform/frontends/window.hpp"
 #endif
+#ifdef IRONPIT_HAVE_WEB
+#include "host/frontends/web/web.hpp"
+#endif
 
 namespace {
 
@@ -25,6 +28,9 @@ std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
                                                   std::vector<platform::ScriptStep> script) {
   using platform::FrontendKind;
   FrontendKind kind = o.frontend;
+#ifdef IRONPIT_HAVE_WEB
+  if (kind == FrontendKind::automatic) return platform::make_web_frontend(o, std::move(script));
+#endif
   if (kind == FrontendKind::automatic) {
     kind = FrontendKind::terminal;
 #ifdef IRONPIT_HAVE_WINDOW

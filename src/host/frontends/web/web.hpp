@@ -1,0 +1,15 @@
+// The web front end (Emscripten): the window's picture on the page's canvas.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/frontend.hpp"
+#include "platform/key_script.hpp"
+#include "platform/options.hpp"
+
+namespace platform {
+
+std::unique_ptr<Frontend> make_web_frontend(const Options& options, std::vector<ScriptStep> script);
+
+}  // namespace platform
