@@ -24,13 +24,14 @@
   // --- the command line, as URL parameters ------------------------------------------
   function commandLine() {
     const args = ['--record=' + recordingPath];
-    for (const name of ['seed', 'pace', 'keys', 'keymap']) {
+    // A recording brings its own seed and DOS command line.
+    const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+    for (const name of replay !== null ? ['pace', 'keys', 'keymap'] : ['seed', 'pace', 'keys', 'keymap']) {
       if (params.has(name)) args.push('--' + name + '=' + params.get(name));
     }
-    const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
     if (replay !== null) args.push('--replay=/replay.rec');
     if (params.has('aspect')) args.push('--aspect');
-    if (params.has('args') && params.get('args') !== '') args.push(params.get('args'));
+    if (replay === null && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
     return { args, replay };
   }
 

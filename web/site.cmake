@@ -15,12 +15,15 @@ target_link_options(ironpitbrawler PRIVATE
   -sEXIT_RUNTIME
   -sINVOKE_RUN=1
   -sENVIRONMENT=web
+  --post-js=${CMAKE_SOURCE_DIR}/web/post.js
   "-sEXPORTED_FUNCTIONS=_main,_ironpit_screen_dump"
   "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency")
 set_target_properties(ironpitbrawler PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IRONPIT_SITE})
 
 file(GLOB IRONPIT_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html
      ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.svg)
+list(FILTER IRONPIT_PAGE_FILES EXCLUDE REGEX "/post\\.js$")
+set_property(TARGET ironpitbrawler APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/post.js)
 file(GLOB IRONPIT_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/PITBRAWL.*)
 add_custom_target(ironpit_site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${IRONPIT_SITE}/data
