@@ -229,9 +229,10 @@ bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];
   const StateCheck now = state_check(m);
   if (now == c.state) return true;
+  const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +
                 ": the replay differs from the recording after the keys of this line (recorded " +
-                check_line(c.state) + ", replayed " + check_line(now) + ")";
+                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) + ")";
   return false;
 }
 

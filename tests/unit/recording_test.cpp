@@ -229,8 +229,8 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
   EXPECT_EQ(polls, 3) << "stopped at the poll the check belongs to";
   EXPECT_EQ(differing.divergence().rfind("s.rec line 6: the replay differs from the recording", 0), 0u)
       << differing.divergence();
-  EXPECT_NE(differing.divergence().find("recorded " + platform::check_line(other) + ", replayed " +
-                                        platform::check_line(blank)),
+  EXPECT_NE(differing.divergence().find("(recorded " + platform::check_line(other).substr(6) +
+                                        ", replayed " + platform::check_line(blank).substr(6) + ")"),
             std::string::npos)
       << differing.divergence();
 
