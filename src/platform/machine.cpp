@@ -1,5 +1,5 @@
-// The text screen, the keyboard buffer, the random generator, the clock and the
-// program's end.
+// The text screen, the keyboard buffer and its polls, the match pace, the replay
+// checks, the random generator, the clock and the program's end.
 #include "platform/machine.hpp"
 
 #include <algorithm>

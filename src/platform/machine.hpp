@@ -1,6 +1,7 @@
 // The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
-// buffer, the random generator, the beep and the program's end. The screens are plain
-// data that game code writes through the free functions below and front ends only read.
+// buffer with its key polls (the script first, then the user's keys), the match pace,
+// the random generator, the beep and the program's end. The screens are plain data
+// that game code writes through the free functions below and front ends only read.
 #pragma once
 
 #include <array>
