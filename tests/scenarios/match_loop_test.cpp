@@ -1,7 +1,7 @@
 // The match loop's own rules, on a fresh state with no arena objects.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "../unit/program_runner.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../unit/program_runner.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;

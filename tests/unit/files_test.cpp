@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/errors.hpp"
-#include "error_number.hpp"
+#include "support/error_number.hpp"
 #include "platform/files.hpp"
 
 using namespace platform;

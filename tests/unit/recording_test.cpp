@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "harness.hpp"
-#include "program_runner.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 
 using platform::parse_recording;
 using platform::Recorder;
