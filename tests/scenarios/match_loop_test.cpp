@@ -92,13 +92,10 @@ TEST(MatchLoop, TheKeyThatEndsThePauseIsLost) {
 TEST(MatchLoop, RestartAnsweredYesStartsOver) {
   Match t("dd o y{enter}");
   t.g.player(1).hit_points = 10;
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    t.result = match_loop(t.s.m(), t.g);
-    EXPECT_EQ(t.result.outcome, Outcome::restart);
-    EXPECT_EQ(t.g.player(1).hit_points, 50);
-    EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
-    throw platform::ProgramEnd{0};
-  }));
+  ASSERT_FALSE(t.run()) << "the loop did not return before the keys ran out";
+  EXPECT_EQ(t.result.outcome, Outcome::restart);
+  EXPECT_EQ(t.g.player(1).hit_points, 50);
+  EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
 }
 
 TEST(MatchLoop, RestartAnsweredNoOrEmptyGoesOn) {

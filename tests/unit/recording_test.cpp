@@ -31,16 +31,13 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   Recorder recorder(path.string());
   recorder.start(42, "zoom ");
   sm.m().recorder = &recorder;
-  int polls = 0;
+  // Each key is on disk as soon as it is polled; the empty polls wait for a key.
+  for (const std::string& key : {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
+    ASSERT_EQ(platform::inkey(sm.m()), key);
+  EXPECT_EQ(testing_support::read_text_file(path),
+            "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    for (;;) {
-      platform::inkey(sm.m());
-      // Each key is on disk as soon as it is polled; the empty polls wait for a key.
-      if (++polls == 4) {
-        EXPECT_EQ(testing_support::read_text_file(path),
-                  "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
-      }
-    }
+    for (;;) platform::inkey(sm.m());
   }));
   ASSERT_TRUE(recorder.finish());
   const std::string text = testing_support::read_text_file(path);
