@@ -73,13 +73,24 @@ TEST(Program, HelpAndVersion) {
 }
 
 TEST(Program, KeysFileAndSeedGiveTheSameRunTwice) {
+  // Into a match, whose arena the seed lays out; the file's line ends are no keys.
+  const std::string script = "{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}{idle:2}ddss88{idle}44";
   const auto keys = temp_file("keys.txt");
   {
-    std::ofstream(keys) << "{idle:2}dd\nss\n88{idle}44\n";
+    std::ofstream(keys) << "{enter}{enter}{enter}{enter}{enter}\n2{enter}2{enter}\n"
+                           "{idle:2}dd\nss\n88{idle}44\n";
   }
-  const auto a = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
-  const auto b = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
+  const auto run = [&](const char* seed) {
+    return run_program({"--headless", seed, "--keys-file=" + keys.string(), "zoom"});
+  };
+  const auto a = run("--seed=77");
+  const auto b = run("--seed=77");
+  const auto other_seed = run("--seed=78");
   std::filesystem::remove(keys);
-  EXPECT_EQ(a.exit_code, 0);
+  const auto typed = run_program({"--headless", "--seed=77", "--keys=" + script, "zoom"});
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_NE(a.out.find("GAMES COMPLETED: 0"), std::string::npos) << "not in a match:\n" << a.out;
   EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.out, typed.out);
+  EXPECT_NE(a.out, other_seed.out);
 }
