@@ -59,6 +59,8 @@ TEST(Program, BadCommandLinesAreReportedBeforeTheGameStarts) {
        {std::vector<std::string>{"--headless", "--keys={bogus}"},
         std::vector<std::string>{"--headless", "--seed=16777216"},
         std::vector<std::string>{"--frobnicate"},
+        std::vector<std::string>{"--headless=yes"},
+        std::vector<std::string>{"--headless", "--aspect=1"},
         std::vector<std::string>{"--headless", "--keys-file=/nonexistent/keys"}}) {
     const auto run = run_program(args);
     EXPECT_EQ(run.exit_code, 2) << args.back();
