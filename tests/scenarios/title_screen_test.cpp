@@ -12,7 +12,6 @@
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
 #include "platform/errors.hpp"
-#include "platform/graphics.hpp"
 #include "shell/title_screen.hpp"
 
 using testing_support::read_text_file;
