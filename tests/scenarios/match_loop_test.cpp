@@ -5,6 +5,7 @@
 #include "match/match_loop.hpp"
 #include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -21,11 +22,12 @@ struct Match {
   }
   // Runs passes until the loop returns or the script ends the program.
   bool run() {
-    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g); });
+    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g, menu); });
   }
   ScriptedMachine s;
   GameState g;
   MatchResult result;
+  MainMenu menu = shell::main_menu;
 };
 
 }  // namespace
@@ -73,6 +75,24 @@ TEST(MatchLoop, AStunIgnoresMovesAndCountsPassesNotKeys) {
   EXPECT_TRUE(u.run());
   EXPECT_EQ(u.g.player(1).row, 5);  // the fifth pass acts again
   EXPECT_EQ(u.g.player(1).stun, 0);
+}
+
+TEST(MatchLoop, EscapeOpensTheMenuItIsGivenAndTheMatchScreenComesBack) {
+  static int opened;
+  opened = 0;
+  Match t("{esc}d");
+  t.menu = [](platform::Machine& m) {
+    ++opened;
+    platform::cls(m);
+    platform::print(m, "A MENU");
+  };
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(t.s.row(1).ends_with("  CONTROLS   PL 1   PL 2")) << t.s.row(1);
+  EXPECT_EQ(t.s.row(13).substr(0, 16), "GAMES COMPLETED:");
+  // The match goes on with the keys after the menu.
+  EXPECT_EQ(t.g.player(1).col, 3);
+  EXPECT_EQ(t.s.glyph(2, 3), glyph::player_one);
 }
 
 TEST(MatchLoop, StunnedPlayersCanStillPauseAndAskToRestart) {
