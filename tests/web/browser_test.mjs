@@ -57,16 +57,16 @@ test('the page shows the native program\'s screens, byte for byte', async (t) =>
   }
 });
 
-test('a recording opened on the page is watched to its end', async () => {
+test('a recording opened on the page is watched, then the players go on', async () => {
   const { page, errors } = await h.openPage(chromium.browser);
   await page.goto(h.address(server.url, { pace: 0, args: 'zoom' }));
   await h.until(page, 'running');
   const input = await page.$('#open');
   await Promise.all([page.waitForNavigation(), input.uploadFile(join(h.replays, 'menu_from_match.rec'))]);
-  await h.until(page, 'ended');
-  const dump = await page.evaluate(() => window.ironpitbrawler.screenDump());
+  const expected = readFileSync(join(h.replays, 'menu_from_match.dump'), 'utf8');
+  await page.waitForFunction((want) => window.ironpitbrawler.state === 'running' &&
+    window.ironpitbrawler.screenDump() === want, { timeout: 30000, polling: 50 }, expected);
   await page.close();
-  assert.equal(dump, readFileSync(join(h.replays, 'menu_from_match.dump'), 'utf8'));
   assert.deepEqual(errors, []);
 });
 

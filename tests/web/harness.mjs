@@ -1,7 +1,7 @@
 // Shared by the browser tests and the browser benchmark: a loopback server for the
 // built folder, a headless Chromium, the native program's dumps, and page helpers.
 import { spawnSync, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -79,15 +79,17 @@ export function nativeDump({ seed, keys, args, replay }) {
     if (args) argv.push(args);
     const r = spawnSync(program, argv, { encoding: 'utf8' });
     if (r.error) throw r.error;
+    if (!existsSync(join(dir, 'dump'))) throw new Error(`${program} wrote no dump: ${r.stderr}`);
     return { dump: readFileSync(join(dir, 'dump'), 'utf8'), status: r.status };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// A recording's seed, DOS command line and keys, as URL parameters.
+// A recording's seed, DOS command line and keys (without its check lines), as URL
+// parameters.
 export function recordingRun(text) {
-  const lines = text.split('\n');
+  const lines = text.split('\n').filter((line) => !line.startsWith('check '));
   const seed = Number(/^seed (\d+)$/.exec(lines[1])[1]);
   const quoted = /^command-line "(.*)"$/.exec(lines[2])[1];
   const args = quoted.replace(/\{code:(\d+)\}|\{\{/g, (t, n) => (n ? String.fromCharCode(Number(n)) : '{'));

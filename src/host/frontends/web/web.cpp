@@ -1,5 +1,5 @@
 // [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
-// [x] pacing without spinning  [x] beep (WebAudio)  [x] screen dump for the page
+// [x] sleeps without spinning  [x] beep (WebAudio)  [x] screen dump for the page
 // [ ] gamepads  [ ] PC typematic (the browser's own key repeat)
 // The web front end: draws the window's picture on the page's canvas, takes the keys
 // the page collects, and yields to the browser whenever the program waits.
@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "host/frontends/web/browser_keys.hpp"
 #include "platform/frontends/window_picture.hpp"
@@ -39,17 +38,18 @@ EM_JS(void, page_ended, (int exit_code, const char* dump), {
 namespace platform {
 namespace {
 
-constexpr std::uint32_t idle_wait_ms = 100;  // longest sleep of an idle poll (a key ends it)
-constexpr double breath_ms = 30;            // longest stretch of work without yielding
+constexpr int idle_wait_ms = 100;    // longest single sleep (a key ends it at once)
+constexpr double breath_ms = 30;     // longest stretch of work without yielding
 
 class WebFrontend;
 WebFrontend* the_frontend = nullptr;  // for the page's screenDump()
 
 class WebFrontend final : public Frontend {
  public:
-  WebFrontend(std::vector<ScriptStep> script, int pace)
-      : script_(std::move(script)), end_with_script_(!script_.done()), pace_(pace),
-        start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {
+  // user_keys: false when the script is all the keys (the page ends as the headless
+  // program does when it is used up).
+  explicit WebFrontend(bool user_keys)
+      : user_keys_(user_keys), start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {
     the_frontend = this;
   }
   ~WebFrontend() override { the_frontend = nullptr; }
@@ -62,38 +62,28 @@ class WebFrontend final : public Frontend {
       page_draw(picture_.pixels(), picture_width, picture_height);
   }
 
-  void collect_keys(Keyboard& keyboard, bool idle) override {
-    if (!script_.done()) {
-      script_.step(keyboard);
-      breathe();
-      return;
+  void wait_for_input(Clock::time_point deadline) override {
+    int wait = ms_until(deadline, idle_wait_ms);
+    if (picture_.blinks()) wait = std::min(wait, static_cast<int>(ms_to_next_toggle(now_ms())));
+    if (wait > 0) {
+      yield(wait);
+    } else if (emscripten_get_now() - last_yield_ms_ >= breath_ms) {
+      yield(0);  // a long run without waits (a script, an unpaced match) still lets the page draw
     }
-    if (end_with_script_) {
-      closed_ = true;  // a scripted page ends as the headless program does
-      return;
-    }
-    if (idle && !take_keys(keyboard)) {
-      const std::uint32_t wait =
-          picture_.blinks() ? std::min(idle_wait_ms, ms_to_next_toggle(now_ms())) : idle_wait_ms;
-      yield(static_cast<int>(wait));
-    }
-    take_keys(keyboard);
-    breathe();
   }
 
-  bool input_closed() const override { return closed_; }
-
-  void pace() override {
-    if (pace_ <= 0) {
-      breathe();
-      return;
+  // Moves the page's key presses into the buffer (dropped when it is full).
+  void take_keys(Keyboard& keyboard) override {
+    std::array<char, 64> name{};
+    int flags = 0;
+    for (int n; (n = page_next_key(name.data(), static_cast<int>(name.size()), &flags)) >= 0;) {
+      const std::string key = key_for_browser(std::string_view(name.data(), static_cast<std::size_t>(n)),
+                                              (flags & 1) != 0, (flags & 2) != 0);
+      if (!key.empty()) keyboard.push(key);
     }
-    const double period = 1000.0 / pace_;
-    double now = emscripten_get_now();
-    if (next_pass_ms_ + period < now) next_pass_ms_ = now;  // fell behind: no rush to catch up
-    if (now < next_pass_ms_) yield(static_cast<int>(next_pass_ms_ - now + 0.999));
-    next_pass_ms_ += period;
   }
+
+  bool takes_user_keys() const override { return user_keys_; }
 
   void beep() override { page_beep(); }
 
@@ -118,33 +108,9 @@ class WebFrontend final : public Frontend {
     last_yield_ms_ = emscripten_get_now();
   }
 
-  // Long stretches without a wait (a script played unpaced) still let the page draw.
-  void breathe() {
-    if (emscripten_get_now() - last_yield_ms_ >= breath_ms) yield(0);
-  }
-
-  // Moves the page's key presses into the buffer (dropped when it is full); true when
-  // any came.
-  bool take_keys(Keyboard& keyboard) {
-    bool any = false;
-    std::array<char, 64> name{};
-    int flags = 0;
-    for (int n; (n = page_next_key(name.data(), static_cast<int>(name.size()), &flags)) >= 0;) {
-      const std::string key = key_for_browser(std::string_view(name.data(), static_cast<std::size_t>(n)),
-                                              (flags & 1) != 0, (flags & 2) != 0);
-      if (!key.empty()) keyboard.push(key);
-      any = true;
-    }
-    return any;
-  }
-
-  ScriptPlayer script_;
-  bool end_with_script_;
-  bool closed_ = false;
-  int pace_;
+  bool user_keys_;
   double start_ms_;
   double last_yield_ms_;
-  double next_pass_ms_ = 0;
   Picture picture_;
   const Machine* shown_ = nullptr;
   std::string dump_;
@@ -152,8 +118,9 @@ class WebFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_web_frontend(const Options& options, std::vector<ScriptStep> script) {
-  return std::make_unique<WebFrontend>(std::move(script), options.pace);
+std::unique_ptr<Frontend> make_web_frontend(const Options& options) {
+  // A watched recording hands over to the players at its end; a page given keys ends.
+  return std::make_unique<WebFrontend>(!options.replay.empty() || options.keys.empty());
 }
 
 }  // namespace platform

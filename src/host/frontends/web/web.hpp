@@ -2,14 +2,12 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "platform/frontend.hpp"
-#include "platform/key_script.hpp"
 #include "platform/options.hpp"
 
 namespace platform {
 
-std::unique_ptr<Frontend> make_web_frontend(const Options& options, std::vector<ScriptStep> script);
+std::unique_ptr<Frontend> make_web_frontend(const Options& options);
 
 }  // namespace platform
