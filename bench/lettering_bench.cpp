@@ -9,7 +9,7 @@
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
-#include "platform/frontends/headless.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "platform/graphics.hpp"
 #include "platform/key_script.hpp"
 #include "shell/title_screen.hpp"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/frontends/headless.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/key_script.hpp"
-#include "platform/recording.hpp"
+#include "host/recording.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -17,14 +17,14 @@
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
-#include "platform/options.hpp"
-#include "platform/screen_dump.hpp"
+#include "host/options.hpp"
+#include "host/screen_dump.hpp"
 #include "shell/game_flow.hpp"
-#include "platform/frontends/headless.hpp"
-#include "platform/frontends/window.hpp"
-#include "platform/frontends/window_picture.hpp"
+#include "host/frontends/headless/headless.hpp"
+#include "host/frontends/window/factory.hpp"
+#include "host/frontends/window/picture.hpp"
 #ifdef IRONPIT_HAVE_TERMINAL
-#include "platform/frontends/terminal.hpp"
+#include "host/frontends/terminal/terminal.hpp"
 #endif
 
 namespace {

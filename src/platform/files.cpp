@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/data_dirs.hpp"
+#include "host/data_dirs.hpp"
 #include "platform/errors.hpp"
 
 namespace platform {

@@ -9,7 +9,7 @@
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/graphics.hpp"
-#include "platform/recording.hpp"
+#include "host/recording.hpp"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
 #include "platform/palette.hpp"
-#include "platform/screen_image.hpp"
+#include "host/screen_image.hpp"
 
 using namespace platform;
 using testing_support::error_of;

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "platform/errors.hpp"
-#include "platform/frontends/headless.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
-#include "platform/screen_dump.hpp"
+#include "host/screen_dump.hpp"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
 // Recordings: what the recorder writes for a machine's key polls, and the strict reader.
-#include "platform/recording.hpp"
+#include "host/recording.hpp"
 
 #include <gtest/gtest.h>
 

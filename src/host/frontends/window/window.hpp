@@ -1,0 +1,87 @@
+// The window front end's class, for the program (through make_window_frontend) and for
+// the tests that read its pixels back and feed it SDL events.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/frontend.hpp"
+#include "host/frontends/window/beeper.hpp"
+#include "host/frontends/window/layout.hpp"
+#include "host/frontends/window/picture.hpp"
+#include "platform/key_script.hpp"
+
+namespace platform {
+
+class WindowFrontend final : public Frontend {
+ public:
+  // Opens the window (SDL video must be usable). Throws std::runtime_error with a
+  // one-line message when it cannot. pace: match passes per second, 0 = unpaced.
+  WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace);
+  WindowFrontend(const WindowFrontend&) = delete;
+  WindowFrontend& operator=(const WindowFrontend&) = delete;
+  ~WindowFrontend() override;
+
+  void present(const Machine& m) override;
+  void collect_keys(Keyboard& keyboard, bool idle) override;
+  bool input_closed() const override { return closed_; }
+  void pace() override;
+  void beep() override;
+  void finish(const Machine& m, int exit_code) override;
+
+  // --- for tests and measurements ---
+  // What the window shows now, at the renderer's output size, 0xAARRGGBB rows top first.
+  bool read_output(std::vector<std::uint32_t>& pixels, int& w, int& h);
+  int redraws() const { return redraws_; }  // pictures drawn into the window so far
+  // Freezes the blink clock at `ms` since start (nullopt: the real clock again).
+  void set_clock(std::optional<std::uint64_t> ms) { fixed_ms_ = ms; }
+  const std::string& last_screenshot() const { return last_screenshot_; }  // "" for none
+  SDL_Window* window() const { return window_; }
+
+ private:
+  void handle(const SDL_Event& e);
+  void pump(std::uint32_t wait_ms);  // handles all waiting events, waiting up to wait_ms for one
+  void draw();                       // copies the picture to the window
+  void show();                       // draw() and present
+  void toggle_fullscreen();
+  void save_screenshot();
+  void queue_key(std::string_view key);
+  void close_window();
+  std::uint64_t now_ms() const;
+
+  WindowSettings settings_;
+  ScriptPlayer script_;
+  bool script_done_ = false;
+  int pace_;
+  std::chrono::steady_clock::time_point next_pass_{};
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* sharp_ = nullptr;  // the picture in whole steps, for smooth 4:3 stretching
+  int sharp_step_ = 0;
+  bool video_ = false;
+
+  Picture picture_;
+  bool drawn_ = false;  // the texture holds a picture
+  int redraws_ = 0;
+  bool closed_ = false;
+
+  static constexpr std::size_t pending_capacity = 128;
+  std::string pending_;     // the bytes of the keys typed since the last poll
+  std::string keypad_key_;  // a keypad cursor key waiting to see whether its digit follows
+
+  Beeper beeper_;
+  std::string last_screenshot_;
+  std::uint64_t title_reset_ms_ = 0;  // when to put the plain title back, 0 = never
+  std::uint64_t start_ms_ = 0;
+  std::optional<std::uint64_t> fixed_ms_;
+};
+
+}  // namespace platform
