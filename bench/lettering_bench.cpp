@@ -23,7 +23,7 @@ struct Lettering {
   lettering::FontTable font{1, 59, 8};
   lettering::PatternTable patterns{1, 26, 15};
   Lettering() {
-    m->data_dir = IRONPIT_BUILD_DATA_DIR;
+    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
     platform::screen_graphics(*m);
     i16 slot = 1;
     std::string name = "PITBRAWL";
@@ -62,10 +62,10 @@ BENCHMARK(BM_FighterPicture);
 // The whole title screen: three files read, eleven drawing calls, one key.
 void BM_TitleScreen(benchmark::State& state) {
   auto m = std::make_unique<platform::Machine>();
-  m->data_dir = IRONPIT_BUILD_DATA_DIR;
+  m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
   const std::vector<platform::ScriptStep> key = platform::parse_key_script("x");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend(key);
+    host::frontends::headless::HeadlessFrontend frontend(key);
     m->frontend = &frontend;
     shell::title_screen(*m);
   }

@@ -21,11 +21,11 @@ void BM_StartToMainMenu(benchmark::State& state) {
   const bool title = state.range(0) != 0;
   const auto script = platform::parse_key_script(title ? "x" : "");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend(script);
+    host::frontends::headless::HeadlessFrontend frontend(script);
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
     m->command_line = title ? "" : "zoom";
-    m->data_dir = IRONPIT_BUILD_DATA_DIR;
+    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
     benchmark::DoNotOptimize(shell::run_program(*m, 1));
   }
 }

@@ -10,15 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  platform::Recording r;
+  host::Recording r;
   try {
-    r = platform::parse_recording(text);
-  } catch (const platform::RecordingError&) {
+    r = host::parse_recording(text);
+  } catch (const host::RecordingError&) {
     return 0;
   }
   (void)platform::parse_key_script(r.keys);  // throws (and so fails) if not playable
-  const platform::Recording again =
-      platform::parse_recording(platform::recording_start(r.seed, r.command_line));
+  const host::Recording again =
+      host::parse_recording(host::recording_start(r.seed, r.command_line));
   if (again.seed != r.seed || again.command_line != r.command_line) std::abort();
   return 0;
 }

@@ -21,7 +21,7 @@
 #include "host/screen_dump.hpp"
 #include "shell/game_flow.hpp"
 #include "host/frontends/headless/headless.hpp"
-#include "host/frontends/window/factory.hpp"
+#include "host/frontends/window/window.hpp"
 #include "host/frontends/window/picture.hpp"
 #ifdef IRONPIT_HAVE_TERMINAL
 #include "host/frontends/terminal/terminal.hpp"
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   Watch watch(*inner, parse_key_script(o.keys), idle ? amount * 1000 : 0);
   auto m = std::make_unique<Machine>();
   m->command_line = o.command_line;
-  m->data_dir = o.data_dir;
+  m->data_dirs = host::data_search_dirs(o.data_dir);
   m->frontend = &watch;
   shell::run_program(*m, o.seed);
   watch.finish(*m, 0);

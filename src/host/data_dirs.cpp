@@ -1,25 +1,26 @@
 #include "host/data_dirs.hpp"
 
+#include <filesystem>
 #include <system_error>
 
-namespace platform {
+namespace host {
 namespace {
 
-std::filesystem::path installed_data_dir() {
+std::string installed_data_dir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const auto share = exe.parent_path().parent_path() / "share" / "ironpitbrawler";
-    if (std::filesystem::is_directory(share, ec)) return share;
+    if (std::filesystem::is_directory(share, ec)) return share.string();
   }
   return IRONPIT_BUILD_DATA_DIR;
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> data_search_dirs(const Machine& m) {
-  if (!m.data_dir.empty()) return {m.data_dir};
-  return {std::filesystem::path("."), installed_data_dir()};
+std::vector<std::string> data_search_dirs(const std::string& data_dir) {
+  if (!data_dir.empty()) return {data_dir};
+  return {".", installed_data_dir()};
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,71 +1,32 @@
-// The program's entry: reads the command line, picks a front end, runs the game.
+// The program's entry: reads the command line, picks one of the front ends linked in,
+// runs the game.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/frontends/headless/headless.hpp"
-#include "platform/key_script.hpp"
-#include "platform/machine.hpp"
+#include "host/data_dirs.hpp"
+#include "host/frontend_registry.hpp"
 #include "host/options.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
+#include "platform/key_script.hpp"
+#include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
-#ifdef IRONPIT_HAVE_TERMINAL
-#include "host/frontends/terminal/terminal.hpp"
-#endif
-#ifdef IRONPIT_HAVE_WINDOW
-#include "host/frontends/window/factory.hpp"
-#endif
-
-namespace {
-
-std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
-                                                  std::vector<platform::ScriptStep> script) {
-  using platform::FrontendKind;
-  FrontendKind kind = o.frontend;
-  if (kind == FrontendKind::automatic) {
-    kind = FrontendKind::terminal;
-#ifdef IRONPIT_HAVE_WINDOW
-    if (platform::window_display_available()) kind = FrontendKind::window;
-#endif
-  }
-#ifdef IRONPIT_HAVE_WINDOW
-  if (kind == FrontendKind::window) {
-    if (o.frontend == FrontendKind::automatic) {
-      try {
-        return platform::make_window_frontend(o, script);
-      } catch (const std::exception&) {
-        kind = FrontendKind::terminal;  // no window after all: the terminal will do
-      }
-    } else {
-      return platform::make_window_frontend(o, std::move(script));
-    }
-  }
-#endif
-#ifdef IRONPIT_HAVE_TERMINAL
-  if (kind == FrontendKind::terminal) return platform::make_terminal_frontend(o, std::move(script));
-#endif
-  if (kind != FrontendKind::headless)
-    throw std::runtime_error("this build has no such front end; try --headless");
-  return std::make_unique<platform::HeadlessFrontend>(std::move(script), true);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  platform::Options options;
+  host::Options options;
   std::vector<platform::ScriptStep> script;
   try {
-    options = platform::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     script = platform::parse_key_script(options.keys);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 2;
   }
   if (options.help) {
-    std::fputs(platform::usage_text().c_str(), stdout);
+    std::fputs(host::usage_text().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -74,10 +35,10 @@ int main(int argc, char** argv) {
   }
 
   // The recording knows its seed before the game starts, even one from the clock.
-  std::unique_ptr<platform::Recorder> recorder;
+  std::unique_ptr<host::Recorder> recorder;
   if (!options.record.empty()) {
     try {
-      recorder = std::make_unique<platform::Recorder>(options.record);
+      recorder = std::make_unique<host::Recorder>(options.record);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
       return 2;
@@ -88,7 +49,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Frontend> frontend;
   try {
-    frontend = make_frontend(options, std::move(script));
+    frontend = host::make_frontend(options, std::move(script));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
@@ -96,7 +57,7 @@ int main(int argc, char** argv) {
 
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
-  machine->data_dir = options.data_dir;
+  machine->data_dirs = host::data_search_dirs(options.data_dir);
   machine->frontend = frontend.get();
   machine->recorder = recorder.get();
   int exit_code = shell::run_program(*machine, options.seed);
@@ -107,7 +68,7 @@ int main(int argc, char** argv) {
                  recorder->path().c_str());
     exit_code = 1;
   }
-  if (!options.dump_screen.empty() && !platform::write_screen_dump(*machine, options.dump_screen)) {
+  if (!options.dump_screen.empty() && !host::write_screen_dump(*machine, options.dump_screen)) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
                  options.dump_screen.c_str());
     return 1;

@@ -4,15 +4,17 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string_view>
 #include <sstream>
 #include <utility>
 
-#include "platform/machine.hpp"
+#include "host/frontend_registry.hpp"
 #include "host/recording.hpp"
+#include "host/screen_dump.hpp"
+#include "host/screen_image.hpp"
+#include "platform/machine.hpp"
 
-namespace platform {
+namespace host {
 namespace {
 
 long parse_integer(const std::string& option, const std::string& text, long min, long max) {
@@ -32,11 +34,31 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-std::optional<FrontendKind> frontend_kind(std::string_view name) {
-  if (name == "window") return FrontendKind::window;
-  if (name == "terminal") return FrontendKind::terminal;
-  if (name == "headless") return FrontendKind::headless;
-  return std::nullopt;
+// The option of a linked front end with that name, or null.
+const FrontendOption* frontend_option(std::string_view name) {
+  for (const FrontendEntry& e : registered_frontends())
+    for (const FrontendOption& option : e.options)
+      if (option.name == name) return &option;
+  return nullptr;
+}
+
+// "window|terminal|headless", or with a separator of choice.
+std::string frontend_names(std::string_view before, std::string_view between) {
+  std::string names;
+  for (const FrontendEntry& e : registered_frontends()) {
+    names += names.empty() ? std::string_view{} : between;
+    names += before;
+    names += e.name;
+  }
+  return names;
+}
+
+// An option and its meaning, the meanings lined up in one column.
+std::string usage_line(const std::string& option, std::string_view meaning) {
+  constexpr std::size_t column = 39;
+  const std::string text = "  " + option;
+  return text + std::string(text.size() + 2 < column ? column - text.size() : 2, ' ') +
+         std::string(meaning) + "\n";
 }
 
 // The options that only take a file or folder name.
@@ -54,22 +76,22 @@ constexpr PathOption path_options[] = {
 }  // namespace
 
 std::string usage_text() {
-  return "Usage: ironpitbrawler [OPTION]... [WORD]\n"
-         "A two-player, one-keyboard arena combat game.\n"
-         "\n"
-         "  --frontend=window|terminal|headless  how to show the game\n"
-         "  --window, --terminal, --headless     short forms of the above\n"
-         "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
-         "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
-         "  --keys=SCRIPT     keys typed before your own ({enter}, {esc}, {up}, {idle:N} ...)\n"
-         "  --keys-file=FILE  the same, read from a file\n"
-         "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
-         "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
-         "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
-         "  --replay=FILE     play a recording back: its seed, command line and keys\n"
-         "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
-         "  --aspect          window: stretch to the monitor's 4:3 shape\n"
-         "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n"
+  std::string text =
+      "Usage: ironpitbrawler [OPTION]... [WORD]\n"
+      "A two-player, one-keyboard arena combat game.\n"
+      "\n" +
+      usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
+      usage_line(frontend_names("--", ", "), "short forms of the above") +
+      "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
+      "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
+      "  --keys=SCRIPT     keys typed before your own ({enter}, {esc}, {up}, {idle:N} ...)\n"
+      "  --keys-file=FILE  the same, read from a file\n"
+      "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
+      "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
+      "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
+      "  --replay=FILE     play a recording back: its seed, command line and keys\n";
+  for (const FrontendEntry& e : registered_frontends()) text += e.usage;
+  return text +
          "  --help, --version\n"
          "\n"
          "WORD: ZOOM (any case) skips the title screen.\n";
@@ -104,16 +126,17 @@ Options parse_options(const std::vector<std::string>& args) {
       o.help = true;
     } else if (name == "--version") {
       o.version = true;
-    } else if (frontend_kind(std::string_view(name).substr(2))) {
-      o.frontend = *frontend_kind(std::string_view(name).substr(2));  // --window and the like
+    } else if (find_frontend(std::string_view(name).substr(2))) {
+      o.frontend = name.substr(2);  // --window and the like
     } else if (name == "--frontend") {
       need_value();
-      const auto kind = frontend_kind(value);
-      if (!kind) throw OptionsError("--frontend is window, terminal or headless, not '" + value + "'");
-      o.frontend = *kind;
+      if (!find_frontend(value))
+        throw OptionsError("--frontend is " + frontend_names("", " or ") + " in this build, not '" +
+                           value + "'");
+      o.frontend = value;
     } else if (name == "--seed") {
       need_value();
-      o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, seed_modulus - 1));
+      o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, platform::seed_modulus - 1));
     } else if (name == "--pace") {
       need_value();
       o.pace = static_cast<int>(parse_integer(name, value, 0, 100000));
@@ -123,17 +146,21 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
-    } else if (name == "--scale") {
-      need_value();
-      parse_integer(name, value, 1, 16);
-      o.frontend_args.push_back(arg);
-    } else if (name == "--aspect" || name == "--fullscreen") {
-      if (has_value) throw OptionsError(name + " takes no value");
+    } else if (const FrontendOption* option = frontend_option(name)) {
+      if (option->takes_value) {
+        need_value();
+        parse_integer(name, value, option->min, option->max);
+      } else if (has_value) {
+        throw OptionsError(name + " takes no value");
+      }
       o.frontend_args.push_back(arg);
     } else {
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
+  if (is_png_name(o.dump_screen) && !can_write_png())
+    throw OptionsError("this build cannot write PNG pictures (it was built without libpng): "
+                       "--dump-screen=" + o.dump_screen);
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';
     o.command_line += words[i];
@@ -154,4 +181,4 @@ Options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-
-enum class FrontendKind { automatic, window, terminal, headless };
+namespace host {
 
 struct Options {
-  FrontendKind frontend = FrontendKind::automatic;
+  std::string frontend;  // a linked front end's name, or "" for the automatic choice
   std::optional<std::uint32_t> seed;
   int pace = 20;            // match-loop passes per second; 0 = unpaced
   std::string keys;         // key script typed before the user's own
@@ -24,7 +22,7 @@ struct Options {
   std::string command_line;  // the non-option words joined by single blanks
   bool help = false;
   bool version = false;
-  std::vector<std::string> frontend_args;  // --scale=..., --aspect etc., for the front end
+  std::vector<std::string> frontend_args;  // the front ends' own options, as given
 };
 
 class OptionsError : public std::runtime_error {
@@ -32,7 +30,8 @@ class OptionsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws OptionsError with a one-line message for a bad option. --keys-file and
+// Throws OptionsError with a one-line message for a bad option. The front ends' names
+// and their own options are those of the front ends linked in. --keys-file and
 // --replay are read here, so a missing file is reported before the program starts;
 // a replay sets the seed and the command line from the recording and puts its keys
 // before those of --keys.
@@ -40,4 +39,4 @@ Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();
 
-}  // namespace platform
+}  // namespace host

@@ -8,7 +8,9 @@
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
-namespace platform {
+namespace host {
+
+using namespace platform;
 namespace {
 
 // The largest recording read back: far beyond any session played by hand, small
@@ -179,4 +181,4 @@ bool Recorder::finish() {
   return !failed_;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/machine.hpp"
+
+namespace host {
 
 // The file is text:
 //   ironpitbrawler recording 1
@@ -45,7 +47,7 @@ std::string recording_start(std::uint32_t seed, std::string_view command_line);
 
 // Writes a recording as the game runs. Every key is flushed at once, so a crash or a
 // break keeps what was played; an empty poll only counts, it never writes or allocates.
-class Recorder {
+class Recorder final : public platform::PollWatcher {
  public:
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
@@ -56,7 +58,7 @@ class Recorder {
   // Writes the header lines. Call once, before the first poll.
   void start(std::uint32_t seed, std::string_view command_line);
   // The result of one key poll: "" when it found no key.
-  void poll(std::string_view key) {
+  void poll(std::string_view key) override {
     if (key.empty()) {
       ++empty_polls_;
     } else {
@@ -81,4 +83,4 @@ class Recorder {
   bool failed_ = false;
 };
 
-}  // namespace platform
+}  // namespace host

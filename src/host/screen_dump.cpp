@@ -8,7 +8,9 @@
 #include "platform/graphics.hpp"
 #include "host/screen_image.hpp"
 
-namespace platform {
+namespace host {
+
+using namespace platform;
 namespace {
 
 void append_hex(std::string& out, unsigned value) {
@@ -40,6 +42,10 @@ std::string cursor_line(const Machine& m, const char* head) {
          std::to_string(col) + "\n";
 }
 
+}  // namespace
+
+std::string text_row(const Machine& m, int row) { return row_text(m, row); }
+
 bool is_png_name(const std::string& path) {
   if (path.size() < 4) return false;
   std::string end = path.substr(path.size() - 4);
@@ -47,10 +53,6 @@ bool is_png_name(const std::string& path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return end == ".png";
 }
-
-}  // namespace
-
-std::string text_row(const Machine& m, int row) { return row_text(m, row); }
 
 std::string dump_screen(const Machine& m) {
   std::string out;
@@ -103,4 +105,4 @@ bool write_screen_dump(const Machine& m, const std::string& path) {
   return static_cast<bool>(out.flush());
 }
 
-}  // namespace platform
+}  // namespace host

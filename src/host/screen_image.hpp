@@ -8,19 +8,21 @@
 #include "platform/machine.hpp"
 #include "platform/palette.hpp"
 
-namespace platform {
+namespace host {
 
 struct ScreenImage {
   int width = 0;
   int height = 0;
-  std::vector<Rgb> pixels;  // row by row from the top
-  const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  std::vector<platform::Rgb> pixels;  // row by row from the top
+  const platform::Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
 // Blinking characters are drawn in their visible phase.
-ScreenImage screen_image(const Machine& m);
+ScreenImage screen_image(const platform::Machine& m);
 
 // Writes the picture as an 8-bit RGB PNG; false when it cannot be written.
 bool write_png(const ScreenImage& image, const std::string& path);
+// False in a build without libpng, where write_png always fails.
+bool can_write_png();
 
-}  // namespace platform
+}  // namespace host

@@ -9,7 +9,6 @@
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/graphics.hpp"
-#include "host/recording.hpp"
 
 namespace platform {
 

@@ -7,11 +7,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 class Frontend;
-class Recorder;
+
+// Sees the result of every key poll: the session recorder of the host.
+class PollWatcher {
+ public:
+  virtual void poll(std::string_view key) = 0;  // "" when the poll found no key
+
+ protected:
+  ~PollWatcher() = default;
+};
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
 // (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
@@ -80,10 +89,10 @@ struct Machine {
   Keyboard keyboard;
   std::uint32_t seed = 0;      // the 24-bit random generator's state
   std::string command_line;    // the DOS command line, as typed after the name
-  std::string data_dir;        // --data-dir, or empty
+  std::vector<std::string> data_dirs;  // where data files are looked for, in order; empty: "."
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
   int empty_polls = 0;         // polls in a row that found no key
-  Recorder* recorder = nullptr;  // sees every key poll's result (--record); may be null
+  PollWatcher* recorder = nullptr;  // sees every key poll's result (--record); may be null
 };
 
 // --- text screen -----------------------------------------------------------------

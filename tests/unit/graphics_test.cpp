@@ -15,6 +15,7 @@
 #include "host/screen_image.hpp"
 
 using namespace platform;
+using namespace host;
 using testing_support::error_of;
 using testing_support::ScriptedMachine;
 

@@ -8,9 +8,9 @@
 #include "harness.hpp"
 #include "program_runner.hpp"
 
-using platform::parse_recording;
-using platform::Recorder;
-using platform::RecordingError;
+using host::parse_recording;
+using host::Recorder;
+using host::RecordingError;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
             "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n"
             "{idle:2}a{up}\n{idle:1}{code:32}{{{enter}\n{idle:4}\n");
 
-  const platform::Recording r = parse_recording(text);
+  const host::Recording r = parse_recording(text);
   EXPECT_EQ(r.seed, 42u);
   EXPECT_EQ(r.command_line, "zoom ");
   const auto steps = platform::parse_key_script(r.keys);
@@ -63,7 +63,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
 
 TEST(Recording, CommandLinesSurviveTheRoundTripByteForByte) {
   for (const std::string line : {"", "zoom ", "  ZOOM", "a{b}\"c\"", "\xE9\x01\t x", "{{"}) {
-    const platform::Recording r = parse_recording(platform::recording_start(7, line));
+    const host::Recording r = parse_recording(host::recording_start(7, line));
     EXPECT_EQ(r.command_line, line);
     EXPECT_EQ(r.seed, 7u);
     EXPECT_EQ(r.keys, "");
@@ -112,7 +112,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
   try {
-    platform::read_recording("/nonexistent/session.rec");
+    host::read_recording("/nonexistent/session.rec");
     ADD_FAILURE();
   } catch (const RecordingError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/session.rec"), std::string::npos);
@@ -122,7 +122,7 @@ TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
   const auto path = temp_file("bad.rec");
   { std::ofstream(path) << header("{f13}\n"); }
   try {
-    platform::read_recording(path.string());
+    host::read_recording(path.string());
     ADD_FAILURE();
   } catch (const RecordingError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path.string() + ": line 4: ", 0), 0u) << e.what();

@@ -11,8 +11,8 @@
 
 int main() {
   try {
-    platform::Options options;
-    auto frontend = platform::make_terminal_frontend(options, {});
+    host::Options options;
+    auto frontend = host::frontends::terminal::make_terminal_frontend(options, {});
     platform::Machine m;
     m.frontend = frontend.get();
     platform::screen_graphics(m);

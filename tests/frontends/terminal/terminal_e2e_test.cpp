@@ -69,7 +69,7 @@ Expected direct(int fg, int bg) {
 Expected palette256(int fg, int bg) {
   auto n = [](int c) {
     const platform::Rgb rgb = platform::text_rgb(c);
-    return platform::terminal::nearest_256(rgb.r, rgb.g, rgb.b);
+    return host::frontends::terminal::nearest_256(rgb.r, rgb.g, rgb.b);
   };
   return {n(fg), n(bg), false};
 }
@@ -248,7 +248,7 @@ TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {
       std::string want;
       for (int code = row * 32; code < row * 32 + 32; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
-        want += utf8 ? platform::cp437::to_utf8(c) : std::string(1, platform::terminal::ascii_standin(c));
+        want += utf8 ? platform::cp437::to_utf8(c) : std::string(1, host::frontends::terminal::ascii_standin(c));
       }
       EXPECT_EQ(e2e::row_text(pane, 2 + row).substr(0, want.size()), want) << "utf8 " << utf8 << " row " << row;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace platform::terminal;
+using namespace host::frontends::terminal;
 
 std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 

@@ -11,7 +11,7 @@
 
 #include "expected_picture.hpp"
 #include "platform/errors.hpp"
-#include "host/frontends/window/factory.hpp"
+#include "host/data_dirs.hpp"
 #include "host/frontends/window/window.hpp"
 #include "platform/key_script.hpp"
 #include "host/options.hpp"
@@ -20,12 +20,15 @@
 namespace {
 
 using namespace platform;
+using namespace host;
+using namespace host::frontends::window;
 
 struct WindowTest : ::testing::Test {
   std::unique_ptr<Machine> m = std::make_unique<Machine>();
   std::unique_ptr<WindowFrontend> window;
 
   void SetUp() override {
+    m->data_dirs = data_search_dirs({});
     if (!open({"--scale=1"})) GTEST_SKIP() << "no SDL video here: " << error;
   }
   // A window with these options and key script instead of the one SetUp opened.

@@ -12,6 +12,8 @@
 namespace {
 
 using namespace platform;
+using namespace host;
+using namespace host::frontends::window;
 using window_tests::expected_graphics_pixel;
 using window_tests::expected_text_pixel;
 

@@ -1,11 +1,25 @@
 #include "host/frontends/headless/headless.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
 
-namespace platform {
+namespace host::frontends::headless {
+
+using namespace platform;
+namespace {
+
+// Chosen only by name: the automatic choice is for someone at the keyboard.
+std::unique_ptr<Frontend> make(const Options&, std::vector<ScriptStep> script) {
+  return std::make_unique<HeadlessFrontend>(std::move(script), true);
+}
+
+const FrontendRegistrar registrar({.name = "headless", .make = make});
+
+}  // namespace
 
 HeadlessFrontend::HeadlessFrontend(std::vector<ScriptStep> script, bool echo)
     : script_(std::move(script)), echo_(echo) {}
@@ -28,4 +42,4 @@ void HeadlessFrontend::finish(const Machine& m, int) {
   }
 }
 
-}  // namespace platform
+}  // namespace host::frontends::headless

@@ -9,26 +9,26 @@
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
 
-namespace platform {
+namespace host::frontends::headless {
 
-class HeadlessFrontend : public Frontend {
+class HeadlessFrontend : public platform::Frontend {
  public:
   // echo: whether finish() writes the last screen's used rows to standard output.
-  explicit HeadlessFrontend(std::vector<ScriptStep> script, bool echo = false);
+  explicit HeadlessFrontend(std::vector<platform::ScriptStep> script, bool echo = false);
 
-  void present(const Machine&) override {}
-  void collect_keys(Keyboard& keyboard, bool idle) override;
+  void present(const platform::Machine&) override {}
+  void collect_keys(platform::Keyboard& keyboard, bool idle) override;
   bool input_closed() const override { return closed_; }
   void beep() override;
-  void finish(const Machine& m, int exit_code) override;
+  void finish(const platform::Machine& m, int exit_code) override;
 
   int beeps() const { return beeps_; }
 
  private:
-  ScriptPlayer script_;
+  platform::ScriptPlayer script_;
   bool echo_;
   bool closed_ = false;
   int beeps_ = 0;
 };
 
-}  // namespace platform
+}  // namespace host::frontends::headless

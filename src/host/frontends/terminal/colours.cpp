@@ -3,7 +3,9 @@
 
 #include "platform/palette.hpp"
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
+
+using namespace platform;
 namespace {
 
 constexpr long direct_colours = 1L << 24;
@@ -86,4 +88,4 @@ ColourScheme make_scheme(ColourTier tier, long pairs) {
   return s;
 }
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

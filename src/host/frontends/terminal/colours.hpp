@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 
 enum class ColourTier { direct, palette256, standard16, standard8, none };
 
@@ -35,4 +35,4 @@ struct ColourScheme {
 // The scheme for a tier, fitted into the pairs the terminal has.
 ColourScheme make_scheme(ColourTier tier, long pairs);
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

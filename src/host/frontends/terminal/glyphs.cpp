@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 namespace {
 
 // Codes 0-31: faces, card suits, notes, arrows and triangles.
@@ -30,4 +30,4 @@ char ascii_standin(std::uint8_t code) {
   return high[code - 128];
 }
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 
 // Always a printable ASCII character (32-126).
 char ascii_standin(std::uint8_t code);
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -9,7 +9,9 @@
 #include "platform/cp437.hpp"
 #include "platform/key_script.hpp"
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
+
+using namespace platform;
 namespace {
 
 constexpr int ctrl_c = 3;
@@ -76,4 +78,4 @@ TerminalInput translate_key(int status, unsigned ch) {
   return byte(code);
 }
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 
 enum class InputKind { none, key, interrupt, resize };
 
@@ -23,4 +23,4 @@ void define_keypad_keys();
 // One result of get_wch: status OK (a character) or KEY_CODE_YES (a key code).
 TerminalInput translate_key(int status, unsigned ch);
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
+
+using namespace platform;
 namespace {
 
 constexpr int full_cols = GraphicsScreen::width;
@@ -51,4 +53,4 @@ void sample_picture(const GraphicsScreen& g, PictureSize size, std::vector<std::
   }
 }
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

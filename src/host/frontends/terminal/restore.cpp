@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 namespace {
 
 constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
@@ -112,4 +112,4 @@ void reraise_requested_stop() {
   raise(sig);
 }
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace platform::terminal {
+namespace host::frontends::terminal {
 
 // Saves the terminal modes of tty_fd; call before ncurses takes the terminal over.
 void save_terminal(int tty_fd);
@@ -28,4 +28,4 @@ void remove_handlers();
 // its sender expects. Returns when there was none.
 void reraise_requested_stop();
 
-}  // namespace platform::terminal
+}  // namespace host::frontends::terminal

@@ -1,8 +1,4 @@
-// [x] 16 colours: direct RGB, 256, 16, 8 + bold  [x] blink in software
-// [x] code page 437 glyphs (ASCII stand-ins without UTF-8)  [x] PC keys, Escape at once
-// [x] pacing, sleeping polls  [x] resize, too-small message  [x] restore on every exit
-// [x] graphics screen in half blocks  [x] last-screen echo  [ ] sound (BEL only)
-// The terminal front end: draws only the cells that changed since the last poll.
+// The terminal front end: the ncurses screen, its keys, its pacing and the way out.
 #define NCURSES_WIDECHAR 1
 #include "host/frontends/terminal/terminal.hpp"
 
@@ -29,12 +25,14 @@
 #include "host/frontends/terminal/picture.hpp"
 #include "host/frontends/terminal/restore.hpp"
 #include "platform/palette.hpp"
+#include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
 
-namespace platform {
+namespace host::frontends::terminal {
+
+using namespace platform;
 namespace {
 
-using namespace terminal;
 using Clock = std::chrono::steady_clock;
 
 // The adapter toggles blinking characters every 16 frames of its 59.92 Hz picture.
@@ -471,4 +469,11 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options,
   return std::make_unique<TerminalFrontend>(options, std::move(script), type, utf8);
 }
 
-}  // namespace platform
+namespace {
+
+// Chosen automatically where no window can be opened.
+const FrontendRegistrar registrar({.name = "terminal", .automatic_rank = 1, .make = make_terminal_frontend});
+
+}  // namespace
+
+}  // namespace host::frontends::terminal

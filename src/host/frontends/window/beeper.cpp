@@ -1,7 +1,7 @@
 // The beep: a square wave, as the PC speaker gives, queued on an SDL audio device.
 #include "host/frontends/window/beeper.hpp"
 
-namespace platform {
+namespace host::frontends::window {
 namespace {
 
 constexpr int sample_rate = 44100;
@@ -47,4 +47,4 @@ void Beeper::drain(std::uint32_t max_ms) {
   if (SDL_GetTicks64() < until) SDL_Delay(50);  // the device's own buffer still plays
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

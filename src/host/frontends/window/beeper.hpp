@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace host::frontends::window {
 
 class Beeper {
  public:
@@ -28,4 +28,4 @@ class Beeper {
   std::vector<std::int16_t> tone_;
 };
 
-}  // namespace platform
+}  // namespace host::frontends::window

@@ -4,7 +4,9 @@
 #include "platform/cp437.hpp"
 #include "platform/key_script.hpp"
 
-namespace platform {
+namespace host::frontends::window {
+
+using namespace platform;
 namespace {
 
 int scan_code_for(SDL_Keycode k) {
@@ -84,4 +86,4 @@ std::string keys_for_text(const char* utf8) {
   return keys;
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

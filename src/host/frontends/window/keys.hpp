@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace host::frontends::window {
 
 // The key a key press gives, or "" when the press brings no key of its own (printable
 // text comes as SDL_TEXTINPUT instead; modifiers alone bring nothing).
@@ -20,4 +20,4 @@ bool keypad_key(SDL_Keycode k);
 // The code page 437 keys typed as UTF-8 text; characters without a glyph are dropped.
 std::string keys_for_text(const char* utf8);
 
-}  // namespace platform
+}  // namespace host::frontends::window

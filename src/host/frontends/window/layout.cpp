@@ -6,7 +6,9 @@
 
 #include "host/frontends/window/picture.hpp"
 
-namespace platform {
+namespace host::frontends::window {
+
+using namespace platform;
 
 WindowSettings window_settings(const std::vector<std::string>& args) {
   WindowSettings s;
@@ -46,4 +48,4 @@ PictureRect window_size(int scale, bool aspect) {
   return {0, 0, picture_width * scale, (aspect ? picture_width * 3 / 4 : picture_height) * scale};
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

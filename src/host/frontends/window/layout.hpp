@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host::frontends::window {
 
 struct WindowSettings {
   int scale = 0;            // window size in whole steps of the picture; 0 = fit the display
@@ -29,4 +29,4 @@ PictureRect fit_picture(int w, int h, bool aspect);
 // The window size for `scale` steps (each step 640x400, or 640x480 with `aspect`).
 PictureRect window_size(int scale, bool aspect);
 
-}  // namespace platform
+}  // namespace host::frontends::window

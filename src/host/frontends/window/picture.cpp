@@ -8,7 +8,9 @@
 #include "platform/font8x8.hpp"
 #include "platform/palette.hpp"
 
-namespace platform {
+namespace host::frontends::window {
+
+using namespace platform;
 namespace {
 
 constexpr std::uint64_t ms_per_second = 1000;
@@ -141,4 +143,4 @@ bool Picture::update_graphics(const GraphicsScreen& g, bool all) {
   return changed;
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

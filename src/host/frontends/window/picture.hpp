@@ -9,7 +9,7 @@
 #include "platform/machine.hpp"
 #include "platform/palette.hpp"
 
-namespace platform {
+namespace host::frontends::window {
 
 constexpr int picture_width = 640;
 constexpr int picture_height = 400;
@@ -26,14 +26,14 @@ BlinkPhase blink_phase(std::uint64_t ms);
 std::uint32_t ms_to_next_toggle(std::uint64_t ms);
 
 // 0xAARRGGBB, alpha 0xFF.
-std::uint32_t argb(Rgb c);
+std::uint32_t argb(platform::Rgb c);
 
 class Picture {
  public:
   Picture();
 
   // Brings the pixels up to date; true when any pixel changed.
-  bool update(const Machine& m, BlinkPhase phase);
+  bool update(const platform::Machine& m, BlinkPhase phase);
   // True when the screen shown last depends on the blink phase (blinking characters
   // or the cursor), so the caller must call update() again at the next toggle.
   bool blinks() const { return blinks_; }
@@ -43,21 +43,21 @@ class Picture {
   const std::uint32_t* pixels() const { return pixels_.data(); }  // 640x400, rows top first
 
  private:
-  bool update_text(const TextScreen& t, bool blink_enabled, BlinkPhase phase, bool all);
-  bool update_graphics(const GraphicsScreen& g, bool all);
-  void draw_cell(int row, int col, Cell cell, bool blink_enabled, bool chars_on, bool cursor);
+  bool update_text(const platform::TextScreen& t, bool blink_enabled, BlinkPhase phase, bool all);
+  bool update_graphics(const platform::GraphicsScreen& g, bool all);
+  void draw_cell(int row, int col, platform::Cell cell, bool blink_enabled, bool chars_on, bool cursor);
 
   std::vector<std::uint32_t> pixels_;
   bool valid_ = false;
   bool blinks_ = false;
   // What the pixels show now.
-  ScreenMode mode_ = ScreenMode::text;
+  platform::ScreenMode mode_ = platform::ScreenMode::text;
   std::uint8_t mode_control_ = 0;
   std::uint8_t colour_select_ = 0;
   BlinkPhase phase_;
-  std::array<Cell, TextScreen::rows * TextScreen::cols> cells_{};
+  std::array<platform::Cell, platform::TextScreen::rows * platform::TextScreen::cols> cells_{};
   int cursor_index_ = -1;  // the cell that shows the cursor, -1 for none
-  std::array<std::uint8_t, GraphicsScreen::memory_size> memory_{};
+  std::array<std::uint8_t, platform::GraphicsScreen::memory_size> memory_{};
 };
 
-}  // namespace platform
+}  // namespace host::frontends::window

@@ -8,7 +8,9 @@
 #include "host/frontends/window/picture.hpp"
 #include "host/screen_image.hpp"
 
-namespace platform {
+namespace host::frontends::window {
+
+using namespace platform;
 namespace {
 
 bool taken(const std::string& path) {
@@ -41,4 +43,4 @@ bool write_screenshot(const std::string& path, const std::uint32_t* pixels) {
   return write_png(image, path);
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

@@ -1,7 +1,4 @@
-// [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
-// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
-// [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
-// The window front end (SDL2): the adapter's picture in a resizable desktop window.
+// The window front end: the SDL window, its events, keys, pacing, full screen and beep.
 #include "host/frontends/window/window.hpp"
 
 #include <algorithm>
@@ -12,14 +9,16 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/frontends/window/factory.hpp"
 #include "host/frontends/window/keys.hpp"
 #include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
 #include "platform/palette.hpp"
+#include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
 
-namespace platform {
+namespace host::frontends::window {
+
+using namespace platform;
 namespace {
 
 constexpr const char* title = "Ironpitbrawler";
@@ -72,6 +71,28 @@ std::unique_ptr<Frontend> make_window_frontend(const Options& options, std::vect
   return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), std::move(script),
                                           options.pace);
 }
+
+namespace {
+
+constexpr FrontendOption window_options[] = {
+    {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
+    {.name = "--aspect"},
+    {.name = "--fullscreen"},
+};
+
+// The first choice wherever a display is there.
+const FrontendRegistrar registrar({
+    .name = "window",
+    .automatic_rank = 2,
+    .usable = window_display_available,
+    .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
+             "  --aspect          window: stretch to the monitor's 4:3 shape\n"
+             "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
+    .options = window_options,
+    .make = make_window_frontend,
+});
+
+}  // namespace
 
 WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace)
     : settings_(settings), script_(std::move(script)), pace_(pace) {
@@ -322,4 +343,4 @@ void WindowFrontend::finish(const Machine& m, int) {
   std::fflush(stdout);
 }
 
-}  // namespace platform
+}  // namespace host::frontends::window

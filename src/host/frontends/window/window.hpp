@@ -1,39 +1,52 @@
-// The window front end's class, for the program (through make_window_frontend) and for
-// the tests that read its pixels back and feed it SDL events.
+// [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
+// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
+// [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
+// The window front end (SDL2): the adapter's picture in a resizable desktop window.
+// Registers itself as "window"; the class is here for the tests that read its pixels
+// back and feed it SDL events.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/frontend.hpp"
 #include "host/frontends/window/beeper.hpp"
 #include "host/frontends/window/layout.hpp"
 #include "host/frontends/window/picture.hpp"
+#include "host/options.hpp"
+#include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
 
-namespace platform {
+namespace host::frontends::window {
 
-class WindowFrontend final : public Frontend {
+// True when a display is there to open a window on.
+bool window_display_available();
+
+// Throws std::runtime_error with a one-line message when no window can be opened.
+std::unique_ptr<platform::Frontend> make_window_frontend(const Options& options,
+                                                         std::vector<platform::ScriptStep> script);
+
+class WindowFrontend final : public platform::Frontend {
  public:
   // Opens the window (SDL video must be usable). Throws std::runtime_error with a
   // one-line message when it cannot. pace: match passes per second, 0 = unpaced.
-  WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace);
+  WindowFrontend(const WindowSettings& settings, std::vector<platform::ScriptStep> script, int pace);
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
 
-  void present(const Machine& m) override;
-  void collect_keys(Keyboard& keyboard, bool idle) override;
+  void present(const platform::Machine& m) override;
+  void collect_keys(platform::Keyboard& keyboard, bool idle) override;
   bool input_closed() const override { return closed_; }
   void pace() override;
   void beep() override;
-  void finish(const Machine& m, int exit_code) override;
+  void finish(const platform::Machine& m, int exit_code) override;
 
   // --- for tests and measurements ---
   // What the window shows now, at the renderer's output size, 0xAARRGGBB rows top first.
@@ -56,7 +69,7 @@ class WindowFrontend final : public Frontend {
   std::uint64_t now_ms() const;
 
   WindowSettings settings_;
-  ScriptPlayer script_;
+  platform::ScriptPlayer script_;
   bool script_done_ = false;
   int pace_;
   std::chrono::steady_clock::time_point next_pass_{};
@@ -84,4 +97,4 @@ class WindowFrontend final : public Frontend {
   std::optional<std::uint64_t> fixed_ms_;
 };
 
-}  // namespace platform
+}  // namespace host::frontends::window
