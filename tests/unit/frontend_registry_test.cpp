@@ -1,5 +1,5 @@
 // The front-end registry: the choice among front ends, and the command line knowing
-// only the front ends linked in (this test program links the headless one alone).
+// only what this build has (this test program links the headless front end alone).
 #include "host/frontend_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "host/frontends/headless/headless.hpp"
 #include "host/options.hpp"
+#include "host/screen_image.hpp"
 
 namespace {
 
@@ -95,4 +96,15 @@ TEST(FrontendRegistry, TheCommandLineKnowsOnlyTheFrontEndsLinkedIn) {
   const std::string usage = host::usage_text();
   EXPECT_NE(usage.find("  --frontend=headless    "), std::string::npos) << usage;
   EXPECT_EQ(usage.find("window"), std::string::npos) << usage;
+}
+
+TEST(FrontendRegistry, APngDumpIsRefusedBeforeTheStartWhereNoPngCanBeWritten) {
+  for (const char* name : {"last.png", "LAST.PNG"}) {
+    if (host::can_write_png()) {
+      EXPECT_EQ(host::parse_options({std::string("--dump-screen=") + name}).dump_screen, name);
+    } else {
+      EXPECT_THROW(host::parse_options({std::string("--dump-screen=") + name}), host::OptionsError);
+    }
+  }
+  EXPECT_EQ(host::parse_options({"--dump-screen=last.txt"}).dump_screen, "last.txt");
 }
