@@ -1,6 +1,7 @@
 // [x] key scripts  [x] screen dump  [x] beeps as BEL on stderr  [x] last-screen echo
 // [ ] pacing (never paced)  [ ] real display
 // The headless front end: keys only from a script, nothing shown while running.
+// Registers itself as "headless", chosen only by name.
 #pragma once
 
 #include <string>

@@ -466,7 +466,8 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options,
 namespace {
 
 // Chosen automatically where no window can be opened.
-const FrontendRegistrar registrar({.name = "terminal", .automatic_rank = 1, .make = make_terminal_frontend});
+const FrontendRegistrar registrar(
+    {.name = "terminal", .automatic_rank = 1, .make = make_terminal_frontend});
 
 }  // namespace
 
