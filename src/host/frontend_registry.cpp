@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace host {
 namespace {
@@ -37,13 +36,12 @@ std::span<const FrontendEntry> registered_frontends() { return registry(); }
 const FrontendEntry* find_frontend(std::string_view name) { return find_in(registry(), name); }
 
 std::unique_ptr<platform::Frontend> make_frontend(const Options& options,
-                                                  std::vector<platform::ScriptStep> script,
                                                   std::span<const FrontendEntry> entries) {
   const std::runtime_error none("this build has no such front end; try --headless");
   if (!options.frontend.empty()) {
     const FrontendEntry* chosen = find_in(entries, options.frontend);
     if (chosen == nullptr) throw none;
-    return chosen->make(options, std::move(script));
+    return chosen->make(options);
   }
   std::vector<const FrontendEntry*> candidates;
   for (const FrontendEntry& e : entries)
@@ -51,12 +49,12 @@ std::unique_ptr<platform::Frontend> make_frontend(const Options& options,
   if (candidates.empty()) throw none;
   for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
     try {
-      return candidates[i]->make(options, script);
+      return candidates[i]->make(options);
     } catch (const std::exception&) {
       // It cannot start here after all (no window): the next one will do.
     }
   }
-  return candidates.back()->make(options, std::move(script));
+  return candidates.back()->make(options);
 }
 
 }  // namespace host

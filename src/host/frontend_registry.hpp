@@ -10,7 +10,6 @@
 
 #include "host/options.hpp"
 #include "platform/frontend.hpp"
-#include "platform/key_script.hpp"
 
 namespace host {
 
@@ -31,10 +30,9 @@ struct FrontendEntry {
   bool (*usable)() = nullptr;
   std::string_view usage = {};              // its lines of --help, each ending in a line end
   std::span<const FrontendOption> options = {};  // the options it takes
-  // Starts it; throws std::runtime_error with a one-line message when it cannot. The
-  // script's keys come before the user's. (Last, so that an entry may name only what it has.)
-  std::unique_ptr<platform::Frontend> (*make)(const Options& options,
-                                              std::vector<platform::ScriptStep> script) = nullptr;
+  // Starts it; throws std::runtime_error with a one-line message when it cannot. (Last,
+  // so that an entry may name only what it has.)
+  std::unique_ptr<platform::Frontend> (*make)(const Options& options) = nullptr;
 };
 
 // Every front end linked in: the highest automatic rank first, then by name.
@@ -46,8 +44,7 @@ const FrontendEntry* find_frontend(std::string_view name);
 // `entries` in their order, each that fails to start giving way to the next. Throws
 // std::runtime_error with a one-line message when none can start.
 std::unique_ptr<platform::Frontend> make_frontend(
-    const Options& options, std::vector<platform::ScriptStep> script,
-    std::span<const FrontendEntry> entries = registered_frontends());
+    const Options& options, std::span<const FrontendEntry> entries = registered_frontends());
 
 // A front end's file defines one at namespace scope to register itself at start-up.
 struct FrontendRegistrar {

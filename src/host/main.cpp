@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Frontend> frontend;
   try {
-    frontend = host::make_frontend(options, std::move(script));
+    frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
@@ -59,10 +59,19 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dirs = host::data_search_dirs(options.data_dir);
   machine->frontend = frontend.get();
+  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->pacer = platform::Pacer(options.pace);
   machine->recorder = recorder.get();
+  host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
+  machine->checker = &checker;
   int exit_code = shell::run_program(*machine, options.seed);
-  const bool recorded = !recorder || recorder->finish();
+  const bool recorded = !recorder || recorder->finish(*machine);
+  checker.finish(*machine, frontend->closed());
   frontend->finish(*machine, exit_code);
+  if (!checker.divergence().empty()) {
+    std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
+    exit_code = 1;
+  }
   if (!recorded) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n",
                  recorder->path().c_str());

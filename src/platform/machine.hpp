@@ -1,6 +1,7 @@
 // The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
-// buffer, the random generator, the beep and the program's end. The screens are plain
-// data that game code writes through the free functions below and front ends only read.
+// buffer with its key polls (the script first, then the user's keys), the match pace,
+// the random generator, the beep and the program's end. The screens are plain data
+// that game code writes through the free functions below and front ends only read.
 #pragma once
 
 #include <array>
@@ -10,18 +11,20 @@
 #include <vector>
 
 #include "platform/cga.hpp"
+#include "platform/key_script.hpp"
+#include "platform/pacer.hpp"
 
 namespace platform {
 
 class Frontend;
+struct Machine;
 
-// Sees the result of every key poll: the session recorder of the host.
+// Sees the result of every key poll once the machine has taken it ("" for none): a
+// recording being written, a replay's checks.
 class PollWatcher {
  public:
-  virtual void poll(std::string_view key) = 0;  // "" when the poll found no key
-
- protected:
-  ~PollWatcher() = default;
+  virtual ~PollWatcher() = default;
+  virtual void poll(const Machine& m, std::string_view key) = 0;
 };
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
@@ -101,8 +104,11 @@ struct Machine {
   std::string command_line;    // the DOS command line, as typed after the name
   std::vector<std::string> data_dirs;  // where data files are looked for, in order; empty: "."
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
+  ScriptPlayer script;         // keys typed before the user's own (--keys, a replay)
+  Pacer pacer;                 // holds the passes of a match to their pace
   int empty_polls = 0;         // polls in a row that found no key
-  PollWatcher* recorder = nullptr;  // sees every key poll's result (--record); may be null
+  PollWatcher* recorder = nullptr;  // --record; may be null
+  PollWatcher* checker = nullptr;   // a replay's checks; may be null
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -143,16 +149,28 @@ constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c
 std::string upper(std::string_view text);
 
 // --- keyboard --------------------------------------------------------------------
-// Never waits: "" when no key is waiting, else one key (1 byte, or NUL + scan code).
-// Shows the screen to the front end first.
+// "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
+// screen to the front end first; a poll after one that found nothing may sleep a
+// little waiting for the user, never for the script.
 std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
-// Fills the keyboard buffer from the front end, showing the screen first; ends the
-// program when the front end says no key will ever come again and none is waiting.
-void collect_keys(Machine& m, bool idle);
-// One pass of the match loop begins: an interactive front end holds its pace here.
+// Fills the keyboard buffer for one poll: the script's next step while it lasts, else
+// the user's keys. Ends the program when the user has gone, or when the script is used
+// up for a front end without a user.
+void collect_keys(Machine& m);
+// One pass of the match loop begins: held to the pace where a user watches.
 void pace(Machine& m);
+
+// A fingerprint of what a replay must reproduce: the generator's state and a hash of
+// the screen (the cells and cursor, or in graphics mode the screen memory, the two
+// adapter registers, the printed characters and the cursor).
+struct StateCheck {
+  std::uint32_t seed = 0;
+  std::uint32_t screen = 0;
+  bool operator==(const StateCheck&) const = default;
+};
+StateCheck state_check(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <fstream>
 
-#include "error_number.hpp"
 #include "host/data_dirs.hpp"
 #include "platform/errors.hpp"
+#include "support/error_number.hpp"
 #include "platform/files.hpp"
 
 using namespace platform;

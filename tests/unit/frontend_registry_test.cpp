@@ -19,16 +19,16 @@ using host::Options;
 
 // A front end that only says which entry made it.
 struct Tagged : host::frontends::headless::HeadlessFrontend {
-  explicit Tagged(char t) : HeadlessFrontend({}), tag(t) {}
+  explicit Tagged(char t) : tag(t) {}
   char tag;
 };
 
 template <char Tag>
-std::unique_ptr<platform::Frontend> starts(const Options&, std::vector<platform::ScriptStep>) {
+std::unique_ptr<platform::Frontend> starts(const Options&) {
   return std::make_unique<Tagged>(Tag);
 }
 
-std::unique_ptr<platform::Frontend> fails(const Options&, std::vector<platform::ScriptStep>) {
+std::unique_ptr<platform::Frontend> fails(const Options&) {
   throw std::runtime_error("cannot start here");
 }
 
@@ -40,7 +40,7 @@ std::string choice(const std::vector<FrontendEntry>& entries, const std::string&
   Options o;
   o.frontend = name;
   try {
-    const auto made = host::make_frontend(o, {}, entries);
+    const auto made = host::make_frontend(o, entries);
     return std::string(1, dynamic_cast<Tagged&>(*made).tag);
   } catch (const std::runtime_error& e) {
     return e.what();

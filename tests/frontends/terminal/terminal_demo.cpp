@@ -12,7 +12,7 @@
 int main() {
   try {
     host::Options options;
-    auto frontend = host::frontends::terminal::make_terminal_frontend(options, {});
+    auto frontend = host::frontends::terminal::make_terminal_frontend(options);
     platform::Machine m;
     m.frontend = frontend.get();
     platform::screen_graphics(m);

@@ -164,8 +164,11 @@ TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
   EXPECT_TRUE(s.aspect && s.fullscreen);
   EXPECT_EQ(o.command_line, "zoom");
   EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
-  for (const char* bad : {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no"})
+  for (const char* bad : {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
+                          "--window=yes"})
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
+  EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
+      << "the last front end named wins";
 }
 
 }  // namespace

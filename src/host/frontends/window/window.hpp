@@ -1,5 +1,5 @@
 // [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
-// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
+// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep
 // [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
 // The window front end (SDL2): the adapter's picture in a resizable desktop window.
 // Registers itself as "window"; the class is here for the tests that read its pixels
@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "host/frontends/window/picture.hpp"
 #include "host/options.hpp"
 #include "platform/frontend.hpp"
-#include "platform/key_script.hpp"
 
 namespace host::frontends::window {
 
@@ -29,22 +27,21 @@ namespace host::frontends::window {
 bool window_display_available();
 
 // Throws std::runtime_error with a one-line message when no window can be opened.
-std::unique_ptr<platform::Frontend> make_window_frontend(const Options& options,
-                                                         std::vector<platform::ScriptStep> script);
+std::unique_ptr<platform::Frontend> make_window_frontend(const Options& options);
 
 class WindowFrontend final : public platform::Frontend {
  public:
   // Opens the window (SDL video must be usable). Throws std::runtime_error with a
-  // one-line message when it cannot. pace: match passes per second, 0 = unpaced.
-  WindowFrontend(const WindowSettings& settings, std::vector<platform::ScriptStep> script, int pace);
+  // one-line message when it cannot.
+  explicit WindowFrontend(const WindowSettings& settings);
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
 
   void present(const platform::Machine& m) override;
-  void collect_keys(platform::Keyboard& keyboard, bool idle) override;
-  bool input_closed() const override { return closed_; }
-  void pace() override;
+  void wait_for_input(Clock::time_point deadline) override;
+  void take_keys(platform::Keyboard& keyboard) override;
+  bool closed() const override { return closed_; }
   void beep() override;
   void finish(const platform::Machine& m, int exit_code) override;
 
@@ -69,10 +66,6 @@ class WindowFrontend final : public platform::Frontend {
   std::uint64_t now_ms() const;
 
   WindowSettings settings_;
-  platform::ScriptPlayer script_;
-  bool script_done_ = false;
-  int pace_;
-  std::chrono::steady_clock::time_point next_pass_{};
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
