@@ -17,9 +17,11 @@ std::filesystem::path installed_data_dir() {
 
 }  // namespace
 
-std::vector<std::filesystem::path> data_search_dirs(const Machine& m) {
-  if (!m.data_dir.empty()) return {m.data_dir};
+std::vector<std::filesystem::path> data_search_dirs(const std::string& data_dir) {
+  if (!data_dir.empty()) return {data_dir};
   return {std::filesystem::path("."), installed_data_dir()};
 }
+
+std::vector<std::filesystem::path> data_search_dirs(const Machine& m) { return data_search_dirs(m.data_dir); }
 
 }  // namespace platform

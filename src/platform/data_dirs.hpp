@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/machine.hpp"
@@ -11,6 +12,7 @@ namespace platform {
 // The --data-dir folder if given; else the current folder, then the folder the
 // program was installed with: ../share/ironpitbrawler beside the program's bin/
 // folder, or the source tree's data/ for a program run from its build tree.
+std::vector<std::filesystem::path> data_search_dirs(const std::string& data_dir);
 std::vector<std::filesystem::path> data_search_dirs(const Machine& m);
 
 }  // namespace platform

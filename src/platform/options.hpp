@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/keyboard/key_map.hpp"
+#include "host/keyboard/repeat_mode.hpp"
+
 namespace platform {
 
 enum class FrontendKind { automatic, window, terminal, headless };
@@ -24,6 +27,9 @@ struct Options {
   std::string command_line;  // the non-option words joined by single blanks
   bool help = false;
   bool version = false;
+  host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
+  std::string keymap;               // --keymap as given, or "" for the PC's own keys
+  host::keyboard::KeyMap key_map;   // read from it
   std::vector<std::string> frontend_args;  // --scale=..., --aspect etc., for the front end
 };
 
@@ -32,8 +38,8 @@ class OptionsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws OptionsError with a one-line message for a bad option. --keys-file and
-// --replay are read here, so a missing file is reported before the program starts;
+// Throws OptionsError with a one-line message for a bad option. --keys-file, --keymap
+// and --replay are read here, so a missing file is reported before the program starts;
 // a replay sets the seed and the command line from the recording and puts its keys
 // before those of --keys.
 Options parse_options(const std::vector<std::string>& args);
