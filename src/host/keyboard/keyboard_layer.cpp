@@ -25,10 +25,11 @@ KeyboardLayer::KeyboardLayer(RepeatMode mode, KeyMap map, bool releases)
 }
 
 // The n-th repeat (from 1): after the PC's delay for a held key; a terminal's run
-// already had the host's delay, so its repeats follow at the PC's rate alone.
+// already had the host's delay, so its repeats follow at the PC's rate alone. Rounded
+// up, so that repeats_due counts exactly the repeats due by a time.
 std::uint64_t KeyboardLayer::due_ms(const Held& h, std::uint64_t n) const {
-  const std::uint64_t first = releases_ ? repeat_delay_ms : period_num / period_den;
-  return h.anchor_ms + first + (n - 1) * period_num / period_den;
+  const std::uint64_t first = releases_ ? repeat_delay_ms : (period_num + period_den - 1) / period_den;
+  return h.anchor_ms + first + ((n - 1) * period_num + period_den - 1) / period_den;
 }
 
 std::uint64_t KeyboardLayer::repeats_due(const Held& h, std::uint64_t now_ms) const {
