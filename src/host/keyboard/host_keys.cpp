@@ -121,7 +121,8 @@ PcKey pc_key_for(const HostKey& key) {
     return {0, i == 4 ? std::uint8_t{0} : keypad_scans[i]};
   }
   if (key.character == 0) return {};
-  if (key.character < 32) return {static_cast<std::uint8_t>(key.character), 0};  // Ctrl+letter
+  if (key.character < 32 || key.character == 127)  // control codes: Ctrl+letter, Delete
+    return {static_cast<std::uint8_t>(key.character), 0};
   const int code = platform::cp437::from_unicode(key.character);
   return code > 0 ? PcKey{static_cast<std::uint8_t>(code), 0} : PcKey{};
 }
@@ -139,7 +140,8 @@ HostKey host_key_for(std::string_view pc_key) {
   const auto code = static_cast<std::uint8_t>(pc_key[0]);
   for (const PlaceKey& f : fixed_keys)
     if (f.key.character == code && f.place != place::numpad_enter) return {f.place, code, false};
-  return {place::none, code < 32 ? char32_t{code} : platform::cp437::to_unicode(code), false};
+  const bool control = code < 32 || code == 127;
+  return {place::none, control ? char32_t{code} : platform::cp437::to_unicode(code), false};
 }
 
 }  // namespace host::keyboard
