@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "match/game_state.hpp"
+#include "platform/colours.hpp"
 #include "platform/frontend.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
@@ -17,8 +18,8 @@ namespace bench {
 class NoKeyFrontend : public platform::Frontend {
  public:
   void present(const platform::Machine&) override {}
-  void collect_keys(platform::Keyboard&, bool) override {}
-  bool input_closed() const override { return false; }
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(platform::Keyboard&) override {}
   void beep() override {}
   void finish(const platform::Machine&, int) override {}
 };
@@ -26,7 +27,7 @@ class NoKeyFrontend : public platform::Frontend {
 // Every poll finds a key: both players walk east and west by turns.
 class WalkingFrontend : public NoKeyFrontend {
  public:
-  void collect_keys(platform::Keyboard& keyboard, bool) override {
+  void take_keys(platform::Keyboard& keyboard) override {
     static constexpr std::array<std::string_view, 4> keys = {"d", "6", "a", "4"};
     keyboard.push(keys[next_++ % keys.size()]);
   }
@@ -46,8 +47,8 @@ inline void prepare_match(platform::Machine& m, match::GameState& g, bool at_cap
   shell::set_start_values(g);
   g.player(1).name = "George";
   g.player(2).name = "Martha";
-  g.player(1).fg = match::colour::blue;
-  g.player(2).fg = match::colour::red;
+  g.player(1).fg = platform::colour::blue;
+  g.player(2).fg = platform::colour::red;
   g.player(1).glyph = match::glyph::player_one;
   g.player(2).glyph = match::glyph::player_two;
   if (at_caps) {

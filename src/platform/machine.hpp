@@ -1,6 +1,7 @@
 // The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
-// buffer, the random generator, the beep and the program's end. The screens are plain
-// data that game code writes through the free functions below and front ends only read.
+// buffer with its key polls (the script first, then the user's keys), the match pace,
+// the random generator, the beep and the program's end. The screens are plain data
+// that game code writes through the free functions below and front ends only read.
 #pragma once
 
 #include <array>
@@ -8,10 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cga.hpp"
+#include "platform/key_script.hpp"
+#include "platform/pacer.hpp"
+
 namespace platform {
 
 class Frontend;
-class Recorder;
+struct Machine;
+
+// Sees the result of every key poll once the machine has taken it ("" for none): a
+// recording being written, a replay's checks.
+class PollWatcher {
+ public:
+  virtual ~PollWatcher() = default;
+  virtual void poll(const Machine& m, std::string_view key) = 0;
+};
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
 // (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
@@ -19,6 +32,9 @@ struct Cell {
   std::uint8_t glyph = 0x20;
   std::uint8_t attribute = 0x07;
   bool operator==(const Cell&) const = default;
+  int fg() const { return attribute & 0x0F; }
+  int bg() const { return (attribute >> 4) & 0x07; }
+  bool blinks() const { return (attribute & 0x80) != 0; }
 };
 
 struct TextScreen {
@@ -36,20 +52,25 @@ struct TextScreen {
 };
 
 // The colour graphics adapter's 320x200 four-colour mode: 16 KiB of screen memory
-// (segment B800h) with even pixel rows from offset 0 and odd rows from 2000h, and
-// the two registers that decide what the four pixel values look like.
+// (segment B800h, laid out as cga.hpp says) and the two registers that decide what the
+// four pixel values look like.
 struct GraphicsScreen {
-  static constexpr int width = 320;
-  static constexpr int height = 200;
-  static constexpr std::size_t memory_size = 0x4000;
+  static constexpr int width = cga::width;
+  static constexpr int height = cga::height;
+  static constexpr std::size_t memory_size = cga::memory_size;
   static constexpr int text_cols = 40;  // characters printed in graphics mode
   static constexpr int text_rows = 25;
   std::array<std::uint8_t, memory_size> memory{};
-  std::uint8_t mode_control = 0x2A;   // last byte written to port 3D8h
-  std::uint8_t colour_select = 0x30;  // last byte written to port 3D9h
+  // The last bytes written to ports 3D8h and 3D9h.
+  std::uint8_t mode_control = cga::graphics_mode_control;
+  std::uint8_t colour_select = cga::mode_colour_select;
   // The characters printed on the graphics screen (they are also drawn into the
   // pixels); kept for the screen dump and the exit echo.
   std::array<std::uint8_t, text_cols * text_rows> text{};
+
+  int pixel(int x, int y) const {  // 0-3; x and y on the screen
+    return cga::pixel_in_byte(memory[static_cast<std::size_t>(cga::pixel_offset(x, y))], x);
+  }
 };
 
 enum class ScreenMode { text, graphics };
@@ -82,8 +103,11 @@ struct Machine {
   std::string command_line;    // the DOS command line, as typed after the name
   std::string data_dir;        // --data-dir, or empty
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
+  ScriptPlayer script;         // keys typed before the user's own (--keys, a replay)
+  Pacer pacer;                 // holds the passes of a match to their pace
   int empty_polls = 0;         // polls in a row that found no key
-  Recorder* recorder = nullptr;  // sees every key poll's result (--record); may be null
+  PollWatcher* recorder = nullptr;  // --record; may be null
+  PollWatcher* checker = nullptr;   // a replay's checks; may be null
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -111,22 +135,41 @@ std::uint8_t attribute_of(int fg, int bg);
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
 
+// The columns of the screen showing: 80 in text mode, 40 in graphics mode.
+int screen_cols(const Machine& m);
+// The rows of the screen showing (25 in both modes).
+int screen_rows(const Machine& m);
+// The glyph at (row, col), 1-based, of the screen showing (the text grid in graphics).
+std::uint8_t shown_glyph(const Machine& m, int row, int col);
+
 // Capitals for the letters a to z only; every other byte stays as it is (so the
 // bytes of an extended key never match a letter).
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 std::string upper(std::string_view text);
 
 // --- keyboard --------------------------------------------------------------------
-// Never waits: "" when no key is waiting, else one key (1 byte, or NUL + scan code).
-// Shows the screen to the front end first.
+// "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
+// screen to the front end first; a poll after one that found nothing may sleep a
+// little waiting for the user, never for the script.
 std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
-// Fills the keyboard buffer from the front end, showing the screen first; ends the
-// program when the front end says no key will ever come again and none is waiting.
-void collect_keys(Machine& m, bool idle);
-// One pass of the match loop begins: an interactive front end holds its pace here.
+// Fills the keyboard buffer for one poll: the script's next step while it lasts, else
+// the user's keys. Ends the program when the user has gone, or when the script is used
+// up for a front end without a user.
+void collect_keys(Machine& m);
+// One pass of the match loop begins: held to the pace where a user watches.
 void pace(Machine& m);
+
+// A fingerprint of what a replay must reproduce: the generator's state and a hash of
+// the screen (the cells and cursor, or in graphics mode the screen memory, the two
+// adapter registers, the printed characters and the cursor).
+struct StateCheck {
+  std::uint32_t seed = 0;
+  std::uint32_t screen = 0;
+  bool operator==(const StateCheck&) const = default;
+};
+StateCheck state_check(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;

@@ -10,6 +10,7 @@
 
 #include "host/keyboard/key_map.hpp"
 #include "host/keyboard/repeat_mode.hpp"
+#include "platform/recording.hpp"
 
 namespace platform {
 
@@ -24,6 +25,7 @@ struct Options {
   std::string data_dir;
   std::string record;  // --record: the file the session is recorded to, or ""
   std::string replay;  // --replay: the recording played back, or ""
+  std::vector<LineCheck> replay_checks;  // the checks of that recording
   std::string command_line;  // the non-option words joined by single blanks
   bool help = false;
   bool version = false;
@@ -40,8 +42,8 @@ class OptionsError : public std::runtime_error {
 
 // Throws OptionsError with a one-line message for a bad option. --keys-file, --keymap
 // and --replay are read here, so a missing file is reported before the program starts;
-// a replay sets the seed and the command line from the recording and puts its keys
-// before those of --keys.
+// a replay sets the seed and the command line from the recording, puts its keys
+// before those of --keys and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();

@@ -21,8 +21,7 @@
 
 namespace {
 
-std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
-                                                  std::vector<platform::ScriptStep> script) {
+std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o) {
   using platform::FrontendKind;
   FrontendKind kind = o.frontend;
   if (kind == FrontendKind::automatic) {
@@ -35,21 +34,21 @@ std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
   if (kind == FrontendKind::window) {
     if (o.frontend == FrontendKind::automatic) {
       try {
-        return platform::make_window_frontend(o, script);
+        return platform::make_window_frontend(o);
       } catch (const std::exception&) {
         kind = FrontendKind::terminal;  // no window after all: the terminal will do
       }
     } else {
-      return platform::make_window_frontend(o, std::move(script));
+      return platform::make_window_frontend(o);
     }
   }
 #endif
 #ifdef IRONPIT_HAVE_TERMINAL
-  if (kind == FrontendKind::terminal) return platform::make_terminal_frontend(o, std::move(script));
+  if (kind == FrontendKind::terminal) return platform::make_terminal_frontend(o);
 #endif
   if (kind != FrontendKind::headless)
     throw std::runtime_error("this build has no such front end; try --headless");
-  return std::make_unique<platform::HeadlessFrontend>(std::move(script), true);
+  return std::make_unique<platform::HeadlessFrontend>(true);
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Frontend> frontend;
   try {
-    frontend = make_frontend(options, std::move(script));
+    frontend = make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
@@ -98,10 +97,19 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dir = options.data_dir;
   machine->frontend = frontend.get();
+  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->pacer = platform::Pacer(options.pace);
   machine->recorder = recorder.get();
+  platform::ReplayChecker checker(options.replay, std::move(options.replay_checks));
+  machine->checker = &checker;
   int exit_code = shell::run_program(*machine, options.seed);
-  const bool recorded = !recorder || recorder->finish();
+  const bool recorded = !recorder || recorder->finish(*machine);
+  checker.finish(*machine, frontend->closed());
   frontend->finish(*machine, exit_code);
+  if (!checker.divergence().empty()) {
+    std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
+    exit_code = 1;
+  }
   if (!recorded) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n",
                  recorder->path().c_str());

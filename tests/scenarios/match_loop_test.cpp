@@ -1,9 +1,11 @@
 // The match loop's own rules, on a fresh state with no arena objects.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/match_loop.hpp"
+#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -20,11 +22,12 @@ struct Match {
   }
   // Runs passes until the loop returns or the script ends the program.
   bool run() {
-    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g); });
+    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g, menu); });
   }
   ScriptedMachine s;
   GameState g;
   MatchResult result;
+  MainMenu menu = shell::main_menu;
 };
 
 }  // namespace
@@ -74,6 +77,24 @@ TEST(MatchLoop, AStunIgnoresMovesAndCountsPassesNotKeys) {
   EXPECT_EQ(u.g.player(1).stun, 0);
 }
 
+TEST(MatchLoop, EscapeOpensTheMenuItIsGivenAndTheMatchScreenComesBack) {
+  static int opened;
+  opened = 0;
+  Match t("{esc}d");
+  t.menu = [](platform::Machine& m) {
+    ++opened;
+    platform::cls(m);
+    platform::print(m, "A MENU");
+  };
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(t.s.row(1).ends_with("  CONTROLS   PL 1   PL 2")) << t.s.row(1);
+  EXPECT_EQ(t.s.row(13).substr(0, 16), "GAMES COMPLETED:");
+  // The match goes on with the keys after the menu.
+  EXPECT_EQ(t.g.player(1).col, 3);
+  EXPECT_EQ(t.s.glyph(2, 3), glyph::player_one);
+}
+
 TEST(MatchLoop, StunnedPlayersCanStillPauseAndAskToRestart) {
   Match t("P");
   t.g.player(1).stun = 100;
@@ -92,13 +113,10 @@ TEST(MatchLoop, TheKeyThatEndsThePauseIsLost) {
 TEST(MatchLoop, RestartAnsweredYesStartsOver) {
   Match t("dd o y{enter}");
   t.g.player(1).hit_points = 10;
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    t.result = match_loop(t.s.m(), t.g);
-    EXPECT_EQ(t.result.outcome, Outcome::restart);
-    EXPECT_EQ(t.g.player(1).hit_points, 50);
-    EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
-    throw platform::ProgramEnd{0};
-  }));
+  ASSERT_FALSE(t.run()) << "the loop did not return before the keys ran out";
+  EXPECT_EQ(t.result.outcome, Outcome::restart);
+  EXPECT_EQ(t.g.player(1).hit_points, 50);
+  EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
 }
 
 TEST(MatchLoop, RestartAnsweredNoOrEmptyGoesOn) {
@@ -199,4 +217,58 @@ TEST(ErrorHandler, FiveBeepsTheNumberAndTheSecondLine) {
   EXPECT_EQ(s.row(3), "    ERROR # 53");
   EXPECT_EQ(platform::text_row(s.m(), 3).substr(4, 11), "ERROR # 53 ");
   EXPECT_EQ(s.row(4), "PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!");
+}
+
+// The potion and wand keys of both players: each acts only for a player who is not
+// stunned and owns the item; the panel shows the result on the next pass.
+TEST(MatchLoop, PotionsHealAndWandsThrowThePlayerOntoARandomSquare) {
+  struct Case {
+    const char* keys;
+    int p;
+    int potions, wands, stun;
+    bool acts;
+  };
+  const Case cases[] = {
+      {"e{idle}", 1, 1, 0, 0, true},  {"E{idle}", 1, 2, 0, 0, true},  {"9{idle}", 2, 1, 0, 0, true},
+      {"E{idle}", 1, 0, 3, 0, false}, {"9{idle}", 2, 0, 3, 0, false}, {"E{idle}", 1, 1, 0, 9, false},
+      {"9{idle}", 2, 1, 0, 9, false}, {"c{idle}", 1, 0, 1, 0, true},  {"3{idle}", 2, 3, 2, 0, true},
+      {"C{idle}", 1, 3, 0, 0, false}, {"3{idle}", 2, 3, 0, 0, false}, {"C{idle}", 1, 0, 1, 9, false},
+      {"3{idle}", 2, 0, 1, 9, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys << " potions " << c.potions << " wands " << c.wands
+                                    << " stun " << c.stun);
+    Match t(c.keys);
+    Player& pl = t.g.player(c.p);
+    pl.hit_points = 12;
+    pl.potions = static_cast<i16>(c.potions);
+    pl.wands = static_cast<i16>(c.wands);
+    pl.stun = static_cast<i16>(c.stun + 1);  // the first pass counts one off before the key
+    const std::uint32_t seed = t.s.m().seed;
+    const Square start{pl.row, pl.col};
+    EXPECT_TRUE(t.run());
+
+    const bool potion = std::string_view(c.keys).find_first_of("eE9") == 0;
+    const bool healed = c.acts && potion;
+    const bool thrown = c.acts && !potion;
+    EXPECT_EQ(pl.hit_points, healed ? 50 : 12);
+    EXPECT_EQ(pl.potions, c.potions - (healed ? 1 : 0));
+    EXPECT_EQ(pl.wands, c.wands - (thrown ? 1 : 0));
+    EXPECT_EQ(t.g.last_mover, c.acts ? c.p : 0);
+    // A wand's square comes from two draws, as a warp's does; nothing else draws.
+    testing_support::Probe probe(seed);
+    const Square expected = thrown ? probe.square() : start;
+    EXPECT_EQ(pl.row, expected.row);
+    EXPECT_EQ(pl.col, expected.col);
+    EXPECT_EQ(t.s.m().seed, thrown ? probe.state() : seed);
+
+    // The panel after the next pass: the counts, and the hit points in their colour.
+    const int col = c.p == 1 ? 5 : 45;
+    EXPECT_EQ(testing_support::cells(t.s.m(), 17, col, 19),
+              "Healing Potions:" + platform::number_text(pl.potions));
+    EXPECT_EQ(testing_support::cells(t.s.m(), 18, col, 18),
+              "Teleport Wands:" + platform::number_text(pl.wands));
+    EXPECT_EQ(testing_support::cells(t.s.m(), 21, col + 11, 4), healed ? " 50 " : " 12 ");
+    EXPECT_EQ(t.s.attribute(21, col + 12), healed ? 0x0A : 0x84);
+  }
 }

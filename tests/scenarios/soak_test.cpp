@@ -5,11 +5,12 @@
 #include <chrono>
 #include <random>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "characters/item_shop.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 using namespace match;
 
@@ -22,7 +23,8 @@ class Monkey : public platform::Frontend {
  public:
   Monkey(std::uint32_t seed, int keys, const GameState& g) : rng_(seed), keys_left_(keys), g_(g) {}
   void present(const platform::Machine&) override {}
-  void collect_keys(platform::Keyboard& kb, bool) override {
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(platform::Keyboard& kb) override {
     if (keys_left_ <= 0) {
       closed_ = true;
       return;
@@ -53,7 +55,7 @@ class Monkey : public platform::Frontend {
       kb.push(other_keys[pick(static_cast<int>(std::size(other_keys)))]);
     }
   }
-  bool input_closed() const override { return closed_; }
+  bool closed() const override { return closed_; }
   void beep() override {}
   void finish(const platform::Machine&, int) override {}
 
@@ -124,7 +126,7 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
         for (;;) {
           check_state(g);
           if (::testing::Test::HasFatalFailure()) return;
-          if (match_pass(m, g, result)) break;
+          if (match_pass(m, g, result, shell::main_menu)) break;
         }
         if (result.outcome == Outcome::match_over) {
           ++matches;

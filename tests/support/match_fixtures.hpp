@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "match/game_state.hpp"
 #include "platform/machine.hpp"
 
-namespace match_fixtures {
+namespace testing_support {
 
 using match::GameState;
 using match::i16;
@@ -33,6 +35,9 @@ inline GameState fresh_state() {
   g.player(2).glyph = match::glyph::player_two;
   return g;
 }
+
+// The menu handed to a match whose keys never include Escape.
+inline void unexpected_menu(platform::Machine&) { ADD_FAILURE() << "the main menu was opened"; }
 
 inline void put(match::Player& p, int row, int col) {
   p.row = static_cast<i16>(row);
@@ -80,4 +85,4 @@ inline std::uint32_t after_draws(std::uint32_t seed, int draws) {
   return p.state();
 }
 
-}  // namespace match_fixtures
+}  // namespace testing_support
