@@ -26,25 +26,26 @@ TEST(PcKeys, HostKeysGiveWhatThePcsKeyboardGives) {
       {{place::f1 + 9, 0, false}, {0, 68}},
       {{place::f12, 0, false}, {0, 134}},
       {{place::numpad_enter, 13, false}, {13, 28}},
-      {{place::numpad1 + 7, '8', true}, {'8', up}},      // Num Lock on
-      {{place::numpad1 + 7, 0, false}, {0, up}},          // off: the cursor block
-      {{place::numpad1 + 7, '8', false}, {'8', up}},      // off, but the system typed the digit
-      {{place::numpad1 + 4, 0, false}, {}},                // the 5 without Num Lock
+      {{place::numpad1 + 7, '8', true}, {'8', up}},   // Num Lock on
+      {{place::numpad1 + 7, 0, false}, {0, up}},      // off: the cursor block
+      {{place::numpad1 + 7, '8', false}, {'8', up}},  // off, but the system typed the digit
+      {{place::numpad1 + 4, 0, false}, {}},           // the 5 without Num Lock
       {{place::numpad_decimal, ',', true}, {',', 83}},
       {{place::key_a + 22, 'w', false}, {'w', 0}},
-      {{place::key_a + 22, 23, false}, {23, 0}},          // Ctrl+W
+      {{place::key_a + 22, 23, false}, {23, 0}},  // Ctrl+W
       {{place::none, U'é', false}, {0x82, 0}},
-      {{place::none, U'€', false}, {}},                    // no glyph for it
+      {{place::none, U'€', false}, {}},  // no glyph for it
       {{place::shift_right, 0, false}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc_key_for(c.key), c.pc) << place_name(c.key.place) << " " << int(c.key.character);
+  for (const Case& c : cases)
+    EXPECT_EQ(pc_key_for(c.key), c.pc) << place_name(c.key.place) << " " << int(c.key.character);
 }
 
 TEST(PcKeys, EveryKeyATerminalGivesComesBackThroughItsHostKey) {
   std::vector<std::string> keys;
   for (int b = 1; b < 256; ++b) keys.emplace_back(1, static_cast<char>(b));
-  for (const char* token : {"{up}", "{down}", "{left}", "{right}", "{home}", "{end}", "{pgup}", "{pgdn}",
-                            "{ins}", "{del}", "{f1}", "{f5}", "{f10}", "{f11}", "{f12}"})
+  for (const char* token : {"{up}", "{down}", "{left}", "{right}", "{home}", "{end}", "{pgup}",
+                            "{pgdn}", "{ins}", "{del}", "{f1}", "{f5}", "{f10}", "{f11}", "{f12}"})
     keys.push_back(platform::parse_key_script(token)[0].key);
   for (const std::string& k : keys) {
     const HostKey host = host_key_for(k);
@@ -63,7 +64,8 @@ TEST(PcKeys, PlaceNamesGoBothWays) {
   EXPECT_EQ(place_named("Digit0"), place::digit0);
   EXPECT_EQ(place_named("F12"), place::f12);
   EXPECT_EQ(place_named("Numpad0"), place::numpad0);
-  for (const char* bad : {"keyw", "Key", "KeyAA", "F13", "Numpad"}) EXPECT_EQ(place_named(bad), std::nullopt) << bad;
+  for (const char* bad : {"keyw", "Key", "KeyAA", "F13", "Numpad"})
+    EXPECT_EQ(place_named(bad), std::nullopt) << bad;
 }
 
 TEST(KeyMapFormat, GoodLines) {
@@ -133,16 +135,22 @@ TEST(KeyMaps, TheShippedMaps) {
 
   const KeyMap laptop = load_key_map("laptop", shipped);
   const std::pair<std::string, std::string> laptop_keys[] = {
-      {"{up}", "8"}, {"{down}", "2"}, {"{left}", "4"}, {"{right}", "6"}, {"/", "1"}, {"w", "w"}, {"8", "8"}};
+      {"{up}", "8"}, {"{down}", "2"}, {"{left}", "4"}, {"{right}", "6"},
+      {"/", "1"},    {"w", "w"},      {"8", "8"}};
   for (const auto& [host, pc] : laptop_keys)
-    EXPECT_EQ(laptop.translate(host_key_for(platform::parse_key_script(host)[0].key)).key().view(), pc) << host;
+    EXPECT_EQ(laptop.translate(host_key_for(platform::parse_key_script(host)[0].key)).key().view(),
+              pc)
+        << host;
   EXPECT_EQ(laptop.translate({place::shift_right, 0, false}), (PcKey{'1', 79}));
 
   const KeyMap positions = load_key_map("positions", shipped);
-  const std::pair<Place, char> azerty[] = {{place::key_a + 22, 'z'}, {place::key_a, 'q'}, {place::key_a + 25, 'w'}};
+  const std::pair<Place, char> azerty[] = {
+      {place::key_a + 22, 'z'}, {place::key_a, 'q'}, {place::key_a + 25, 'w'}};
   const char expected[] = {'w', 'a', 'z'};
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(positions.translate({azerty[i].first, static_cast<char32_t>(azerty[i].second), false}).character, expected[i]);
+    EXPECT_EQ(positions.translate({azerty[i].first, static_cast<char32_t>(azerty[i].second), false})
+                  .character,
+              expected[i]);
 }
 
 TEST(KeyMaps, NamesAreLookedUpInTheDataFoldersAndFilesAreRead) {
@@ -156,7 +164,8 @@ TEST(KeyMaps, NamesAreLookedUpInTheDataFoldersAndFilesAreRead) {
     load_key_map((dir / "broken.keymap").string(), {});
     ADD_FAILURE();
   } catch (const KeyMapError& e) {
-    EXPECT_EQ(std::string(e.what()).find((dir / "broken.keymap").string() + ":2: "), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).find((dir / "broken.keymap").string() + ":2: "), 0u)
+        << e.what();
   }
   EXPECT_THROW(load_key_map((dir / "none.keymap").string(), {}), KeyMapError);
   std::filesystem::remove_all(dir);
@@ -168,9 +177,11 @@ TEST(KeyboardOptions, KeyRepeatAndKeyMap) {
   EXPECT_TRUE(parse_options({}).key_map.entries().empty());
   EXPECT_EQ(parse_options({"--key-repeat=each"}).key_repeat, RepeatMode::each);
   EXPECT_EQ(parse_options({"--key-repeat=host"}).key_repeat, RepeatMode::host);
-  const platform::Options o = parse_options({"--keymap=laptop", "--data-dir=" IRONPIT_BUILD_DATA_DIR});
+  const platform::Options o =
+      parse_options({"--keymap=laptop", "--data-dir=" IRONPIT_BUILD_DATA_DIR});
   EXPECT_EQ(o.key_map.translate({place::arrow_up, 0, false}).character, '8');
-  for (const char* bad : {"--key-repeat", "--key-repeat=PC", "--key-repeat=", "--keymap=nowhere", "--keymap=./nowhere.keymap"})
+  for (const char* bad : {"--key-repeat", "--key-repeat=PC", "--key-repeat=", "--keymap=nowhere",
+                          "--keymap=./nowhere.keymap"})
     EXPECT_THROW(parse_options({bad}), platform::OptionsError) << bad;
 }
 

@@ -12,15 +12,17 @@ namespace {
 
 using namespace host::keyboard;
 
-constexpr std::uint64_t pass_ms = 50;       // the match's 20 passes a second
+constexpr std::uint64_t pass_ms = 50;         // the match's 20 passes a second
 constexpr std::uint64_t host_delay_ms = 500;  // the host's own repeat: after 500 ms,
 constexpr std::uint64_t host_repeat_ms = 33;  // then 30 a second
 
 HostKey letter(char c) {
-  return {static_cast<Place>(c >= 'a' && c <= 'z' ? place::key_a + (c - 'a') : 0), static_cast<char32_t>(c), false};
+  return {static_cast<Place>(c >= 'a' && c <= 'z' ? place::key_a + (c - 'a') : 0),
+          static_cast<char32_t>(c), false};
 }
 HostKey numpad(char digit) {  // with Num Lock on
-  const Place p = digit == '0' ? place::numpad0 : static_cast<Place>(place::numpad1 + (digit - '1'));
+  const Place p =
+      digit == '0' ? place::numpad0 : static_cast<Place>(place::numpad1 + (digit - '1'));
   return {p, static_cast<char32_t>(digit), true};
 }
 
@@ -52,7 +54,8 @@ class Session {
     std::vector<Popped> popped;
     std::size_t next = 0;
     for (std::uint64_t t = 0; t <= until; t += pass_ms) {
-      for (; next < events_.size() && events_[next].time_ms <= t; ++next) layer_.feed(events_[next]);
+      for (; next < events_.size() && events_[next].time_ms <= t; ++next)
+        layer_.feed(events_[next]);
       layer_.deliver(t, buffer_);
       platform::Key k;
       if (buffer_.pop(k)) popped.push_back({t, std::string(k.view())});
@@ -72,7 +75,8 @@ class Session {
   std::vector<HostEvent> events_;
 };
 
-int count(const std::vector<Popped>& popped, const std::string& key, std::uint64_t from, std::uint64_t to) {
+int count(const std::vector<Popped>& popped, const std::string& key, std::uint64_t from,
+          std::uint64_t to) {
   return static_cast<int>(std::count_if(popped.begin(), popped.end(), [&](const Popped& p) {
     return p.key == key && p.ms >= from && p.ms < to;
   }));
@@ -84,9 +88,9 @@ struct Style {
   bool releases;
 };
 const Style styles[] = {
-    {"window pc", RepeatMode::pc, true},         {"window each", RepeatMode::each, true},
-    {"window host", RepeatMode::host, true},     {"terminal pc", RepeatMode::pc, false},
-    {"terminal each", RepeatMode::each, false},  {"terminal host", RepeatMode::host, false},
+    {"window pc", RepeatMode::pc, true},        {"window each", RepeatMode::each, true},
+    {"window host", RepeatMode::host, true},    {"terminal pc", RepeatMode::pc, false},
+    {"terminal each", RepeatMode::each, false}, {"terminal host", RepeatMode::host, false},
 };
 
 TEST(KeyboardLayer, AKeyHeldTwoSecondsLeavesAtMostOneKeyWaiting) {
@@ -193,7 +197,7 @@ TEST(KeyboardLayer, TheTerminalTakesTheSameLetterTypedTwiceByAPerson) {
   layer.feed({Action::down, host_key_for("a"), 0});
   layer.feed({Action::down, host_key_for("a"), 120});  // a quick double tap
   layer.feed({Action::down, host_key_for("a"), 150});  // faster than anyone types: a repeat,
-  layer.deliver(200, buffer);                           // and too soon after the last
+  layer.deliver(200, buffer);                          // and too soon after the last
   EXPECT_EQ(buffer.count, 2);
 }
 

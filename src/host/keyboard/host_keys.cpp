@@ -18,17 +18,52 @@ struct PlaceName {
 // The places without a regular run of numbers (letters, digits, F keys, keypad digits
 // are worked out from their first).
 constexpr std::array<PlaceName, 46> named_places = {{
-    {40, "Enter"}, {41, "Escape"}, {42, "Backspace"}, {43, "Tab"}, {44, "Space"},
-    {45, "Minus"}, {46, "Equal"}, {47, "BracketLeft"}, {48, "BracketRight"},
-    {49, "Backslash"}, {51, "Semicolon"}, {52, "Quote"}, {53, "Backquote"}, {54, "Comma"},
-    {55, "Period"}, {56, "Slash"}, {57, "CapsLock"}, {70, "PrintScreen"},
-    {71, "ScrollLock"}, {72, "Pause"}, {73, "Insert"}, {74, "Home"}, {75, "PageUp"},
-    {76, "Delete"}, {77, "End"}, {78, "PageDown"}, {79, "ArrowRight"}, {80, "ArrowLeft"},
-    {81, "ArrowDown"}, {82, "ArrowUp"}, {83, "NumLock"}, {84, "NumpadDivide"},
-    {85, "NumpadMultiply"}, {86, "NumpadSubtract"}, {87, "NumpadAdd"}, {88, "NumpadEnter"},
-    {99, "NumpadDecimal"}, {100, "IntlBackslash"}, {224, "ControlLeft"},
-    {225, "ShiftLeft"}, {226, "AltLeft"}, {227, "MetaLeft"}, {228, "ControlRight"},
-    {229, "ShiftRight"}, {230, "AltRight"}, {231, "MetaRight"},
+    {40, "Enter"},
+    {41, "Escape"},
+    {42, "Backspace"},
+    {43, "Tab"},
+    {44, "Space"},
+    {45, "Minus"},
+    {46, "Equal"},
+    {47, "BracketLeft"},
+    {48, "BracketRight"},
+    {49, "Backslash"},
+    {51, "Semicolon"},
+    {52, "Quote"},
+    {53, "Backquote"},
+    {54, "Comma"},
+    {55, "Period"},
+    {56, "Slash"},
+    {57, "CapsLock"},
+    {70, "PrintScreen"},
+    {71, "ScrollLock"},
+    {72, "Pause"},
+    {73, "Insert"},
+    {74, "Home"},
+    {75, "PageUp"},
+    {76, "Delete"},
+    {77, "End"},
+    {78, "PageDown"},
+    {79, "ArrowRight"},
+    {80, "ArrowLeft"},
+    {81, "ArrowDown"},
+    {82, "ArrowUp"},
+    {83, "NumLock"},
+    {84, "NumpadDivide"},
+    {85, "NumpadMultiply"},
+    {86, "NumpadSubtract"},
+    {87, "NumpadAdd"},
+    {88, "NumpadEnter"},
+    {99, "NumpadDecimal"},
+    {100, "IntlBackslash"},
+    {224, "ControlLeft"},
+    {225, "ShiftLeft"},
+    {226, "AltLeft"},
+    {227, "MetaLeft"},
+    {228, "ControlRight"},
+    {229, "ShiftRight"},
+    {230, "AltRight"},
+    {231, "MetaRight"},
 }};
 
 // A run of places numbered in order: name = prefix + the n-th of `suffixes`.
@@ -39,8 +74,11 @@ struct PlaceRun {
   int count;
 };
 const std::array<PlaceRun, 4> place_runs = {{
-    {place::key_a, "Key", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                            "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"}, 26},
+    {place::key_a,
+     "Key",
+     {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+      "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"},
+     26},
     {place::digit1, "Digit", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, 10},
     {place::f1, "F", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, 12},
     {place::numpad1, "Numpad", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, 10},
@@ -52,14 +90,23 @@ struct PlaceKey {
   PcKey key;
 };
 constexpr std::array<PlaceKey, 17> fixed_keys = {{
-    {place::enter, {13, 28}}, {place::numpad_enter, {13, 28}}, {place::escape, {27, 1}},
-    {place::backspace, {8, 14}}, {place::tab, {9, 15}},
-    {place::arrow_up, {0, platform::scan::up}}, {place::arrow_down, {0, platform::scan::down}},
-    {place::arrow_left, {0, platform::scan::left}}, {place::arrow_right, {0, platform::scan::right}},
-    {place::home, {0, platform::scan::home}}, {place::end, {0, platform::scan::end}},
-    {place::page_up, {0, platform::scan::pgup}}, {place::page_down, {0, platform::scan::pgdn}},
-    {place::insert, {0, platform::scan::ins}}, {place::del, {0, platform::scan::del}},
-    {place::f11, {0, platform::scan::f11}}, {place::f12, {0, platform::scan::f12}},
+    {place::enter, {13, 28}},
+    {place::numpad_enter, {13, 28}},
+    {place::escape, {27, 1}},
+    {place::backspace, {8, 14}},
+    {place::tab, {9, 15}},
+    {place::arrow_up, {0, platform::scan::up}},
+    {place::arrow_down, {0, platform::scan::down}},
+    {place::arrow_left, {0, platform::scan::left}},
+    {place::arrow_right, {0, platform::scan::right}},
+    {place::home, {0, platform::scan::home}},
+    {place::end, {0, platform::scan::end}},
+    {place::page_up, {0, platform::scan::pgup}},
+    {place::page_down, {0, platform::scan::pgdn}},
+    {place::insert, {0, platform::scan::ins}},
+    {place::del, {0, platform::scan::del}},
+    {place::f11, {0, platform::scan::f11}},
+    {place::f12, {0, platform::scan::f12}},
 }};
 
 // The keypad's digit keys in place order (1-9, 0, point): their characters and the
@@ -80,7 +127,8 @@ std::optional<Place> place_named(std::string_view name) {
   for (const PlaceRun& run : place_runs) {
     if (name.substr(0, run.prefix.size()) != run.prefix) continue;
     for (int i = 0; i < run.count; ++i)
-      if (name.substr(run.prefix.size()) == run.suffixes[i]) return static_cast<Place>(run.first + i);
+      if (name.substr(run.prefix.size()) == run.suffixes[i])
+        return static_cast<Place>(run.first + i);
   }
   return std::nullopt;
 }
@@ -117,7 +165,8 @@ PcKey pc_key_for(const HostKey& key) {
     const auto digit = static_cast<std::uint8_t>(keypad_chars[i]);
     // A system may type the digit whatever Num Lock state the press reports.
     const bool typed_digit = key.character == digit || (i == 10 && key.character == U',');
-    if (typed_digit || key.num_lock) return {static_cast<std::uint8_t>(key.character ? key.character : digit), keypad_scans[i]};
+    if (typed_digit || key.num_lock)
+      return {static_cast<std::uint8_t>(key.character ? key.character : digit), keypad_scans[i]};
     return {0, i == 4 ? std::uint8_t{0} : keypad_scans[i]};
   }
   if (key.character == 0) return {};

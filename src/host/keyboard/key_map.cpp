@@ -36,7 +36,8 @@ std::string one_key(std::string_view word) {
 
 bool is_name(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -74,29 +75,35 @@ KeyMap parse_key_map(std::string_view text, const std::string& source) {
     auto fail = [&](const std::string& what) {
       throw KeyMapError(source + ":" + std::to_string(number) + ": " + what);
     };
-    if (words.size() < 2) fail("a host key and the PC key it gives are needed, as in \"ArrowUp 8\"");
+    if (words.size() < 2)
+      fail("a host key and the PC key it gives are needed, as in \"ArrowUp 8\"");
     if (words.size() > 3) fail("more than a host key, a PC key and a scan code");
 
     KeyMap::Entry entry;
     const std::string host(words[0]);
     if (const std::string k = one_key(host); !k.empty()) {
-      if (k.size() != 1) fail(host + " is an extended key: name its place instead (ArrowUp, Home, F1 ...)");
+      if (k.size() != 1)
+        fail(host + " is an extended key: name its place instead (ArrowUp, Home, F1 ...)");
       entry.character = static_cast<unsigned char>(k[0]);
     } else if (const auto p = place_named(host)) {
       entry.place = *p;
     } else if (host[0] == '{') {
       fail(host + " is not one character");
     } else {
-      fail("no key place is called " + host + " (places are named as KeyW, Digit1, ArrowUp, "
+      fail("no key place is called " + host +
+           " (places are named as KeyW, Digit1, ArrowUp, "
            "Numpad8, ShiftRight ...)");
     }
 
     const std::string pc(words[1]);
     if (pc != "none") {
       const std::string k = one_key(pc);
-      if (k.empty()) fail(pc + " is not one PC key (a character, or {enter}, {up}, {f1}, {code:N} ...)");
-      if (k.size() == 2) entry.key.scan = static_cast<std::uint8_t>(k[1]);
-      else entry.key.character = static_cast<std::uint8_t>(k[0]);
+      if (k.empty())
+        fail(pc + " is not one PC key (a character, or {enter}, {up}, {f1}, {code:N} ...)");
+      if (k.size() == 2)
+        entry.key.scan = static_cast<std::uint8_t>(k[1]);
+      else
+        entry.key.character = static_cast<std::uint8_t>(k[0]);
       if (entry.key.character == 0 && entry.key.scan == 0) fail("{code:0} is not a key; use none");
     } else if (words.size() == 3) {
       fail("none takes no scan code");
@@ -120,12 +127,14 @@ KeyMap parse_key_map(std::string_view text, const std::string& source) {
   return KeyMap(std::move(entries));
 }
 
-KeyMap load_key_map(const std::string& name_or_file, const std::vector<std::filesystem::path>& data_dirs) {
+KeyMap load_key_map(const std::string& name_or_file,
+                    const std::vector<std::filesystem::path>& data_dirs) {
   if (!is_name(name_or_file)) return parse_key_map(read_file(name_or_file), name_or_file);
   std::error_code ec;
   for (const auto& dir : data_dirs) {
     const auto path = dir / "keymaps" / (name_or_file + ".keymap");
-    if (std::filesystem::is_regular_file(path, ec)) return parse_key_map(read_file(path), path.string());
+    if (std::filesystem::is_regular_file(path, ec))
+      return parse_key_map(read_file(path), path.string());
   }
   throw KeyMapError("no key map is called " + name_or_file +
                     " (the maps that come with the game are pc, laptop and positions; "

@@ -13,7 +13,8 @@ constexpr std::uint64_t period_num = 10000, period_den = 109;
 
 bool waiting(const platform::Keyboard& buffer, const platform::Key& key) {
   for (int i = 0; i < buffer.count; ++i)
-    if (buffer.keys[(buffer.first + i) % platform::Keyboard::capacity].view() == key.view()) return true;
+    if (buffer.keys[(buffer.first + i) % platform::Keyboard::capacity].view() == key.view())
+      return true;
   return false;
 }
 
@@ -28,7 +29,8 @@ KeyboardLayer::KeyboardLayer(RepeatMode mode, KeyMap map, bool releases)
 // already had the host's delay, so its repeats follow at the PC's rate alone. Rounded
 // up, so that repeats_due counts exactly the repeats due by a time.
 std::uint64_t KeyboardLayer::due_ms(const Held& h, std::uint64_t n) const {
-  const std::uint64_t first = releases_ ? repeat_delay_ms : (period_num + period_den - 1) / period_den;
+  const std::uint64_t first =
+      releases_ ? repeat_delay_ms : (period_num + period_den - 1) / period_den;
   return h.anchor_ms + first + ((n - 1) * period_num + period_den - 1) / period_den;
 }
 
@@ -39,14 +41,16 @@ std::uint64_t KeyboardLayer::repeats_due(const Held& h, std::uint64_t now_ms) co
 
 std::vector<KeyboardLayer::Held>::iterator KeyboardLayer::find(const HostKey& key) {
   return std::find_if(held_.begin(), held_.end(), [&](const Held& h) {
-    return key.place != place::none ? h.key.place == key.place
-                                    : h.key.place == place::none && h.key.character == key.character;
+    return key.place != place::none
+               ? h.key.place == key.place
+               : h.key.place == place::none && h.key.character == key.character;
   });
 }
 
 void KeyboardLayer::queue(const PcKey& key, bool repeat) {
   const platform::Key k = key.key();
-  if (repeat && std::any_of(out_.begin(), out_.end(), [&](const Out& o) { return o.key.view() == k.view(); }))
+  if (repeat &&
+      std::any_of(out_.begin(), out_.end(), [&](const Out& o) { return o.key.view() == k.view(); }))
     return;
   if (out_.size() < out_capacity) out_.push_back({k, repeat});
 }
@@ -58,7 +62,8 @@ void KeyboardLayer::advance(std::uint64_t now_ms) {
   while (true) {
     Held* next = nullptr;
     for (Held& h : held_)
-      if (h.next != 0 && due_ms(h, h.next) <= now_ms && (next == nullptr || due_ms(h, h.next) < due_ms(*next, next->next)))
+      if (h.next != 0 && due_ms(h, h.next) <= now_ms &&
+          (next == nullptr || due_ms(h, h.next) < due_ms(*next, next->next)))
         next = &h;
     if (next == nullptr) return;
     queue(next->pc, true);
@@ -73,12 +78,14 @@ void KeyboardLayer::press(const HostEvent& e) {
     return;
   }
   if (e.action == Action::repeat || held != held_.end()) {
-    if (mode_ == RepeatMode::host) queue(held != held_.end() ? held->pc : map_.translate(e.key), true);
+    if (mode_ == RepeatMode::host)
+      queue(held != held_.end() ? held->pc : map_.translate(e.key), true);
     return;
   }
   const PcKey pc = map_.translate(e.key);
   if (pc.empty()) return;
-  if (keypad_place(e.key.place) && !e.key.num_lock && pc.character == 0) keypad_without_num_lock_ = true;
+  if (keypad_place(e.key.place) && !e.key.num_lock && pc.character == 0)
+    keypad_without_num_lock_ = true;
   // The PC repeats only the key pressed last, and no earlier one once that is let go.
   if (mode_ == RepeatMode::pc)
     for (Held& h : held_) h.next = 0;
@@ -128,7 +135,8 @@ std::optional<std::uint64_t> KeyboardLayer::next_repeat_ms() const {
   if (!releases_ || mode_ == RepeatMode::host) return std::nullopt;
   std::optional<std::uint64_t> next;
   for (const Held& h : held_)
-    if (h.next != 0) next = std::min(next.value_or(std::numeric_limits<std::uint64_t>::max()), due_ms(h, h.next));
+    if (h.next != 0)
+      next = std::min(next.value_or(std::numeric_limits<std::uint64_t>::max()), due_ms(h, h.next));
   return next;
 }
 

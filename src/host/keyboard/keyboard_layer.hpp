@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "host/keyboard/host_keys.hpp"
@@ -24,7 +23,7 @@ enum class Action { down, up, repeat };  // repeat: the host's own repeat of a h
 
 struct HostEvent {
   Action action = Action::down;
-  HostKey key;  // an up event needs only the place (or, without one, the character)
+  HostKey key;                // an up event needs only the place (or, without one, the character)
   std::uint64_t time_ms = 0;  // the host's time stamp; events come in time order
 };
 
@@ -48,11 +47,11 @@ class KeyboardLayer {
 
  private:
   struct Held {
-    HostKey key;        // what was pressed (its place or character names it)
-    PcKey pc;           // what it gives
+    HostKey key;                  // what was pressed (its place or character names it)
+    PcKey pc;                     // what it gives
     std::uint64_t anchor_ms = 0;  // the press, or for a terminal the start of a run
     std::uint64_t last_ms = 0;    // the last time the host sent it (terminals)
-    std::uint64_t next = 1;       // the number of the next repeat that is due
+    std::uint64_t next = 1;       // the number of its next repeat; 0: it repeats no more
   };
   struct Out {
     platform::Key key;
