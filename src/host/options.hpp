@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/keyboard/key_map.hpp"
+#include "host/keyboard/repeat_mode.hpp"
 #include "host/recording.hpp"
 
 namespace host {
@@ -25,6 +27,9 @@ struct Options {
   std::string command_line;  // the non-option words joined by single blanks
   bool help = false;
   bool version = false;
+  host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
+  std::string keymap;               // --keymap as given, or "" for the PC's own keys
+  host::keyboard::KeyMap key_map;   // read from it
   std::vector<std::string> frontend_args;  // the front ends' own options, as given
 };
 
@@ -34,8 +39,8 @@ class OptionsError : public std::runtime_error {
 };
 
 // Throws OptionsError with a one-line message for a bad option. The front ends' names
-// and their own options are those of the front ends linked in. --keys-file and
-// --replay are read here, so a missing file is reported before the program starts;
+// and their own options are those of the front ends linked in. --keys-file,
+// --keymap and --replay are read here, so a missing file is reported before the program starts;
 // a replay sets the seed and the command line from the recording, puts its keys
 // before those of --keys and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);
