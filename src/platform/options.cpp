@@ -67,6 +67,8 @@ std::string usage_text() {
          "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
          "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
          "  --replay=FILE     play a recording back: its seed, command line and keys\n"
+         "  --computer=1|2|both  the computer plays that player (or both)\n"
+         "  --level=1|2|3     the computer's level: easy, normal (default), hard\n"
          "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
          "  --aspect          window: stretch to the monitor's 4:3 shape\n"
          "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n"
@@ -123,6 +125,14 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
+    } else if (name == "--computer") {
+      need_value();
+      if (value == "1" || value == "2") o.computer = value[0] - '0';
+      else if (value == "both") o.computer = 3;
+      else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
+    } else if (name == "--level") {
+      need_value();
+      o.level = static_cast<int>(parse_integer(name, value, 1, 3));
     } else if (name == "--scale") {
       need_value();
       parse_integer(name, value, 1, 16);

@@ -22,6 +22,8 @@ struct Options {
   std::string record;  // --record: the file the session is recorded to, or ""
   std::string replay;  // --replay: the recording played back, or ""
   std::string command_line;  // the non-option words joined by single blanks
+  int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
+  int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard
   bool help = false;
   bool version = false;
   std::vector<std::string> frontend_args;  // --scale=..., --aspect etc., for the front end

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "computer/frontend_adapter.hpp"
 #include "platform/frontends/headless.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
@@ -94,10 +95,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The computer types into the same keyboard; headless, its clock counts polls, so a
+  // seeded run repeats exactly.
+  std::unique_ptr<computer::ComputerFrontend> with_computer;
+  if (options.computer != 0) {
+    const std::uint32_t seed = options.seed ? *options.seed : shell::time_of_day_seed();
+    const bool headless = options.frontend == platform::FrontendKind::headless;
+    with_computer = std::make_unique<computer::ComputerFrontend>(
+        *frontend, computer::seat_players(options.computer, options.level, seed), headless ? 50 : 0);
+  }
+
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
   machine->data_dir = options.data_dir;
-  machine->frontend = frontend.get();
+  machine->frontend = with_computer ? static_cast<platform::Frontend*>(with_computer.get()) : frontend.get();
   machine->recorder = recorder.get();
   int exit_code = shell::run_program(*machine, options.seed);
   const bool recorded = !recorder || recorder->finish();
