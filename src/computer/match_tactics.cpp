@@ -33,7 +33,11 @@ MatchKeys match_keys(int player) {
 }
 
 void MatchTactics::forget() {
-  mine_ = theirs_ = aimed_ = Square{};
+  // Every match starts on the same two squares, seen or not (a snare may cover one).
+  constexpr Square starts[2] = {{2, 2}, {11, 41}};
+  mine_ = starts[me_];
+  theirs_ = starts[1 - me_];
+  aimed_ = Square{};
   aimed_pass_ = stunned_until_ = their_stun_until_ = 0;
   waiting_since_ = -1;
 }

@@ -28,7 +28,7 @@ class MatchTactics {
  public:
   MatchTactics(int player, Level level) : me_(player - 1), level_(level), keys_(match_keys(player)) {}
 
-  // A new match: forget every square and stun.
+  // A new match: both players on their start squares, no stun.
   void forget();
   // A key of this player's own to press now, or 0 to wait.
   char decide(const ArenaView& view, Time now, Random& random);

@@ -131,7 +131,17 @@ char Player::on_stat_question(const TextScreen& s) {
   int have_col = 0;
   while (summary >= 1 && (have_col = find_in_row(s, summary, " you have ")) == 0) --summary;
   if (summary < 1 || !row_names(s, summary, name_, " you have ", attribute_)) return 0;
-  const int points = number_at(s, summary, have_col + 9, 0);
+  // The points left: those of the summary less the answers taken since.
+  int points = number_at(s, summary, have_col + 9, 0);
+  for (int r = summary + 5; r < row; ++r) {
+    const int end = find_in_row(s, r, ":? ");
+    if (!shows(s, r, 1, "How many to add to ") || end == 0) continue;
+    // A question asked again on the next line refused its answer; so did a message.
+    const bool refused = shows(s, r + 1, 1, "How many to add to ") && find_in_row(s, r + 1, ":? ") == end &&
+                         s.at(r + 1, 20).glyph == s.at(r, 20).glyph;
+    if (!refused && !shows(s, r + 1, 1, "Redo from start") && !shows(s, r + 1, 1, "Overflow"))
+      points -= number_at(s, r, end + 3, 0);
+  }
   const int strength = number_at(s, summary + 2, 10, 18);
 
   int answer = points;  // hit points take all that is left: zero there ends the dialogue
