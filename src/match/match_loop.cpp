@@ -22,6 +22,18 @@ void erase_player(platform::Machine& m, const Player& p) {
   platform::print(m, std::string(1, static_cast<char>(glyph::floor)));
 }
 
+// The items bought in the shop: a potion restores every hit point, a wand throws its
+// user onto a random square as a warp does.
+void use_potion(Player& p) {
+  --p.potions;
+  p.hit_points = p.max_hit_points;
+}
+
+void use_wand(platform::Machine& m, GameState& g, int p) {
+  --g.player(p).wands;
+  move_to_random_square(m, g, p);
+}
+
 }  // namespace
 
 void redraw_match_screen(platform::Machine& m, GameState& g) {
@@ -100,13 +112,15 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
   }
   if (key == "P") pause_game(m);
 
-  // 13: player one, letters in either case.
+  // 13: player one, letters in either case; the items after the moves and the attack.
   if (one.stun <= 0) {
     if (key == "A") --one.col, g.last_mover = 1;
     if (key == "W") --one.row, g.last_mover = 1;
     if (key == "D") ++one.col, g.last_mover = 1;
     if (key == "S") ++one.row, g.last_mover = 1;
     if (key == "Z") attack(m, g, 1, 2), g.last_mover = 1;
+    if (key == "E" && one.potions > 0) use_potion(one), g.last_mover = 1;
+    if (key == "C" && one.wands > 0) use_wand(m, g, 1), g.last_mover = 1;
   }
 
   // 14: player two, digits compared exactly.
@@ -117,6 +131,8 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
     if (k == "4") --two.col, g.last_mover = 2;
     if (k == "6") ++two.col, g.last_mover = 2;
     if (k == "1") attack(m, g, 2, 1), g.last_mover = 2;
+    if (k == "9" && two.potions > 0) use_potion(two), g.last_mover = 2;
+    if (k == "3" && two.wands > 0) use_wand(m, g, 2), g.last_mover = 2;
   }
 
   // 15-17: bounds, snares, walls.

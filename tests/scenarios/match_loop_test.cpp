@@ -3,6 +3,7 @@
 
 #include "../unit/harness.hpp"
 #include "match/match_loop.hpp"
+#include "match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 
 using namespace match;
@@ -199,4 +200,58 @@ TEST(ErrorHandler, FiveBeepsTheNumberAndTheSecondLine) {
   EXPECT_EQ(s.row(3), "    ERROR # 53");
   EXPECT_EQ(platform::text_row(s.m(), 3).substr(4, 11), "ERROR # 53 ");
   EXPECT_EQ(s.row(4), "PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!");
+}
+
+// The potion and wand keys of both players: each acts only for a player who is not
+// stunned and owns the item; the panel shows the result on the next pass.
+TEST(MatchLoop, PotionsHealAndWandsThrowThePlayerOntoARandomSquare) {
+  struct Case {
+    const char* keys;
+    int p;
+    int potions, wands, stun;
+    bool acts;
+  };
+  const Case cases[] = {
+      {"e{idle}", 1, 1, 0, 0, true},  {"E{idle}", 1, 2, 0, 0, true},  {"9{idle}", 2, 1, 0, 0, true},
+      {"E{idle}", 1, 0, 3, 0, false}, {"9{idle}", 2, 0, 3, 0, false}, {"E{idle}", 1, 1, 0, 9, false},
+      {"9{idle}", 2, 1, 0, 9, false}, {"c{idle}", 1, 0, 1, 0, true},  {"3{idle}", 2, 3, 2, 0, true},
+      {"C{idle}", 1, 3, 0, 0, false}, {"3{idle}", 2, 3, 0, 0, false}, {"C{idle}", 1, 0, 1, 9, false},
+      {"3{idle}", 2, 0, 1, 9, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys << " potions " << c.potions << " wands " << c.wands
+                                    << " stun " << c.stun);
+    Match t(c.keys);
+    Player& pl = t.g.player(c.p);
+    pl.hit_points = 12;
+    pl.potions = static_cast<i16>(c.potions);
+    pl.wands = static_cast<i16>(c.wands);
+    pl.stun = static_cast<i16>(c.stun + 1);  // the first pass counts one off before the key
+    const std::uint32_t seed = t.s.m().seed;
+    const Square start{pl.row, pl.col};
+    EXPECT_TRUE(t.run());
+
+    const bool potion = std::string_view(c.keys).find_first_of("eE9") == 0;
+    const bool healed = c.acts && potion;
+    const bool thrown = c.acts && !potion;
+    EXPECT_EQ(pl.hit_points, healed ? 50 : 12);
+    EXPECT_EQ(pl.potions, c.potions - (healed ? 1 : 0));
+    EXPECT_EQ(pl.wands, c.wands - (thrown ? 1 : 0));
+    EXPECT_EQ(t.g.last_mover, c.acts ? c.p : 0);
+    // A wand's square comes from two draws, as a warp's does; nothing else draws.
+    match_fixtures::Probe probe(seed);
+    const Square expected = thrown ? probe.square() : start;
+    EXPECT_EQ(pl.row, expected.row);
+    EXPECT_EQ(pl.col, expected.col);
+    EXPECT_EQ(t.s.m().seed, thrown ? probe.state() : seed);
+
+    // The panel after the next pass: the counts, and the hit points in their colour.
+    const int col = c.p == 1 ? 5 : 45;
+    EXPECT_EQ(match_fixtures::cells(t.s.m(), 17, col, 19),
+              "Healing Potions:" + platform::number_text(pl.potions));
+    EXPECT_EQ(match_fixtures::cells(t.s.m(), 18, col, 18),
+              "Teleport Wands:" + platform::number_text(pl.wands));
+    EXPECT_EQ(match_fixtures::cells(t.s.m(), 21, col + 11, 4), healed ? " 50 " : " 12 ");
+    EXPECT_EQ(t.s.attribute(21, col + 12), healed ? 0x0A : 0x84);
+  }
 }
