@@ -212,9 +212,9 @@ char MatchTactics::decide(const ArenaView& view, Time now, Random& random) {
     items_after_ = now.ms + 1500;
     return keys_.potion;
   }
-  if (level_ == Level::easy && random.chance(12)) return random_key(now, random);
-
   const bool beside = next_to(mine_, theirs_);
+  // Easy slips now and then on the way.
+  if (level_ == Level::easy && !beside && random.chance(10)) return random_key(now, random);
   if (beside && !(careful && view.at(mine_) == Thing::snare)) {
     waiting_since_ = -1;
     // Stronger: push a free opponent onto a snare behind it.

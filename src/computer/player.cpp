@@ -34,6 +34,24 @@ int digits(int n, std::array<char, 8>& out) {
   return size;
 }
 
+// Hard: one point of strength while not stronger than the opponent (it pushes and is
+// not pushed), then each point where it adds most: dexterity raises the hits by
+// 1 / (dexterity - 1) and dodges traps, five hit points last 5 / hit points longer.
+int hard_share(bool strength_question, int points, int strength, int dexterity, int hit_points,
+               int opponent_strength) {
+  int to_strength = 0, to_dexterity = 0;
+  for (int i = 0; i < std::min(points, 100); ++i) {
+    if (strength_question && strength + to_strength <= opponent_strength) {
+      ++to_strength;
+    } else if (1.2 / std::max(dexterity - 1, 1) > 5.0 / std::max(hit_points, 5)) {
+      ++dexterity, ++to_dexterity;
+    } else {
+      hit_points += 5;
+    }
+  }
+  return strength_question ? to_strength : to_dexterity;
+}
+
 }  // namespace
 
 Player::Player(int player, Level level, std::uint32_t seed)
@@ -149,13 +167,14 @@ char Player::on_stat_question(const TextScreen& s) {
   const bool asks_dexterity = shows(s, row, 20, "dexterity:");
   if (asks_strength || asks_dexterity) {
     switch (level_) {
-      case Level::walker:
-      case Level::easy: answer = random_.below(points + 1); break;
-      case Level::normal: answer = asks_strength ? points : 0; break;  // strong enough to push
+      case Level::walker: answer = random_.below(points + 1); break;
+      case Level::easy: answer = 0; break;  // everything into hit points
+      case Level::normal:  // strong enough to push, then hit points
+        answer = asks_strength && strength <= tactics_.opponent_strength() ? std::min(points, 1) : 0;
+        break;
       case Level::hard:
-        // Just stronger than the opponent, so it pushes and is not pushed; the rest
-        // into hit points, which count most in an even fight.
-        answer = asks_strength ? std::clamp(tactics_.opponent_strength() + 1 - strength, 0, points) : 0;
+        answer = hard_share(asks_strength, points, strength, number_at(s, summary + 3, 11, 18),
+                            number_at(s, summary + 4, 12, 50), tactics_.opponent_strength());
         break;
     }
   }
