@@ -4,12 +4,18 @@
 #include "computer/match_tactics.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace computer {
 namespace {
 
 constexpr int unreachable = 1 << 20;
+// What stepping onto a square costs, in steps: a stun, a throw to anywhere, a trap
+// that has sprung (harmless, but best not stood on).
+constexpr int snare_price = 15, warp_price = 25, trap_price = 3;
+constexpr int buckets = 32;  // distances are kept modulo this, which beats the dearest step
+static_assert(warp_price < buckets && snare_price < buckets);
 constexpr int row_step[4] = {-1, 1, 0, 0};  // north, south, east, west
 constexpr int col_step[4] = {0, 0, 1, -1};
 
@@ -95,9 +101,9 @@ void MatchTactics::costs_of(const ArenaView& view, Costs& cost) const {
     int c = 1;
     switch (view.things[static_cast<std::size_t>(i)]) {
       case Thing::wall: c = unreachable; break;
-      case Thing::snare: c = careful ? 15 : 1; break;
-      case Thing::warp: c = careful ? 25 : 1; break;
-      case Thing::trap: c = level_ == Level::hard ? 3 : 1; break;
+      case Thing::snare: c = careful ? snare_price : 1; break;
+      case Thing::warp: c = careful ? warp_price : 1; break;
+      case Thing::trap: c = level_ == Level::hard ? trap_price : 1; break;
       default: break;
     }
     cost[static_cast<std::size_t>(i)] = c;
@@ -118,12 +124,16 @@ bool MatchTactics::good_goal(const ArenaView& view, const Costs& cost, Square g)
 
 void MatchTactics::distances_to(const ArenaView& view, const Costs& cost, bool to_warp,
                                 Costs& dist) const {
-  // Dijkstra from the goals, on a fixed heap of (distance, square) pairs.
-  std::array<std::uint32_t, 4 * arena::squares + 8> heap;
-  std::size_t size = 0;
+  // Dijkstra from the goals with a bucket for each distance, in fixed arrays.
+  std::array<std::int16_t, buckets> head;
+  head.fill(-1);
+  std::array<std::int16_t, 4 * arena::squares + 8> next_entry, entry_square;
+  int entries = 0, pending = 0;
   const auto push = [&](int d, int i) {
-    heap[size++] = static_cast<std::uint32_t>(d) << 9 | static_cast<std::uint32_t>(i);
-    std::push_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(size), std::greater<>{});
+    entry_square[static_cast<std::size_t>(entries)] = static_cast<std::int16_t>(i);
+    next_entry[static_cast<std::size_t>(entries)] = head[static_cast<std::size_t>(d % buckets)];
+    head[static_cast<std::size_t>(d % buckets)] = static_cast<std::int16_t>(entries++);
+    ++pending;
   };
   dist.fill(unreachable);
   if (to_warp) {
@@ -142,18 +152,22 @@ void MatchTactics::distances_to(const ArenaView& view, const Costs& cost, bool t
       }
     }
   }
-  while (size > 0) {
-    std::pop_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(size), std::greater<>{});
-    const std::uint32_t top = heap[--size];
-    const int d = static_cast<int>(top >> 9), i = static_cast<int>(top & 511);
-    if (d > dist[static_cast<std::size_t>(i)]) continue;
-    const Square v = arena::square_of(i);
-    const int through = d + cost[static_cast<std::size_t>(i)];
-    for (int k = 0; k < 4; ++k) {
-      const Square u = step(v, k);
-      if (!arena::inside(u) || cost[at(u)] >= unreachable || through >= dist[at(u)]) continue;
-      dist[at(u)] = through;
-      push(through, arena::index(u));
+  for (int d = 0; pending > 0; ++d) {
+    std::int16_t& first = head[static_cast<std::size_t>(d % buckets)];
+    while (first >= 0) {
+      const int e = first;
+      first = next_entry[static_cast<std::size_t>(e)];
+      --pending;
+      const int i = entry_square[static_cast<std::size_t>(e)];
+      if (dist[static_cast<std::size_t>(i)] != d) continue;  // reached more cheaply since
+      const Square v = arena::square_of(i);
+      const int through = d + cost[static_cast<std::size_t>(i)];
+      for (int k = 0; k < 4; ++k) {
+        const Square u = step(v, k);
+        if (!arena::inside(u) || cost[at(u)] >= unreachable || through >= dist[at(u)]) continue;
+        dist[at(u)] = through;
+        push(through, arena::index(u));
+      }
     }
   }
 }
