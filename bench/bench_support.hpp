@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "match/game_state.hpp"
+#include "platform/colours.hpp"
 #include "platform/frontend.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
@@ -46,8 +47,8 @@ inline void prepare_match(platform::Machine& m, match::GameState& g, bool at_cap
   shell::set_start_values(g);
   g.player(1).name = "George";
   g.player(2).name = "Martha";
-  g.player(1).fg = match::colour::blue;
-  g.player(2).fg = match::colour::red;
+  g.player(1).fg = platform::colour::blue;
+  g.player(2).fg = platform::colour::red;
   g.player(1).glyph = match::glyph::player_one;
   g.player(2).glyph = match::glyph::player_two;
   if (at_caps) {

@@ -7,6 +7,7 @@
 #include "allocation_counter.hpp"
 #include "bench_support.hpp"
 #include "match/match_loop.hpp"
+#include "shell/main_menu.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ void match_passes(benchmark::State& state) {
   std::uint64_t set_up_allocations = 0;  // made by set-ups, not by passes
   const std::uint64_t allocations_before = bench::allocations();
   for (auto _ : state) {
-    if (match::match_pass(*m, *g, result)) {
+    if (match::match_pass(*m, *g, result, shell::main_menu)) {
       state.PauseTiming();
       const std::uint64_t before_set_up = bench::allocations();
       bench::prepare_match(*m, *g, at_caps);

@@ -9,6 +9,7 @@
 #include "match/match_loop.hpp"
 #include "match/status_panel.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 namespace {
 
@@ -58,7 +59,7 @@ BENCHMARK(BM_RedrawObjects);
 void BM_MatchPassWithoutKey(benchmark::State& state) {
   Arena a;
   match::MatchResult result;
-  measure(state, [&] { benchmark::DoNotOptimize(match::match_pass(*a.m, *a.g, result)); });
+  measure(state, [&] { benchmark::DoNotOptimize(match::match_pass(*a.m, *a.g, result, shell::main_menu)); });
 }
 BENCHMARK(BM_MatchPassWithoutKey);
 

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/cga.hpp"
+
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
+using platform::cga::height;
+using platform::cga::width;
 enum : std::uint8_t { white = 0, cyan = 1, red = 2, grey = 3 };
 
 struct Canvas {
@@ -213,14 +215,14 @@ void draw_parapet(Canvas& c) {
   c.fill(0, 182, width - 1, 182, white);
 }
 
-// The screen memory image: even rows from offset 0, odd rows from 2000h, four pixels
-// a byte with the leftmost in the high bits.
+// The screen memory image, up to the last byte of the last odd row.
 std::vector<std::uint8_t> screen_memory(const Canvas& c) {
-  std::vector<std::uint8_t> memory(0x3F40, 0);
+  namespace cga = platform::cga;
+  std::vector<std::uint8_t> memory(static_cast<std::size_t>(cga::pixel_offset(width - 1, height - 1) + 1), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const std::size_t offset = static_cast<std::size_t>(0x2000 * (y & 1) + 80 * (y >> 1) + (x >> 2));
-      memory[offset] = static_cast<std::uint8_t>(memory[offset] | (c.at(x, y) << (6 - 2 * (x & 3))));
+      const auto offset = static_cast<std::size_t>(cga::pixel_offset(x, y));
+      memory[offset] = static_cast<std::uint8_t>(memory[offset] | (c.at(x, y) << cga::pixel_shift(x)));
     }
   return memory;
 }

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "characters/stat_allocation.hpp"
+#include "platform/colours.hpp"
 
 namespace characters {
 namespace {
+
+namespace colour = platform::colour;
 
 using match::i16;
 
@@ -36,12 +39,12 @@ constexpr std::array<ShopEntry, entry_count> entries{{
 void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   using platform::color;
   using platform::number_text;
-  color(m, 9, 0);
+  color(m, colour::light_blue, colour::black);
   platform::print_at(m, 1, 1, "Ironpitbrawler Item Shop");
   platform::print_at(m, 2, 1, "-=-=-=-=-=-=-=-=-=-=-=-=-");
   color(m, p.fg, p.bg);
   platform::print_at(m, 3, 1, p.name);
-  color(m, 9, 0);
+  color(m, colour::light_blue, colour::black);
   platform::print(m, " may buy items now.");
   platform::print_at(m, 4, 1, "     ITEMS         COST        OWNED     ");
 
@@ -50,26 +53,26 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
     const ShopEntry& e = entries[static_cast<std::size_t>(n - 1)];
     platform::print_at(m, e.row, 1, "   ");
     if (n == shop_cursor) {
-      color(m, 0, 15);
+      color(m, colour::black, colour::bright_white);
     } else {
-      color(m, 3, 0);
+      color(m, colour::cyan, colour::black);
     }
     platform::print(m, e.text);
     if (e.price_text == nullptr) continue;
-    color(m, 11, 0);
+    color(m, colour::light_cyan, colour::black);
     platform::print(m, e.price_text);
   }
 
-  color(m, 5, 0);
+  color(m, colour::magenta, colour::black);
   platform::print_at(m, 8, 1, "Trainer Passes");
   platform::print_at(m, 11, 1, platform::spaces(25));
 
-  color(m, 10, 0);
+  color(m, colour::light_green, colour::black);
   platform::print_at(m, 13, 1, "    Credits:");
-  color(m, 12, 0);
+  color(m, colour::light_red, colour::black);
   platform::print(m, number_text(p.credits) + platform::spaces(8));
 
-  color(m, 11, 0);
+  color(m, colour::light_cyan, colour::black);
   platform::locate(m, 5, 30);
   platform::print_line(m, number_text(p.potions));
   platform::locate(m, 6, 30);
@@ -83,7 +86,7 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   platform::locate(m, 9, 45);
   platform::print_line(m, "Hit Points:" + number_text(p.max_hit_points));
 
-  color(m, 9, 0);
+  color(m, colour::light_blue, colour::black);
   platform::print_at(m, 11, 1, platform::spaces(34));
   platform::locate(m, 13, 1);
 }

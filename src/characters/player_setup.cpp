@@ -3,16 +3,19 @@
 #include "characters/player_setup.hpp"
 
 #include "characters/stat_allocation.hpp"
+#include "platform/colours.hpp"
 #include "platform/line_input.hpp"
 
 namespace characters {
 namespace {
 
+namespace colour = platform::colour;
+
 using match::i16;
 
 // Starting pairs, also what a pair of equal numbers is reset to.
-constexpr i16 one_fg = 1, one_bg = 0;
-constexpr i16 two_fg = 4, two_bg = 0;
+constexpr i16 one_fg = colour::blue, one_bg = colour::black;
+constexpr i16 two_fg = colour::red, two_bg = colour::black;
 constexpr i16 first_points = 2;
 
 }  // namespace
@@ -21,7 +24,7 @@ void set_up_players(platform::Machine& m, match::GameState& g) {
   match::Player& one = g.player(1);
   match::Player& two = g.player(2);
 
-  // The names are asked in the colours the main menu left (7 on 0).
+  // The names are asked in the colours the main menu left (white on black).
   platform::cls(m);
   platform::locate(m, 2, 1);
   one.name = platform::input_text(m, "PLAYER ONE'S NAME: ", false);
@@ -31,7 +34,7 @@ void set_up_players(platform::Machine& m, match::GameState& g) {
   if (two.name.empty()) two.name = "Martha";
 
   // Only the first 30 columns are blanked: a long answer leaves its tail.
-  platform::color(m, 15, 0);
+  platform::color(m, colour::bright_white, colour::black);
   platform::print_at(m, 2, 1, platform::spaces(30));
   platform::print_at(m, 3, 1, platform::spaces(30));
   platform::print_at(m, 1, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING");
@@ -62,24 +65,28 @@ void set_up_players(platform::Machine& m, match::GameState& g) {
 }
 
 void choose_colours(platform::Machine& m, i16& row, i16& fg, i16& bg) {
+  // Backgrounds run from blue to dark grey (shown as black), foregrounds from blue to
+  // bright white; each range wraps round.
+  constexpr i16 first_bg = colour::blue, last_bg = colour::dark_grey;
+  constexpr i16 first_fg = colour::blue, last_fg = colour::bright_white;
   for (;;) {
     // Exact comparisons: capitals only, and the extended cursor keys do nothing.
     const std::string k = platform::inkey(m);
     if (k == "6" || k == "D") {
       ++bg;
-      if (bg > 8) bg = 1;
+      if (bg > last_bg) bg = first_bg;
     }
     if (k == "4" || k == "A") {
       --bg;
-      if (bg < 1) bg = 8;
+      if (bg < first_bg) bg = last_bg;
     }
     if (k == "8" || k == "W") {
       --fg;
-      if (fg < 1) fg = 15;
+      if (fg < first_fg) fg = last_fg;
     }
     if (k == "2" || k == "S") {
       ++fg;
-      if (fg > 15) fg = 1;
+      if (fg > last_fg) fg = first_fg;
     }
     if (k == "\r") return;
     if (k == "\x1B") platform::end_program(m, 0);

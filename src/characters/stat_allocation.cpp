@@ -2,10 +2,13 @@
 // from wherever the caller left the cursor.
 #include "characters/stat_allocation.hpp"
 
+#include "platform/colours.hpp"
 #include "platform/line_input.hpp"
 
 namespace characters {
 namespace {
+
+namespace colour = platform::colour;
 
 using match::i16;
 
@@ -23,7 +26,7 @@ void print_summary(platform::Machine& m, const match::Player& p, i16 points) {
   platform::print_line(m);
   platform::color(m, p.fg, p.bg);
   platform::print(m, p.name);
-  platform::color(m, 15, 0);
+  platform::color(m, colour::bright_white, colour::black);
   platform::print_line(m, " you have" + number_text(points) +
                               "point(s) to put where you wish.                 ");
   platform::print_line(m, "One point = 5 points for Hit Points." + spaces(42));
@@ -37,7 +40,7 @@ void print_summary(platform::Machine& m, const match::Player& p, i16 points) {
 void allocate_points(platform::Machine& m, match::GameState& g, int player, i16& points) {
   match::Player& p = g.player(player);
   for (;;) {
-    platform::color(m, 15, 0);
+    platform::color(m, colour::bright_white, colour::black);
     if (points == 0) break;
     print_summary(m, p, points);
 

@@ -7,7 +7,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/colours.hpp"
+
 namespace match {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<std::string_view, 13> legend = {

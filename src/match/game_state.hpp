@@ -95,13 +95,6 @@ constexpr int warp = 168;      // ¿
 constexpr int trap = 254;      // ■
 }  // namespace glyph
 
-namespace colour {
-constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
-              white = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
-              light_red = 12, light_magenta = 13, yellow = 14, bright_white = 15;
-constexpr int blink = 16;
-}  // namespace colour
-
 // The screen map of the match screen (1-based rows and columns).
 namespace arena {
 constexpr int frame_top = 1, frame_bottom = 12, frame_left = 1, frame_right = 42;

@@ -5,8 +5,12 @@
 #include <cmath>
 
 #include "match/arena.hpp"
+#include "platform/colours.hpp"
 
 namespace match {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int message_col = 1;

@@ -5,10 +5,13 @@
 #include "match/collisions.hpp"
 #include "match/hazards.hpp"
 #include "match/status_panel.hpp"
+#include "platform/colours.hpp"
 #include "platform/line_input.hpp"
-#include "shell/main_menu.hpp"
 
 namespace match {
+
+namespace colour = platform::colour;
+
 namespace {
 
 void draw_player(platform::Machine& m, const Player& p) {
@@ -53,7 +56,7 @@ void blank_message_row(platform::Machine& m) {
   platform::print_spaces(m, 79);
 }
 
-bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
+bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMenu menu) {
   Player& one = g.player(1);
   Player& two = g.player(2);
   platform::pace(m);
@@ -107,7 +110,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
     return true;
   }
   if (key == "\x1B") {
-    shell::main_menu(m);
+    menu(m);
     redraw_match_screen(m, g);
   }
   if (key == "P") pause_game(m);
@@ -142,9 +145,9 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result) {
   return false;
 }
 
-MatchResult match_loop(platform::Machine& m, GameState& g) {
+MatchResult match_loop(platform::Machine& m, GameState& g, MainMenu menu) {
   MatchResult result;
-  while (!match_pass(m, g, result)) {
+  while (!match_pass(m, g, result, menu)) {
   }
   return result;
 }

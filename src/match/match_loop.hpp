@@ -14,9 +14,13 @@ struct MatchResult {
   int winner = 0;  // 1 or 2 when the match is over
 };
 
-MatchResult match_loop(platform::Machine& m, GameState& g);
+// What Escape opens in a match: the main menu, which returns to the match or ends the
+// program. The caller hands it over, so the match knows nothing of the menu.
+using MainMenu = void (*)(platform::Machine& m);
+
+MatchResult match_loop(platform::Machine& m, GameState& g, MainMenu menu);
 // One pass; returns a result when the match loop should return.
-bool match_pass(platform::Machine& m, GameState& g, MatchResult& result);
+bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMenu menu);
 
 // Holds both players inside the arena squares.
 void clamp_players(GameState& g);

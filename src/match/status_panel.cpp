@@ -6,7 +6,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/colours.hpp"
+
 namespace match {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int row_potions = 17, row_wands = 18, row_detectors = 19, row_wins = 20,

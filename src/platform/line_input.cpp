@@ -120,7 +120,7 @@ std::string read_line(Machine& m, std::string_view prompt, bool question_mark) {
         --t.cursor_col;
       } else if (t.cursor_row > 1) {
         --t.cursor_row;
-        t.cursor_col = m.mode == ScreenMode::graphics ? GraphicsScreen::text_cols : TextScreen::cols;
+        t.cursor_col = screen_cols(m);
       }
       const int row = t.cursor_row, col = t.cursor_col;
       print(m, " ");

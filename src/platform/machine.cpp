@@ -20,11 +20,21 @@ std::uint8_t attribute_of(int fg, int bg) {
   return static_cast<std::uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
 }
 
-namespace {
-
 int screen_cols(const Machine& m) {
   return m.mode == ScreenMode::graphics ? GraphicsScreen::text_cols : TextScreen::cols;
 }
+
+int screen_rows(const Machine& m) {
+  return m.mode == ScreenMode::graphics ? GraphicsScreen::text_rows : TextScreen::rows;
+}
+
+std::uint8_t shown_glyph(const Machine& m, int row, int col) {
+  if (m.mode == ScreenMode::graphics)
+    return m.graphics.text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))];
+  return m.text.at(row, col).glyph;
+}
+
+namespace {
 
 void scroll_up(Machine& m) {
   if (m.mode == ScreenMode::graphics) {
@@ -146,8 +156,8 @@ void print_spaces(Machine& m, int count) {
 
 void screen_text(Machine& m) {
   m.mode = ScreenMode::text;
-  m.graphics.mode_control = 0x29;
-  m.graphics.colour_select = 0x30;
+  m.graphics.mode_control = cga::text_mode_control;
+  m.graphics.colour_select = cga::mode_colour_select;
   cls(m);
 }
 

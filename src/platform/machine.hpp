@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cga.hpp"
+
 namespace platform {
 
 class Frontend;
@@ -19,6 +21,9 @@ struct Cell {
   std::uint8_t glyph = 0x20;
   std::uint8_t attribute = 0x07;
   bool operator==(const Cell&) const = default;
+  int fg() const { return attribute & 0x0F; }
+  int bg() const { return (attribute >> 4) & 0x07; }
+  bool blinks() const { return (attribute & 0x80) != 0; }
 };
 
 struct TextScreen {
@@ -36,20 +41,25 @@ struct TextScreen {
 };
 
 // The colour graphics adapter's 320x200 four-colour mode: 16 KiB of screen memory
-// (segment B800h) with even pixel rows from offset 0 and odd rows from 2000h, and
-// the two registers that decide what the four pixel values look like.
+// (segment B800h, laid out as cga.hpp says) and the two registers that decide what the
+// four pixel values look like.
 struct GraphicsScreen {
-  static constexpr int width = 320;
-  static constexpr int height = 200;
-  static constexpr std::size_t memory_size = 0x4000;
+  static constexpr int width = cga::width;
+  static constexpr int height = cga::height;
+  static constexpr std::size_t memory_size = cga::memory_size;
   static constexpr int text_cols = 40;  // characters printed in graphics mode
   static constexpr int text_rows = 25;
   std::array<std::uint8_t, memory_size> memory{};
-  std::uint8_t mode_control = 0x2A;   // last byte written to port 3D8h
-  std::uint8_t colour_select = 0x30;  // last byte written to port 3D9h
+  // The last bytes written to ports 3D8h and 3D9h.
+  std::uint8_t mode_control = cga::graphics_mode_control;
+  std::uint8_t colour_select = cga::mode_colour_select;
   // The characters printed on the graphics screen (they are also drawn into the
   // pixels); kept for the screen dump and the exit echo.
   std::array<std::uint8_t, text_cols * text_rows> text{};
+
+  int pixel(int x, int y) const {  // 0-3; x and y on the screen
+    return cga::pixel_in_byte(memory[static_cast<std::size_t>(cga::pixel_offset(x, y))], x);
+  }
 };
 
 enum class ScreenMode { text, graphics };
@@ -110,6 +120,13 @@ std::uint8_t attribute_of(int fg, int bg);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
+
+// The columns of the screen showing: 80 in text mode, 40 in graphics mode.
+int screen_cols(const Machine& m);
+// The rows of the screen showing (25 in both modes).
+int screen_rows(const Machine& m);
+// The glyph at (row, col), 1-based, of the screen showing (the text grid in graphics).
+std::uint8_t shown_glyph(const Machine& m, int row, int col);
 
 // Capitals for the letters a to z only; every other byte stays as it is (so the
 // bytes of an extended key never match a letter).

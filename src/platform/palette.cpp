@@ -1,25 +1,21 @@
+// The four colours of 320x200 mode from the two registers.
 #include "platform/palette.hpp"
+
+#include "platform/cga.hpp"
+#include "platform/colours.hpp"
 
 namespace platform {
 
-Rgb text_rgb(int colour) {
-  const int c = colour & 15;
-  if (c == 6) return {0xAA, 0x55, 0x00};
-  const int i = (c & 8) ? 0x55 : 0;
-  auto channel = [&](int bit) { return static_cast<std::uint8_t>(((c & bit) ? 0xAA : 0) + i); };
-  return {channel(4), channel(2), channel(1)};
-}
-
 std::array<int, 4> graphics_palette(const GraphicsScreen& g) {
-  const int background = g.colour_select & 0x0F;
-  const int bright = (g.colour_select & 0x10) ? 8 : 0;
+  const int background = g.colour_select & cga::select_bit::background;
+  const int bright = (g.colour_select & cga::select_bit::bright) ? 8 : 0;
   std::array<int, 3> fg;
-  if (g.mode_control & 0x04) {
-    fg = {3, 4, 7};  // colour burst off: cyan, red, light grey
-  } else if (g.colour_select & 0x20) {
-    fg = {3, 5, 7};
+  if (g.mode_control & cga::mode_bit::colour_burst_off) {
+    fg = {colour::cyan, colour::red, colour::white};
+  } else if (g.colour_select & cga::select_bit::palette_1) {
+    fg = {colour::cyan, colour::magenta, colour::white};
   } else {
-    fg = {2, 4, 6};
+    fg = {colour::green, colour::red, colour::brown};
   }
   return {background, fg[0] + bright, fg[1] + bright, fg[2] + bright};
 }

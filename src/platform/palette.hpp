@@ -15,11 +15,20 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-// Colour 0-15: each channel 0xAA * bit + 0x55 * intensity, except brown for 6.
-Rgb text_rgb(int colour);
+// Colours 0-15: each channel 0xAA for its bit plus 0x55 for intensity, except brown,
+// whose green is halved.
+constexpr std::array<Rgb, 16> cga_colours{{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
 
-// The adapter colour numbers (0-15) that pixel values 0-3 show, from ports 3D8h
-// (bit 2: colour burst off) and 3D9h (bits 0-3 background, bit 4 bright, bit 5 palette).
+// Colour 0-15 (higher bits ignored).
+constexpr Rgb text_rgb(int colour) { return cga_colours[static_cast<std::size_t>(colour & 15)]; }
+
+// The adapter colour numbers (0-15) that pixel values 0-3 show, from the mode-control
+// register (colour burst off) and the colour-select one (background, bright, palette).
 std::array<int, 4> graphics_palette(const GraphicsScreen& g);
 
 }  // namespace platform

@@ -17,25 +17,14 @@ void append_hex(std::string& out, unsigned value) {
   out += buf;
 }
 
-// Glyph (row, col) of whichever screen is showing, 1-based.
-std::uint8_t glyph_at(const Machine& m, int row, int col) {
-  if (m.mode == ScreenMode::graphics)
-    return m.graphics.text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))];
-  return m.text.at(row, col).glyph;
-}
-
-int shown_cols(const Machine& m) {
-  return m.mode == ScreenMode::graphics ? GraphicsScreen::text_cols : TextScreen::cols;
-}
-
 std::string row_text(const Machine& m, int row) {
   std::string out;
-  for (int col = 1; col <= shown_cols(m); ++col) cp437::append_utf8(out, glyph_at(m, row, col));
+  for (int col = 1; col <= screen_cols(m); ++col) cp437::append_utf8(out, shown_glyph(m, row, col));
   return out;
 }
 
 std::string cursor_line(const Machine& m, const char* head) {
-  const int col = m.text.cursor_col > shown_cols(m) ? shown_cols(m) : m.text.cursor_col;
+  const int col = m.text.cursor_col > screen_cols(m) ? screen_cols(m) : m.text.cursor_col;
   return std::string(head) + " cursor " + std::to_string(m.text.cursor_row) + " " +
          std::to_string(col) + "\n";
 }
@@ -79,11 +68,10 @@ std::string dump_screen(const Machine& m) {
 }
 
 std::string screen_echo(const Machine& m) {
-  const int rows = m.mode == ScreenMode::graphics ? GraphicsScreen::text_rows : TextScreen::rows;
   int last = 0;
-  for (int row = 1; row <= rows; ++row)
-    for (int col = 1; col <= shown_cols(m); ++col) {
-      const std::uint8_t g = glyph_at(m, row, col);
+  for (int row = 1; row <= screen_rows(m); ++row)
+    for (int col = 1; col <= screen_cols(m); ++col) {
+      const std::uint8_t g = shown_glyph(m, row, col);
       if (g != 0 && g != 0x20) last = row;
     }
   std::string out;

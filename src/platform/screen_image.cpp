@@ -29,8 +29,8 @@ ScreenImage screen_image(const Machine& m) {
   for (int row = 1; row <= TextScreen::rows; ++row) {
     for (int col = 1; col <= TextScreen::cols; ++col) {
       const Cell& cell = m.text.at(row, col);
-      const Rgb fg = text_rgb(cell.attribute & 0x0F);
-      const Rgb bg = text_rgb((cell.attribute >> 4) & 0x07);
+      const Rgb fg = text_rgb(cell.fg());
+      const Rgb bg = text_rgb(cell.bg());
       const std::uint8_t* bits = font8x8_glyph(cell.glyph);
       for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {

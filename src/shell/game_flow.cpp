@@ -11,6 +11,7 @@
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "match/status_panel.hpp"
+#include "platform/colours.hpp"
 #include "platform/errors.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/title_screen.hpp"
@@ -59,7 +60,7 @@ void set_start_values(GameState& g) {
 }
 
 void program_start(Machine& m, GameState& g, std::optional<std::uint32_t> seed) {
-  platform::color(m, 15, 0);
+  platform::color(m, platform::colour::bright_white, platform::colour::black);
   platform::screen_text(m);
   // Seeded once, from the time of day unless a seed was given.
   platform::randomize(m, seed ? *seed : time_of_day_seed());
@@ -82,7 +83,7 @@ void check_command_line(const Machine& m, GameState& g) {
 void match_cycle(Machine& m, GameState& g) {
   for (;;) {
     new_match(m, g);
-    const match::MatchResult result = match::match_loop(m, g);
+    const match::MatchResult result = match::match_loop(m, g, main_menu);
     if (result.outcome == match::Outcome::match_over) {
       match::end_match(m, g, result.winner);
       characters::item_shop(m, g, 1);

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "match/game_state.hpp"
+#include "platform/colours.hpp"
 
 namespace shell {
 
 namespace {
 
-namespace colour = match::colour;
+namespace colour = platform::colour;
 
 constexpr std::string_view escape = "\x1B";
 

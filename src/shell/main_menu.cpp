@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "match/game_state.hpp"
+#include "platform/colours.hpp"
 #include "shell/info_pages.hpp"
 
 namespace shell {
 
 namespace {
 
-namespace colour = match::colour;
+namespace colour = platform::colour;
 
 constexpr int entry_count = 5;
 

@@ -5,7 +5,7 @@
 
 namespace shell {
 
-// Returns only through its play entry (menu still on screen, colour 7 on 0); ends
+// Returns only through its play entry (menu still on screen, white on black); ends
 // the program through "Exit to DOS".
 void main_menu(platform::Machine& m);
 

@@ -11,10 +11,17 @@
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
+#include "platform/colours.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
 
 namespace shell {
+namespace {
+
+// Pixel values, named by what the title's palette shows for them.
+constexpr lettering::i16 white = 0, cyan = 1, red = 2, grey = 3;
+
+}  // namespace
 
 void load_screen_image(platform::Machine& m, const char* name) {
   constexpr std::size_t header = 7;
@@ -43,31 +50,33 @@ void title_screen(platform::Machine& m) {
 
   // 320x200 graphics, colour burst off, display on; background bright white, palette 1:
   // pixel 0 shows white, 1 cyan, 2 red, 3 light grey.
-  platform::out_port(m, 0x3D8, 0x0E);
-  platform::out_port(m, 0x3D9, 0x2F);
+  namespace cga = platform::cga;
+  platform::out_port(m, cga::mode_control_port,
+                     cga::mode_bit::graphics | cga::mode_bit::colour_burst_off | cga::mode_bit::video_on);
+  platform::out_port(m, cga::colour_select_port, platform::colour::bright_white | cga::select_bit::palette_1);
   load_screen_image(m, "PITBRAWL.SCN");
 
   // Every call starts from its own x; what the string routines advance is not reused.
   i16 x = 30;
-  VARGRWXY(m, 3, 2, 17, x, 8, 8, 2, 0, "IRONPITBRAWLER", 1, *font);
+  VARGRWXY(m, 3, 2, 17, x, 8, 8, red, white, "IRONPITBRAWLER", 1, *font);
   x = 255;
-  VARGRWXY(m, 1, 1, 31, x, 8, 8, 2, 0, "v", 1, *font);
+  VARGRWXY(m, 1, 1, 31, x, 8, 8, red, white, "v", 1, *font);
   x = 265;
-  VARGRWXY(m, 2, 1, 24, x, 8, 8, 2, 0, "10", 1, *font);
+  VARGRWXY(m, 2, 1, 24, x, 8, 8, red, white, "10", 1, *font);
   x = 22;
-  VARFNTXY(m, 50, x, 8, 8, 1, 0, "    A VAVODAZUDIAL COMBAT GAME", 1, *font);
+  VARFNTXY(m, 50, x, 8, 8, cyan, white, "    A VAVODAZUDIAL COMBAT GAME", 1, *font);
   x = 22;
-  VARFNTXY(m, 66, x, 8, 8, 1, 0, "            WRITTEN BY   ", 1, *font);
+  VARFNTXY(m, 66, x, 8, 8, cyan, white, "            WRITTEN BY   ", 1, *font);
   x = 22;
-  VARFNTXY(m, 82, x, 8, 8, 1, 0, "THE IRONPITBRAWLER DEVELOPERS", 1, *font);
+  VARFNTXY(m, 82, x, 8, 8, cyan, white, "THE IRONPITBRAWLER DEVELOPERS", 1, *font);
   x = 30;
-  VARFNTXY(m, 182, x, 8, 8, 1, 0, "(C) 2026 THE IRONPITBRAWLER TEAM", 1, *font);
+  VARFNTXY(m, 182, x, 8, 8, cyan, white, "(C) 2026 THE IRONPITBRAWLER TEAM", 1, *font);
   x = 82;
-  VARFNTXY(m, 192, x, 8, 8, 1, 0, "ALL RIGHTS RESERVED", 1, *font);
+  VARFNTXY(m, 192, x, 8, 8, cyan, white, "ALL RIGHTS RESERVED", 1, *font);
   PATGRWXY(m, 2, 2, 150, 70, 16, 16, "B", 1, *patterns);
   PATGRWXY(m, 2, 2, 150, 210, 16, 16, "A", 1, *patterns);
   x = 120;
-  VARFNTXY(m, 160, x, 8, 8, 3, 0, "<ANY KEY>", 1, *font);
+  VARFNTXY(m, 160, x, 8, 8, grey, white, "<ANY KEY>", 1, *font);
 
   platform::wait_key(m);
   platform::screen_text(m);

@@ -70,7 +70,7 @@ std::string catalog() {
   std::string out =
       "# Arena layouts of the first match for seeds 1-20: 5 snares, 5 walls, 1 warp,\n"
       "# 2 traps, as row,col in placement order, and the map of rows 2-11.\n"
-      "# Rewrite: IRONPIT_UPDATE_GOLDEN=1 build/tests/ironpit_tests --gtest_filter='ArenaGolden.*'\n";
+      "# Rewrite: scripts/update-golden.sh\n";
   for (std::uint32_t seed = 1; seed <= 20; ++seed) out += "\n" + catalog_entry(seed);
   return out;
 }
@@ -148,7 +148,7 @@ TEST(ArenaGolden, LayoutsOfSeedsOneToTwenty) {
     GTEST_SKIP() << "rewrote " << catalog_path;
   }
   const std::string golden = testing_support::read_text_file(catalog_path);
-  ASSERT_FALSE(golden.empty()) << catalog_path << " is missing; run with IRONPIT_UPDATE_GOLDEN=1";
+  ASSERT_FALSE(golden.empty()) << catalog_path << " is missing; make it with scripts/update-golden.sh";
   const auto want = lines_of(golden), got = lines_of(now);
   for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
     ASSERT_EQ(i < got.size() ? got[i] : "<end>", i < want.size() ? want[i] : "<end>")

@@ -128,22 +128,22 @@ TEST(CollisionsInTheMatchLoop, PushOntoAWallHoldsThePlayerAndClearsItsStun) {
   set_list(g.walls, g.wall_count, {{5, 8}});
   MatchResult r;
 
-  match_pass(s.m(), g, r);  // "4": player two steps onto player one
+  match_pass(s.m(), g, r, unexpected_menu);  // "4": player two steps onto player one
   EXPECT_EQ(g.player(2).col, 9);
   EXPECT_EQ(g.last_mover, 2);
   EXPECT_EQ(g.player(1).stun, 8);
 
-  match_pass(s.m(), g, r);  // pushed onto the wall; "e" then puts it back on that square
+  match_pass(s.m(), g, r, unexpected_menu);  // pushed onto the wall; "e" then puts it back on that square
   EXPECT_EQ(g.player(1).row, 5);
   EXPECT_EQ(g.player(1).col, 8);
   EXPECT_EQ(g.player(2).col, 9);
   EXPECT_EQ(g.player(1).stun, 0);
 
-  match_pass(s.m(), g, r);  // no key: the wall is drawn over the player
+  match_pass(s.m(), g, r, unexpected_menu);  // no key: the wall is drawn over the player
   EXPECT_EQ(s.glyph(5, 8), glyph::wall);
   EXPECT_EQ(s.glyph(5, 9), glyph::player_two);
 
-  match_pass(s.m(), g, r);  // "w": it walks off by itself
+  match_pass(s.m(), g, r, unexpected_menu);  // "w": it walks off by itself
   EXPECT_EQ(g.player(1).row, 4);
   EXPECT_EQ(g.player(1).col, 8);
 }
@@ -155,11 +155,11 @@ TEST(CollisionsInTheMatchLoop, WalkingIntoAWallOrTheFrameGoesNowhere) {
   put(g.player(2), 11, 2);
   set_list(g.walls, g.wall_count, {{5, 8}});
   MatchResult r;
-  match_pass(s.m(), g, r);
+  match_pass(s.m(), g, r, unexpected_menu);
   EXPECT_EQ(g.player(1).col, 7);
-  match_pass(s.m(), g, r);
+  match_pass(s.m(), g, r, unexpected_menu);
   EXPECT_EQ(g.player(1).col, 7);
-  match_pass(s.m(), g, r);
+  match_pass(s.m(), g, r, unexpected_menu);
   EXPECT_EQ(g.player(2).col, 2);
   EXPECT_EQ(g.last_mover, 2);
 }

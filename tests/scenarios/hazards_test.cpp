@@ -217,11 +217,11 @@ TEST(Snares, StunRunsOutAfterFivePassesWithOrWithoutKeys) {
   put(g.player(1), 5, 5);
   put(g.player(2), 9, 30);
   MatchResult r;
-  match_pass(s.m(), g, r);  // onto the snare
+  match_pass(s.m(), g, r, unexpected_menu);  // onto the snare
   EXPECT_EQ(g.player(1).stun, 5);
   EXPECT_EQ(g.player(1).col, 6);
   for (int pass = 1; pass <= 4; ++pass) {
-    match_pass(s.m(), g, r);
+    match_pass(s.m(), g, r, unexpected_menu);
     EXPECT_EQ(g.player(1).col, 6) << pass;
     EXPECT_EQ(g.player(1).stun, 5 - pass) << pass;
     // A pass without a key: the player on the snare is seen as the snare.
@@ -229,7 +229,7 @@ TEST(Snares, StunRunsOutAfterFivePassesWithOrWithoutKeys) {
       EXPECT_EQ(s.glyph(5, 6), glyph::snare);
     }
   }
-  match_pass(s.m(), g, r);
+  match_pass(s.m(), g, r, unexpected_menu);
   EXPECT_EQ(g.player(1).col, 5);
   EXPECT_EQ(g.player(1).stun, 0);
 }
@@ -252,7 +252,7 @@ TEST(Warps, WarpActsBeforeTrapsInOnePass) {
   put(g.player(2), 11, 41);
   s.m().seed = seed;
   MatchResult r;
-  match_pass(s.m(), g, r);
+  match_pass(s.m(), g, r, unexpected_menu);
   EXPECT_TRUE(same_square(g.player(1), landing));
   EXPECT_EQ(g.traps[1].revealed, 0);
   EXPECT_EQ(g.traps[2].revealed, 1);
@@ -290,15 +290,15 @@ TEST(MessageRow, TrapMessageLastsOneHundredKeysMissOne) {
   put(g.player(1), 5, 5);
   put(g.player(2), 10, 30);
   MatchResult r;
-  match_pass(s.m(), g, r);  // "d": onto the trap
+  match_pass(s.m(), g, r, unexpected_menu);  // "d": onto the trap
   for (int key = 1; key <= 100; ++key) {
-    match_pass(s.m(), g, r);  // springs on the first of these passes
+    match_pass(s.m(), g, r, unexpected_menu);  // springs on the first of these passes
     EXPECT_EQ(cells(s.m(), 14, 1, 9), key < 100 ? "TRAP!!!  " : std::string(9, ' ')) << key;
   }
   EXPECT_EQ(g.message_timer, 0);
-  match_pass(s.m(), g, r);  // "z" from afar
+  match_pass(s.m(), g, r, unexpected_menu);  // "z" from afar
   EXPECT_EQ(cells(s.m(), 14, 1, 9), missed);
-  match_pass(s.m(), g, r);  // "c"
+  match_pass(s.m(), g, r, unexpected_menu);  // "c"
   EXPECT_EQ(cells(s.m(), 14, 1, 9), std::string(9, ' '));
 }
 
@@ -314,10 +314,10 @@ TEST(Attack, ThroughTheMatchLoopEndsTheMatchOnTheNextPass) {
   put(g.player(2), 5, 9);
   s.m().seed = seed;
   MatchResult r;
-  EXPECT_FALSE(match_pass(s.m(), g, r));
+  EXPECT_FALSE(match_pass(s.m(), g, r, unexpected_menu));
   EXPECT_EQ(g.player(2).hit_points, -4);
   EXPECT_EQ(g.last_mover, 1);
-  EXPECT_TRUE(match_pass(s.m(), g, r));
+  EXPECT_TRUE(match_pass(s.m(), g, r, unexpected_menu));
   EXPECT_EQ(r.outcome, Outcome::match_over);
   EXPECT_EQ(r.winner, 1);
 }

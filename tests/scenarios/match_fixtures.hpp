@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "match/game_state.hpp"
 #include "platform/machine.hpp"
 
@@ -33,6 +35,9 @@ inline GameState fresh_state() {
   g.player(2).glyph = match::glyph::player_two;
   return g;
 }
+
+// The menu handed to a match whose keys never include Escape.
+inline void unexpected_menu(platform::Machine&) { ADD_FAILURE() << "the main menu was opened"; }
 
 inline void put(match::Player& p, int row, int col) {
   p.row = static_cast<i16>(row);

@@ -5,6 +5,7 @@
 #include "match/match_loop.hpp"
 #include "match_fixtures.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -21,11 +22,12 @@ struct Match {
   }
   // Runs passes until the loop returns or the script ends the program.
   bool run() {
-    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g); });
+    return testing_support::runs_until_script_ends([&] { result = match_loop(s.m(), g, menu); });
   }
   ScriptedMachine s;
   GameState g;
   MatchResult result;
+  MainMenu menu = shell::main_menu;
 };
 
 }  // namespace
@@ -75,6 +77,24 @@ TEST(MatchLoop, AStunIgnoresMovesAndCountsPassesNotKeys) {
   EXPECT_EQ(u.g.player(1).stun, 0);
 }
 
+TEST(MatchLoop, EscapeOpensTheMenuItIsGivenAndTheMatchScreenComesBack) {
+  static int opened;
+  opened = 0;
+  Match t("{esc}d");
+  t.menu = [](platform::Machine& m) {
+    ++opened;
+    platform::cls(m);
+    platform::print(m, "A MENU");
+  };
+  EXPECT_TRUE(t.run());
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(t.s.row(1).ends_with("  CONTROLS   PL 1   PL 2")) << t.s.row(1);
+  EXPECT_EQ(t.s.row(13).substr(0, 16), "GAMES COMPLETED:");
+  // The match goes on with the keys after the menu.
+  EXPECT_EQ(t.g.player(1).col, 3);
+  EXPECT_EQ(t.s.glyph(2, 3), glyph::player_one);
+}
+
 TEST(MatchLoop, StunnedPlayersCanStillPauseAndAskToRestart) {
   Match t("P");
   t.g.player(1).stun = 100;
@@ -94,7 +114,7 @@ TEST(MatchLoop, RestartAnsweredYesStartsOver) {
   Match t("dd o y{enter}");
   t.g.player(1).hit_points = 10;
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    t.result = match_loop(t.s.m(), t.g);
+    t.result = match_loop(t.s.m(), t.g, t.menu);
     EXPECT_EQ(t.result.outcome, Outcome::restart);
     EXPECT_EQ(t.g.player(1).hit_points, 50);
     EXPECT_EQ(t.s.row(1), "");  // the screen was cleared

@@ -10,6 +10,7 @@
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 
 using namespace match;
 
@@ -124,7 +125,7 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
         for (;;) {
           check_state(g);
           if (::testing::Test::HasFatalFailure()) return;
-          if (match_pass(m, g, result)) break;
+          if (match_pass(m, g, result, shell::main_menu)) break;
         }
         if (result.outcome == Outcome::match_over) {
           ++matches;

@@ -1,11 +1,10 @@
 // The title screen: its data files in order, its errors run as the real program, the
-// wait for a key, and the golden dump of the whole lettered picture.
+// wait for a key, and the whole lettered picture against the replay corpus's dump of it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -23,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path data_dir = IRONPIT_BUILD_DATA_DIR;
-const fs::path golden = fs::path(IRONPIT_TEST_DIR) / "golden" / "title_screen.txt";
+// The recording that stops on the title keeps the one expected dump of the picture.
+const fs::path golden = fs::path(IRONPIT_TEST_DIR) / "replays" / "title.dump";
 
 struct TempDir {
   fs::path path;
@@ -157,17 +157,12 @@ TEST(TitleScreen, ThePictureCopyStopsAtTheEndOfTheScreenMemoryAndOfTheFile) {
   }
 }
 
-// To accept a changed picture, font or pattern file:
-//   IRONPIT_UPDATE_GOLDEN=1 build/tests/ironpit_tests --gtest_filter='TitleScreen.*'
+// To accept a changed picture, font or pattern file: scripts/update-golden.sh.
 TEST(TitleScreen, MatchesTheGoldenDump) {
   ScriptedMachine s;
   s.m().data_dir = data_dir.string();
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); }));
   const std::string dump = platform::dump_screen(s.m());
-  if (std::getenv("IRONPIT_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(golden, std::ios::binary) << dump;
-    GTEST_SKIP() << "wrote " << golden;
-  }
   const auto want = lines_of(read_text_file(golden));
   const auto got = lines_of(dump);
   ASSERT_FALSE(want.empty()) << "no golden dump at " << golden;

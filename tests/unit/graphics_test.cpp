@@ -79,6 +79,34 @@ TEST(GraphicsScreen, ModeSwitchesClearAndThePortsPickTheColours) {
   EXPECT_EQ(m.text.at(1, 1).glyph, 0x20);
 }
 
+TEST(GraphicsScreen, TheRegistersChooseThePaletteAndTheTextColoursAreTheMonitors) {
+  struct Case {
+    std::uint8_t mode_control, colour_select;
+    std::array<int, 4> colours;
+  } cases[] = {
+      {0x2A, 0x30, {0, 11, 13, 15}},  // as the mode switch leaves it: bright palette 1
+      {0x2A, 0x00, {0, 2, 4, 6}},     // palette 0, dim
+      {0x2A, 0x11, {1, 10, 12, 14}},  // palette 0, bright, on blue
+      {0x0E, 0x2F, {15, 3, 4, 7}},    // colour burst off: the title's
+      {0x0E, 0x1F, {15, 11, 12, 15}},
+  };
+  for (const Case& c : cases) {
+    GraphicsScreen g;
+    g.mode_control = c.mode_control;
+    g.colour_select = c.colour_select;
+    EXPECT_EQ(graphics_palette(g), c.colours) << int{c.mode_control} << " " << int{c.colour_select};
+  }
+  // Each channel 0xAA for its bit and 0x55 for intensity; brown's green is halved.
+  for (int colour = 0; colour < 16; ++colour) {
+    auto channel = [&](int bit) { return ((colour & bit) ? 0xAA : 0) + ((colour & 8) ? 0x55 : 0); };
+    const Rgb want = colour == 6 ? Rgb{0xAA, 0x55, 0x00}
+                                 : Rgb{static_cast<std::uint8_t>(channel(4)), static_cast<std::uint8_t>(channel(2)),
+                                       static_cast<std::uint8_t>(channel(1))};
+    EXPECT_EQ(text_rgb(colour), want) << colour;
+    EXPECT_EQ(text_rgb(colour + 16), want) << colour;  // the blink bit is not a colour
+  }
+}
+
 TEST(GraphicsScreen, PrintingDrawsTheFontIntoTheCharacterCells) {
   ScriptedMachine s;
   Machine& m = s.m();

@@ -19,16 +19,14 @@ inline std::uint32_t rgb_of(platform::Rgb c) {
 inline std::uint32_t expected_text_pixel(const platform::Machine& m, int x, int y, bool on) {
   const platform::Cell c = m.text.at(y / 16 + 1, x / 8 + 1);
   const bool lit = (platform::font8x8_glyph(c.glyph)[(y % 16) / 2] >> (7 - x % 8)) & 1;
-  const bool hidden = (c.attribute & 0x80) && !on;
-  return rgb_of(platform::text_rgb(lit && !hidden ? c.attribute & 15 : (c.attribute >> 4) & 7));
+  const bool hidden = c.blinks() && !on;
+  return rgb_of(platform::text_rgb(lit && !hidden ? c.fg() : c.bg()));
 }
 
 // The same for the 320x200 graphics screen, each pixel a 2x2 block.
 inline std::uint32_t expected_graphics_pixel(const platform::Machine& m, int x, int y) {
-  const int px = x / 2, py = y / 2;
-  const std::uint8_t byte = m.graphics.memory[0x2000 * (py & 1) + 80 * (py >> 1) + (px >> 2)];
-  const int value = (byte >> (6 - 2 * (px & 3))) & 3;
-  return rgb_of(platform::text_rgb(platform::graphics_palette(m.graphics)[value]));
+  const int value = m.graphics.pixel(x / 2, y / 2);
+  return rgb_of(platform::text_rgb(platform::graphics_palette(m.graphics)[static_cast<std::size_t>(value)]));
 }
 
 // A text screen that uses every glyph, colour pair and blink.

@@ -327,11 +327,10 @@ class TerminalFrontend final : public Frontend {
       for (int col = 0; col < TextScreen::cols; ++col) {
         const std::size_t i = static_cast<std::size_t>(row * TextScreen::cols + col);
         const Cell cell = m.text.cells[i];
-        const bool blinks = (cell.attribute & 0x80) != 0;
+        const bool blinks = cell.blinks();
         has_blink_ = has_blink_ || blinks;
         const char32_t ch = (blinks && hidden) ? U' ' : glyph(cell.glyph);
-        const Drawn d{ch, static_cast<std::uint8_t>(cell.attribute & 15),
-                      static_cast<std::uint8_t>((cell.attribute >> 4) & 7)};
+        const Drawn d{ch, static_cast<std::uint8_t>(cell.fg()), static_cast<std::uint8_t>(cell.bg())};
         if (naive_ || shadow_[i] != d) {
           shadow_[i] = d;
           draw(row, col, d);
@@ -412,16 +411,11 @@ class TerminalFrontend final : public Frontend {
 
   // The exit echo where the locale has no UTF-8: the used rows in ASCII stand-ins.
   static std::string ascii_echo(const Machine& m) {
-    const bool graphics = m.mode == ScreenMode::graphics;
-    const int cols = graphics ? GraphicsScreen::text_cols : TextScreen::cols;
     std::string out;
     std::string blank_rows;  // written only when a used row follows them
-    for (int row = 0; row < TextScreen::rows; ++row) {
+    for (int row = 1; row <= screen_rows(m); ++row) {
       std::string line;
-      for (int col = 0; col < cols; ++col) {
-        const std::size_t i = static_cast<std::size_t>(row * cols + col);
-        line += ascii_standin(graphics ? m.graphics.text[i] : m.text.cells[i].glyph);
-      }
+      for (int col = 1; col <= screen_cols(m); ++col) line += ascii_standin(shown_glyph(m, row, col));
       line.erase(line.find_last_not_of(' ') + 1);
       if (line.empty()) {
         blank_rows += '\n';

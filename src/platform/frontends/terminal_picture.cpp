@@ -10,12 +10,6 @@ namespace {
 constexpr int full_cols = GraphicsScreen::width;
 constexpr int full_rows = GraphicsScreen::height / 2;
 
-int pixel(const GraphicsScreen& g, int x, int y) {
-  const std::size_t offset = 0x2000 * static_cast<std::size_t>(y & 1) +
-                             80 * static_cast<std::size_t>(y >> 1) + static_cast<std::size_t>(x >> 2);
-  return (g.memory[offset] >> (6 - 2 * (x & 3))) & 3;
-}
-
 }  // namespace
 
 PictureSize picture_size(int terminal_cols, int terminal_rows) {
@@ -41,7 +35,7 @@ void sample_picture(const GraphicsScreen& g, PictureSize size, std::vector<std::
       const int x1 = std::max(x0 + 1, (col + 1) * GraphicsScreen::width / size.cols);
       std::array<int, 4> count{};
       for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) ++count[static_cast<std::size_t>(pixel(g, x, y))];
+        for (int x = x0; x < x1; ++x) ++count[static_cast<std::size_t>(g.pixel(x, y))];
       int best = 0;
       for (int v = 1; v < 4; ++v)
         if (count[static_cast<std::size_t>(v)] >= count[static_cast<std::size_t>(best)]) best = v;

@@ -16,6 +16,7 @@
 #include "platform/frontends/window_keys.hpp"
 #include "platform/font8x8.hpp"
 #include "platform/frontends/window_screenshot.hpp"
+#include "platform/colours.hpp"
 #include "platform/palette.hpp"
 #include "platform/screen_dump.hpp"
 
@@ -54,7 +55,7 @@ void set_icon(SDL_Window* window) {
   const std::uint8_t* glyph = font8x8_glyph(2);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      px[y * size + x] = argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? 14 : 1));
+      px[y * size + x] = argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? colour::yellow : colour::blue));
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4,
                                                          SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;

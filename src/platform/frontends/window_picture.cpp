@@ -17,7 +17,6 @@ constexpr std::uint64_t character_half_cycle = 16;  // frames
 constexpr std::uint64_t cursor_half_cycle = 8;
 constexpr int cell_w = 8, cell_h = 16;
 constexpr int cursor_first_line = 12, cursor_last_line = 15;  // scan lines 6-7, doubled
-constexpr std::uint8_t blink_enable_bit = 0x20;              // port 3D8h
 static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
 std::uint64_t frames_at(std::uint64_t ms) { return ms * frames_per_second / ms_per_second; }
@@ -54,7 +53,7 @@ bool Picture::update(const Machine& m, BlinkPhase phase) {
     blinks_ = false;
     return update_graphics(g, all);
   }
-  return update_text(m.text, (g.mode_control & blink_enable_bit) != 0, phase, all);
+  return update_text(m.text, (g.mode_control & cga::mode_bit::blink) != 0, phase, all);
 }
 
 bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase phase, bool all) {
@@ -72,7 +71,7 @@ bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase ph
   bool blinks = cursor >= 0;
   for (int i = 0; i < TextScreen::rows * TextScreen::cols; ++i) {
     const Cell cell = t.cells[i];
-    const bool blinking = blink_enabled && (cell.attribute & 0x80) != 0;
+    const bool blinking = blink_enabled && cell.blinks();
     blinks = blinks || blinking;
     const bool redraw = all || cell != cells_[i] || (blinking && chars_toggled) || i == old_cursor ||
                         (i == cursor && cursor_toggled);
@@ -95,13 +94,13 @@ bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase ph
 }
 
 void Picture::draw_cell(int row, int col, Cell cell, bool blink_enabled, bool chars_on, bool cursor) {
-  int fg = cell.attribute & 0x0F;
-  int bg = (cell.attribute >> 4) & 0x07;
-  if (cell.attribute & 0x80) {
+  int fg = cell.fg();
+  int bg = cell.bg();
+  if (cell.blinks()) {
     if (!blink_enabled) bg |= 8;  // the bit means a bright background instead
     else if (!chars_on) fg = bg;  // the off phase: the glyph takes the background colour
   }
-  const std::uint32_t fg_px = argb(text_rgb(cell.attribute & 0x0F));
+  const std::uint32_t fg_px = argb(text_rgb(cell.fg()));
   const std::uint32_t shown_fg = argb(text_rgb(fg));
   const std::uint32_t bg_px = argb(text_rgb(bg));
   const std::uint8_t* glyph = font8x8_glyph(cell.glyph);
@@ -123,16 +122,16 @@ bool Picture::update_graphics(const GraphicsScreen& g, bool all) {
   for (int i = 0; i < 4; ++i) colours[i] = argb(text_rgb(palette[i]));
   bool changed = false;
   for (int y = 0; y < GraphicsScreen::height; ++y) {
-    const std::size_t row_start = 0x2000u * (y & 1) + 80u * (y >> 1);
+    const std::size_t row_start = static_cast<std::size_t>(cga::row_offset(y));
     std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(2 * y) * picture_width;
-    for (std::size_t b = 0; b < 80; ++b) {
+    for (std::size_t b = 0; b < cga::bytes_per_row; ++b) {
       const std::uint8_t byte = g.memory[row_start + b];
       if (!all && byte == memory_[row_start + b]) continue;
       memory_[row_start + b] = byte;
       changed = true;
       std::uint32_t* px = out + b * 8;
       for (int p = 0; p < 4; ++p) {
-        const std::uint32_t c = colours[(byte >> (6 - 2 * p)) & 3];
+        const std::uint32_t c = colours[static_cast<std::size_t>(cga::pixel_in_byte(byte, p))];
         px[2 * p] = px[2 * p + 1] = c;
         px[picture_width + 2 * p] = px[picture_width + 2 * p + 1] = c;
       }
