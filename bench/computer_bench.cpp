@@ -15,6 +15,7 @@
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "platform/errors.hpp"
+#include "shell/main_menu.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ void play_session(Level a, Level b, int a_seat, std::uint32_t seed, Tally& tally
     while (played < matches_per_session) {
       referee.restart();
       shell::new_match(*m, *g);
-      const match::MatchResult result = match::match_loop(*m, *g);
+      const match::MatchResult result = match::match_loop(*m, *g, shell::main_menu);
       if (result.outcome != match::Outcome::match_over) continue;
       ++played;
       (result.winner == a_seat ? tally.wins : tally.losses) += 1;
@@ -116,7 +117,7 @@ void BM_ComputerThinkPerPass(benchmark::State& state) {
   while (keeper.screens.size() < 20'000) {
     bench::prepare_match(*m, *g, keeper.screens.size() % 2 == 1);
     match::MatchResult result;
-    for (int pass = 0; pass < 6000 && !match::match_pass(*m, *g, result); ++pass) {
+    for (int pass = 0; pass < 6000 && !match::match_pass(*m, *g, result, shell::main_menu); ++pass) {
     }
   }
   computer::Player player(1, level, 3);
