@@ -25,8 +25,6 @@ class ComputerFrontend : public platform::Frontend {
   void beep() override { inner_.beep(); }
   void finish(const platform::Machine& m, int exit_code) override { inner_.finish(m, exit_code); }
 
-  const std::vector<Player>& players() const { return players_; }
-
  private:
   Time now() const;
 

@@ -22,8 +22,6 @@ class Player {
   char think(const TextScreen& screen, Time now);
 
   int number() const { return player_; }
-  Level level() const { return level_; }
-  std::string_view name() const { return name_; }
   // The shortest time between two keys.
   long min_key_gap_ms() const;
   // Types at another level's pace (the benchmark's baseline matches its opponent's).
