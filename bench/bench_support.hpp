@@ -18,8 +18,8 @@ namespace bench {
 class NoKeyFrontend : public platform::Frontend {
  public:
   void present(const platform::Machine&) override {}
-  void collect_keys(platform::Keyboard&, bool) override {}
-  bool input_closed() const override { return false; }
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(platform::Keyboard&) override {}
   void beep() override {}
   void finish(const platform::Machine&, int) override {}
 };
@@ -27,7 +27,7 @@ class NoKeyFrontend : public platform::Frontend {
 // Every poll finds a key: both players walk east and west by turns.
 class WalkingFrontend : public NoKeyFrontend {
  public:
-  void collect_keys(platform::Keyboard& keyboard, bool) override {
+  void take_keys(platform::Keyboard& keyboard) override {
     static constexpr std::array<std::string_view, 4> keys = {"d", "6", "a", "4"};
     keyboard.push(keys[next_++ % keys.size()]);
   }

@@ -11,7 +11,7 @@
 #include "bench_support.hpp"
 #include "characters/item_shop.hpp"
 #include "characters/player_setup.hpp"
-#include "computer/frontend_adapter.hpp"
+#include "computer/computer_keys.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "platform/errors.hpp"
@@ -28,8 +28,8 @@ constexpr long polls_per_match = 12'000;  // ten minutes at 20 passes a second: 
 // Ends the session once a match (or its set-up and shops) runs too long.
 class Referee : public bench::NoKeyFrontend {
  public:
-  void collect_keys(platform::Keyboard&, bool) override { ++polls_; }
-  bool input_closed() const override { return polls_ > polls_per_match; }
+  void take_keys(platform::Keyboard&) override { ++polls_; }
+  bool closed() const override { return polls_ > polls_per_match; }
   void restart() { polls_ = 0; }
 
  private:
@@ -48,9 +48,10 @@ void play_session(Level a, Level b, int a_seat, std::uint32_t seed, Tally& tally
   if (a == Level::walker) players[0].type_at_pace_of(b);
   if (b == Level::walker) players[1].type_at_pace_of(a);
   Referee referee;
-  computer::ComputerFrontend frontend(referee, std::move(players), 50);
+  computer::ComputerKeys keys(std::move(players), 50);
   auto m = std::make_unique<platform::Machine>();
-  m->frontend = &frontend;
+  m->frontend = &referee;
+  m->key_source = &keys;
   auto g = std::make_unique<match::GameState>();
   int played = 0;
   try {
@@ -93,13 +94,13 @@ void BM_ComputerPairing(benchmark::State& state) {
 }
 
 // Keeps a copy of every match screen the computer is shown.
-class ScreenKeeper : public computer::ComputerFrontend {
+class ScreenKeeper : public computer::ComputerKeys {
  public:
-  using ComputerFrontend::ComputerFrontend;
-  void present(const platform::Machine& m) override {
+  using ComputerKeys::ComputerKeys;
+  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
     if (computer::classify(m.text) == computer::Screen::match && screens.size() < 20'000)
       screens.push_back(m.text);
-    ComputerFrontend::present(m);
+    ComputerKeys::poll(m, keyboard);
   }
   std::vector<platform::TextScreen> screens;
 };
@@ -110,9 +111,10 @@ void BM_ComputerThinkPerPass(benchmark::State& state) {
   const auto level = static_cast<Level>(state.range(0));
   bench::NoKeyFrontend quiet;
   std::vector<computer::Player> players{{1, level, 1}, {2, level, 2}};
-  ScreenKeeper keeper(quiet, std::move(players), 50);
+  ScreenKeeper keeper(std::move(players), 50);
   auto m = std::make_unique<platform::Machine>();
-  m->frontend = &keeper;
+  m->frontend = &quiet;
+  m->key_source = &keeper;
   auto g = std::make_unique<match::GameState>();
   while (keeper.screens.size() < 20'000) {
     bench::prepare_match(*m, *g, keeper.screens.size() % 2 == 1);

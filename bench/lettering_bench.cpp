@@ -65,8 +65,9 @@ void BM_TitleScreen(benchmark::State& state) {
   m->data_dir = IRONPIT_BUILD_DATA_DIR;
   const std::vector<platform::ScriptStep> key = platform::parse_key_script("x");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend(key);
+    platform::HeadlessFrontend frontend;
     m->frontend = &frontend;
+    m->script = platform::ScriptPlayer(key);
     shell::title_screen(*m);
   }
 }

@@ -1,8 +1,10 @@
 // Fuzzes the recording reader: any file gives a recording or a clear error, and what
-// it accepts is a playable key script whose header reads back the same.
+// it accepts is a playable key script whose header and checks read back the same, the
+// checks in the order of the session and within its polls.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/key_script.hpp"
@@ -16,9 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::RecordingError&) {
     return 0;
   }
-  (void)platform::parse_key_script(r.keys);  // throws (and so fails) if not playable
-  const platform::Recording again =
-      platform::parse_recording(platform::recording_start(r.seed, r.command_line));
+  std::uint64_t polls = 0;
+  for (const auto& step : platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
+    polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  std::string rewritten = platform::recording_start(r.seed, r.command_line);
+  for (std::size_t i = 0; i < r.checks.size(); ++i) {
+    const platform::LineCheck& c = r.checks[i];
+    if (c.polls > polls || c.state.seed >= platform::seed_modulus) std::abort();
+    if (i > 0 && (c.polls < r.checks[i - 1].polls || c.line <= r.checks[i - 1].line)) std::abort();
+    rewritten += "{idle}\n" + platform::check_line(c.state) + "\n";
+  }
+  const platform::Recording again = platform::parse_recording(rewritten);
   if (again.seed != r.seed || again.command_line != r.command_line) std::abort();
+  if (again.checks.size() != r.checks.size()) std::abort();
+  for (std::size_t i = 0; i < r.checks.size(); ++i)
+    if (again.checks[i].state != r.checks[i].state) std::abort();
   return 0;
 }

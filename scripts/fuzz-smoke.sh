@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A short run of every libFuzzer target (clang, ASan + UBSan), seeded with the game's
-# own data files. Long runs: build-fuzz/fuzz/NAME_fuzz -max_total_time=600 DIR
+# own data files and, for the recording reader, the replay corpus.
+# Long runs: build-fuzz/fuzz/NAME_fuzz -max_total_time=600 DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
@@ -12,6 +13,7 @@ for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   mkdir -p "$corpus/$name"
   cp data/PITBRAWL.* "$corpus/$name/"
+  if [ "$name" = recording_fuzz ]; then cp tests/replays/*.rec "$corpus/$name/"; fi
   echo "== $name, ${seconds}s =="
   "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus/$name" 2>&1 | tail -n 1
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Remakes every expected result the tests compare with: the arena catalog in
-# tests/golden/ and the last screen of every recording in tests/replays/ (the title
-# screen's dump among them). Run it after a change that is meant to change them, then
-# review `git diff tests/` before committing. The data files and the font table are
+# tests/golden/, and the checks and last screen of every recording in tests/replays/
+# (the title screen's dump among them). Run it after a change that is meant to change
+# them, then review `git diff tests/` before committing. The data files and the font table are
 # rewritten by their generators instead: cmake --build --preset default --target data_files
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -49,26 +49,29 @@ double cpu_ms() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-// Wraps the real front end: plays the key script itself, watches the frames, and
-// closes the input when the measurement is done.
+// Wraps the real front end: watches the frames and the polls after the key script
+// (the machine plays it), and leaves like a user when the measurement is done.
 class Watch : public Frontend {
  public:
-  Watch(Frontend& inner, std::vector<ScriptStep> script, double idle_ms)
-      : inner_(inner), script_(std::move(script)), idle_ms_(idle_ms) {}
+  Watch(Frontend& inner, double idle_ms) : inner_(inner), idle_ms_(idle_ms) {}
   void present(const Machine& m) override {
     inner_.present(m);
     const double t = now_ms();
     if (first_frame_ms < 0) first_frame_ms = t;
     if (menu_ms < 0 && text_row(m, 1).find("Main Menu") != std::string::npos) menu_ms = t;
   }
-  void collect_keys(Keyboard& kb, bool idle) override {
+  void wait_for_input(Clock::time_point deadline) override {
+    if (!done_) inner_.wait_for_input(deadline);
+  }
+  // Called only once the script is used up; a match pass polls once.
+  void take_keys(Keyboard& kb) override {
     if (done_) return;
-    if (!script_done_ && script_.step(kb)) return;
     if (!script_done_) {
       script_done_ = true;
       idle_start_ms = now_ms();
       idle_start_cpu = cpu_ms();
     }
+    ++idle_polls;
     const double t = now_ms();
     if (idle_ms_ <= 0 ? (menu_ms >= 0 || t - start_ms > 5000) : t - idle_start_ms >= idle_ms_) {
       idle_end_ms = t;
@@ -76,35 +79,30 @@ class Watch : public Frontend {
       done_ = true;
       return;
     }
-    inner_.collect_keys(kb, idle);
+    inner_.take_keys(kb);
   }
-  bool input_closed() const override { return done_ || inner_.input_closed(); }
-  void pace() override {
-    if (done_) return;
-    if (script_done_) ++idle_passes;
-    inner_.pace();
-  }
+  bool closed() const override { return done_ || inner_.closed(); }
+  bool takes_user_keys() const override { return inner_.takes_user_keys(); }
   void beep() override { inner_.beep(); }
   void finish(const Machine& m, int code) override { inner_.finish(m, code); }
 
   double start_ms = now_ms();
   double first_frame_ms = -1, menu_ms = -1;
   double idle_start_ms = 0, idle_start_cpu = 0, idle_end_ms = 0, idle_end_cpu = 0;
-  long idle_passes = 0;  // match passes begun while idle
+  long idle_polls = 0;  // takings of keys after the script: in a match, one per pass
 
  private:
   Frontend& inner_;
-  ScriptPlayer script_;
   bool script_done_ = false;
   bool done_ = false;
   double idle_ms_;
 };
 
 std::unique_ptr<Frontend> make(const std::string& kind, const Options& o) {
-  if (kind == "window") return make_window_frontend(o, {});
-  if (kind == "headless") return std::make_unique<HeadlessFrontend>(std::vector<ScriptStep>{});
+  if (kind == "window") return make_window_frontend(o);
+  if (kind == "headless") return std::make_unique<HeadlessFrontend>();
 #ifdef IRONPIT_HAVE_TERMINAL
-  if (kind == "terminal") return make_terminal_frontend(o, {});
+  if (kind == "terminal") return make_terminal_frontend(o);
 #endif
   std::fprintf(stderr, "no %s front end in this build\n", kind.c_str());
   std::exit(2);
@@ -155,11 +153,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool idle = what.rfind("idle", 0) == 0;
-  Watch watch(*inner, parse_key_script(o.keys), idle ? amount * 1000 : 0);
+  Watch watch(*inner, idle ? amount * 1000 : 0);
   auto m = std::make_unique<Machine>();
   m->command_line = o.command_line;
   m->data_dir = o.data_dir;
   m->frontend = &watch;
+  m->script = ScriptPlayer(parse_key_script(o.keys));
+  m->pacer = Pacer(o.pace);
   shell::run_program(*m, o.seed);
   watch.finish(*m, 0);
   if (what == "startup") {
@@ -171,9 +171,9 @@ int main(int argc, char** argv) {
     const double cpu = watch.idle_end_cpu - watch.idle_start_cpu;
     std::fprintf(out(), "%s %s_cpu %.1f ms over %.1f s (%.2f %% of one core)\n", kind.c_str(), what.c_str(),
                  cpu, wall / 1000, 100 * cpu / wall);
-    if (watch.idle_passes > 0)
+    if (what == "idle_match")
       std::fprintf(out(), "%s %s_passes %.1f per second (--pace=%d)\n", kind.c_str(), what.c_str(),
-                   watch.idle_passes * 1000.0 / wall, o.pace);
+                   watch.idle_polls * 1000.0 / wall, o.pace);
   }
   std::fflush(out());
   return 0;

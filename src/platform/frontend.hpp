@@ -1,7 +1,11 @@
 // The boundary between the machine and what shows it. A front end only shows the
-// machine's screens, brings raw keys, sounds the beep, paces, and restores the user's
-// terminal or window at the end; it never decides anything about the game.
+// machine's screens, brings the user's keys and events, sounds the beep, sleeps when the
+// machine asks, and restores the user's terminal or window at the end; the machine
+// plays the key script, paces the match and decides when the program ends.
 #pragma once
+
+#include <algorithm>
+#include <chrono>
 
 #include "platform/machine.hpp"
 
@@ -9,32 +13,39 @@ namespace platform {
 
 class Frontend {
  public:
+  using Clock = std::chrono::steady_clock;
   virtual ~Frontend() = default;
 
-  // Show the machine's current screen (text cells or pixels). Called whenever the
-  // program polls or waits, never cell by cell.
+  // Show the machine's current screen; called whenever the program polls or waits.
   virtual void present(const Machine& m) = 0;
 
-  // Push the keys typed since the last call into the buffer (Keyboard::push drops
-  // them when full). `idle`: the program has found no key on its last poll too, so
-  // the front end may sleep a little waiting for one instead of returning at once.
-  virtual void collect_keys(Keyboard& keyboard, bool idle) = 0;
+  // Read the user's input (keys, resize, close) into the front end's own queue, sleeping
+  // until some comes or `deadline` passes (not at all once it has); may return sooner.
+  virtual void wait_for_input(Clock::time_point deadline) = 0;
 
-  // True once no key will ever come again (script used up, window closed, break):
-  // the machine then ends the program at its next poll that finds nothing.
-  virtual bool input_closed() const = 0;
+  // Push the keys read so far into the buffer, oldest first (a full buffer drops them).
+  virtual void take_keys(Keyboard& keyboard) = 0;
 
-  // A pass of the match loop begins. Optional: interactive front ends sleep here to
-  // hold the match pace.
-  virtual void pace() {}
+  // True once the user has gone (window closed, break, terminal lost): the program ends.
+  virtual bool closed() const { return false; }
+
+  // False when no user types (headless): the script is all the keys, the program ends
+  // when it is used up, and the match is never paced.
+  virtual bool takes_user_keys() const { return true; }
 
   // The speaker's beep (800 Hz, a quarter second).
   virtual void beep() = 0;
 
-  // The program ends with this exit code. Restore the terminal or close the window,
-  // then echo the last screen's used rows as plain text where that is the front
-  // end's way. Called once.
+  // The program ends with this exit code: restore the terminal or close the window, then
+  // echo the last screen's used rows where that is the front end's way. Called once.
   virtual void finish(const Machine& m, int exit_code) = 0;
 };
+
+// Whole milliseconds (rounded up) from now to a deadline, from 0 to `cap`.
+inline int ms_until(Frontend::Clock::time_point deadline, int cap) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - Frontend::Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, cap));
+}
 
 }  // namespace platform

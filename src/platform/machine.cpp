@@ -1,5 +1,5 @@
-// The text screen, the keyboard buffer, the random generator, the clock and the
-// program's end.
+// The text screen, the keyboard buffer and its polls, the match pace, the replay
+// checks, the random generator, the clock and the program's end.
 #include "platform/machine.hpp"
 
 #include <algorithm>
@@ -180,23 +180,49 @@ bool Keyboard::pop(Key& key) {
   return true;
 }
 
-void collect_keys(Machine& m, bool idle) {
-  if (m.frontend == nullptr) return;
-  m.frontend->present(m);
-  m.frontend->collect_keys(m.keyboard, idle);
-  if (m.keyboard.empty() && m.frontend->input_closed()) end_program(m, 0);
+namespace {
+
+// The longest an idle poll sleeps waiting for the user; a key ends the sleep at once.
+constexpr auto idle_poll_wait = std::chrono::milliseconds(100);
+
+void end_if_user_gone(Machine& m) {
+  if (m.frontend->closed()) end_program(m, 0);  // at once, keys in the buffer or not
+}
+
+}  // namespace
+
+void collect_keys(Machine& m) {
+  Frontend* f = m.frontend;
+  if (f != nullptr) {
+    f->present(m);
+    f->wait_for_input(Frontend::Clock::time_point{});  // what has come, without sleeping
+    end_if_user_gone(m);
+  }
+  // The user's keys wait behind the script's.
+  const bool scripted = m.script.step(m.keyboard);
+  if (!scripted && f != nullptr && f->takes_user_keys()) {
+    f->take_keys(m.keyboard);
+    if (m.empty_polls > 0 && m.keyboard.empty()) {
+      f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
+      end_if_user_gone(m);
+      f->take_keys(m.keyboard);
+    }
+  }
+  // Another source of keys (a computer player) comes last.
+  if (m.key_source != nullptr) m.key_source->poll(m, m.keyboard);
+  if (!scripted && f != nullptr && !f->takes_user_keys() && m.keyboard.empty()) end_program(m, 0);
 }
 
 std::string inkey(Machine& m) {
-  collect_keys(m, m.empty_polls > 0);
+  collect_keys(m);
   Key key;
-  if (!m.keyboard.pop(key)) {
-    if (m.empty_polls < 1'000'000) ++m.empty_polls;
-    if (m.recorder != nullptr) m.recorder->poll({});
-    return {};
+  if (m.keyboard.pop(key)) {
+    m.empty_polls = 0;
+  } else if (m.empty_polls < 1'000'000) {
+    ++m.empty_polls;
   }
-  m.empty_polls = 0;
-  if (m.recorder != nullptr) m.recorder->poll(key.view());
+  if (m.recorder != nullptr) m.recorder->poll(m, key.view());
+  if (m.checker != nullptr) m.checker->poll(m, key.view());
   return std::string(key.view());
 }
 
@@ -210,7 +236,50 @@ std::string wait_key(Machine& m) {
 
 void pace(Machine& m) {
   m.empty_polls = 0;  // the pace itself waits; the poll after it must not
-  if (m.frontend != nullptr) m.frontend->pace();
+  Frontend* f = m.frontend;
+  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced()) return;  // as fast as it goes
+  const auto start = m.pacer.next_pass(Frontend::Clock::now());
+  while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
+}
+
+// --- replay checks -----------------------------------------------------------------
+
+namespace {
+
+// A 32-bit FNV-1a hash, fed field by field.
+class Fnv1a {
+ public:
+  void add(std::uint8_t byte) { hash_ = (hash_ ^ byte) * 16777619u; }
+  template <typename Bytes>
+  void add_all(const Bytes& bytes) {
+    for (std::uint8_t b : bytes) add(b);
+  }
+  std::uint32_t value() const { return hash_; }
+
+ private:
+  std::uint32_t hash_ = 2166136261u;
+};
+
+}  // namespace
+
+StateCheck state_check(const Machine& m) {
+  Fnv1a h;
+  const bool graphics = m.mode == ScreenMode::graphics;
+  h.add(graphics ? 1 : 0);
+  h.add(static_cast<std::uint8_t>(m.text.cursor_row));
+  h.add(static_cast<std::uint8_t>(m.text.cursor_col));
+  if (graphics) {
+    h.add_all(m.graphics.memory);
+    h.add(m.graphics.mode_control);
+    h.add(m.graphics.colour_select);
+    h.add_all(m.graphics.text);
+  } else {
+    for (const Cell& c : m.text.cells) {
+      h.add(c.glyph);
+      h.add(c.attribute);
+    }
+  }
+  return {m.seed, h.value()};
 }
 
 // --- random generator, clock, beep, end --------------------------------------------

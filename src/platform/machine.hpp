@@ -1,6 +1,7 @@
 // The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
-// buffer, the random generator, the beep and the program's end. The screens are plain
-// data that game code writes through the free functions below and front ends only read.
+// buffer with its key polls (the script first, then the user's keys), the match pace,
+// the random generator, the beep and the program's end. The screens are plain data
+// that game code writes through the free functions below and front ends only read.
 #pragma once
 
 #include <array>
@@ -9,11 +10,21 @@
 #include <string_view>
 
 #include "platform/cga.hpp"
+#include "platform/key_script.hpp"
+#include "platform/pacer.hpp"
 
 namespace platform {
 
 class Frontend;
-class Recorder;
+struct Machine;
+
+// Sees the result of every key poll once the machine has taken it ("" for none): a
+// recording being written, a replay's checks.
+class PollWatcher {
+ public:
+  virtual ~PollWatcher() = default;
+  virtual void poll(const Machine& m, std::string_view key) = 0;
+};
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
 // (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
@@ -83,6 +94,14 @@ struct Keyboard {
   bool empty() const { return count == 0; }
 };
 
+// Another source of keys besides the script and the user (a computer player): offered
+// every poll after them, it may push keys into the buffer.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual void poll(const Machine& m, Keyboard& keyboard) = 0;
+};
+
 struct Machine {
   TextScreen text;
   GraphicsScreen graphics;
@@ -92,8 +111,12 @@ struct Machine {
   std::string command_line;    // the DOS command line, as typed after the name
   std::string data_dir;        // --data-dir, or empty
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
+  ScriptPlayer script;         // keys typed before the user's own (--keys, a replay)
+  Pacer pacer;                 // holds the passes of a match to their pace
+  KeySource* key_source = nullptr;  // types after the script and the user; may be null
   int empty_polls = 0;         // polls in a row that found no key
-  Recorder* recorder = nullptr;  // sees every key poll's result (--record); may be null
+  PollWatcher* recorder = nullptr;  // --record; may be null
+  PollWatcher* checker = nullptr;   // a replay's checks; may be null
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -134,16 +157,28 @@ constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c
 std::string upper(std::string_view text);
 
 // --- keyboard --------------------------------------------------------------------
-// Never waits: "" when no key is waiting, else one key (1 byte, or NUL + scan code).
-// Shows the screen to the front end first.
+// "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
+// screen to the front end first; a poll after one that found nothing may sleep a
+// little waiting for the user, never for the script.
 std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
-// Fills the keyboard buffer from the front end, showing the screen first; ends the
-// program when the front end says no key will ever come again and none is waiting.
-void collect_keys(Machine& m, bool idle);
-// One pass of the match loop begins: an interactive front end holds its pace here.
+// Fills the keyboard buffer for one poll: the script's next step while it lasts, else
+// the user's keys; then the key source's. Ends the program when the user has gone, or,
+// for a front end without a user, when the script is used up and no key came.
+void collect_keys(Machine& m);
+// One pass of the match loop begins: held to the pace where a user watches.
 void pace(Machine& m);
+
+// A fingerprint of what a replay must reproduce: the generator's state and a hash of
+// the screen (the cells and cursor, or in graphics mode the screen memory, the two
+// adapter registers, the printed characters and the cursor).
+struct StateCheck {
+  std::uint32_t seed = 0;
+  std::uint32_t screen = 0;
+  bool operator==(const StateCheck&) const = default;
+};
+StateCheck state_check(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;

@@ -157,6 +157,7 @@ Options parse_options(const std::vector<std::string>& args) {
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
       o.keys = std::move(r.keys) + o.keys;
+      o.replay_checks = std::move(r.checks);
     } catch (const RecordingError& e) {
       throw OptionsError(e.what());
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/recording.hpp"
+
 namespace platform {
 
 enum class FrontendKind { automatic, window, terminal, headless };
@@ -21,6 +23,7 @@ struct Options {
   std::string data_dir;
   std::string record;  // --record: the file the session is recorded to, or ""
   std::string replay;  // --replay: the recording played back, or ""
+  std::vector<LineCheck> replay_checks;  // the checks of that recording
   std::string command_line;  // the non-option words joined by single blanks
   int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
   int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard
@@ -36,8 +39,8 @@ class OptionsError : public std::runtime_error {
 
 // Throws OptionsError with a one-line message for a bad option. --keys-file and
 // --replay are read here, so a missing file is reported before the program starts;
-// a replay sets the seed and the command line from the recording and puts its keys
-// before those of --keys.
+// a replay sets the seed and the command line from the recording, puts its keys
+// before those of --keys and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();

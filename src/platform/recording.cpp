@@ -4,9 +4,10 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <utility>
 
+#include "platform/errors.hpp"
 #include "platform/key_script.hpp"
-#include "platform/machine.hpp"
 
 namespace platform {
 namespace {
@@ -74,7 +75,44 @@ std::string parse_command_line(std::string_view line) {
   return out;
 }
 
+// The number of key polls a key line stands for.
+std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
+  std::uint64_t polls = 0;
+  for (const ScriptStep& step : steps) polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  return polls;
+}
+
+// Reads exactly `digits` hex digits from the front of `text`.
+bool take_hex(std::string_view& text, std::size_t digits, std::uint32_t& value) {
+  if (text.size() < digits) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + digits, value, 16);
+  if (ec != std::errc{} || end != text.data() + digits) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+bool take(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+StateCheck parse_check(std::string_view line, int number) {
+  StateCheck c;
+  if (!take(line, "check seed ") || !take_hex(line, 6, c.seed) || !take(line, " screen ") ||
+      !take_hex(line, 8, c.screen) || !line.empty())
+    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'");
+  return c;
+}
+
 }  // namespace
+
+std::string check_line(const StateCheck& state) {
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "check seed %06X screen %08X",
+                                   static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
+  return std::string(text, static_cast<std::size_t>(length));
+}
 
 std::string recording_start(std::uint32_t seed, std::string_view command_line) {
   return std::string(recording_header) + "\nseed " + std::to_string(seed) + "\ncommand-line " +
@@ -84,22 +122,27 @@ std::string recording_start(std::uint32_t seed, std::string_view command_line) {
 Recording parse_recording(std::string_view text) {
   Recording r;
   std::string_view line;
-  if (!next_line(text, line) || line != recording_header)
+  if (!next_line(text, line) || (line != recording_header && line != recording_header_unchecked))
     fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
+  const bool checked = line == recording_header;
   if (!next_line(text, line)) fail(2, "the recording ends before its seed");
   r.seed = parse_seed(line);
   if (!next_line(text, line)) fail(3, "the recording ends before its command line");
   r.command_line = parse_command_line(line);
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines joined are the script.
+  std::uint64_t polls = 0;
   for (int number = 4; next_line(text, line); ++number) {
     try {
-      parse_key_script(line);
+      polls += polls_of(parse_key_script(line));
     } catch (const KeyScriptError& e) {
       fail(number, e.what());
     }
     r.keys += line;
     r.keys += '\n';
+    if (!checked || !next_line(text, line)) continue;
+    r.checks.push_back({polls, number, parse_check(line, number + 1)});
+    ++number;
   }
   return r;
 }
@@ -152,31 +195,61 @@ void Recorder::write_idle() {
   }
 }
 
-void Recorder::write_key(std::string_view key) {
+void Recorder::end_line(const Machine& m) {
+  write("\n" + check_line(state_check(m)) + "\n");
+  line_length_ = 0;
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+void Recorder::write_key(const Machine& m, std::string_view key) {
   // Keys that come with no empty poll between them share a line, up to a width.
-  if (empty_polls_ > 0 || line_length_ >= max_line_length) {
-    if (line_length_ > 0) write("\n");
-    line_length_ = 0;
-    write_idle();
-  }
+  if (line_length_ >= max_line_length) end_line(m);
+  if (line_length_ == 0) write_idle();
   const std::string token = key_token(key);
   write(token);
   line_length_ += token.size();
   if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
 }
 
-bool Recorder::finish() {
+bool Recorder::finish(const Machine& m) {
   if (file_ == nullptr) return !failed_;
-  if (empty_polls_ > 0) {
-    if (line_length_ > 0) write("\n");
-    write_idle();
-    write("\n");
-  } else if (line_length_ > 0) {
-    write("\n");
+  if (line_length_ > 0 || empty_polls_ > 0) {
+    write_idle();  // a last line of empty polls alone
+    end_line(m);
   }
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;
+}
+
+ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
+    : path_(std::move(path)), checks_(std::move(checks)) {}
+
+bool ReplayChecker::agrees(const Machine& m) {
+  const LineCheck& c = checks_[next_++];
+  const StateCheck now = state_check(m);
+  if (now == c.state) return true;
+  const std::size_t word = std::string_view("check ").size();
+  divergence_ = path_ + " line " + std::to_string(c.line) +
+                ": the replay differs from the recording after the keys of this line (recorded " +
+                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) + ")";
+  return false;
+}
+
+bool ReplayChecker::due() const { return next_ < checks_.size() && checks_[next_].polls == polls_; }
+
+void ReplayChecker::poll(const Machine& m, std::string_view) {
+  while (due())
+    if (!agrees(m)) throw ProgramEnd{1};
+  ++polls_;
+}
+
+void ReplayChecker::finish(const Machine& m, bool user_left) {
+  while (divergence_.empty() && due()) agrees(m);
+  if (divergence_.empty() && next_ < checks_.size() && !user_left) {
+    divergence_ = path_ + " line " + std::to_string(checks_[next_].line) +
+                  ": the replay ended before the keys of this line were played";
+  }
 }
 
 }  // namespace platform

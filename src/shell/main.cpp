@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "computer/frontend_adapter.hpp"
+#include "computer/computer_keys.hpp"
 #include "platform/frontends/headless.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
@@ -22,8 +22,7 @@
 
 namespace {
 
-std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
-                                                  std::vector<platform::ScriptStep> script) {
+std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o) {
   using platform::FrontendKind;
   FrontendKind kind = o.frontend;
   if (kind == FrontendKind::automatic) {
@@ -36,21 +35,21 @@ std::unique_ptr<platform::Frontend> make_frontend(const platform::Options& o,
   if (kind == FrontendKind::window) {
     if (o.frontend == FrontendKind::automatic) {
       try {
-        return platform::make_window_frontend(o, script);
+        return platform::make_window_frontend(o);
       } catch (const std::exception&) {
         kind = FrontendKind::terminal;  // no window after all: the terminal will do
       }
     } else {
-      return platform::make_window_frontend(o, std::move(script));
+      return platform::make_window_frontend(o);
     }
   }
 #endif
 #ifdef IRONPIT_HAVE_TERMINAL
-  if (kind == FrontendKind::terminal) return platform::make_terminal_frontend(o, std::move(script));
+  if (kind == FrontendKind::terminal) return platform::make_terminal_frontend(o);
 #endif
   if (kind != FrontendKind::headless)
     throw std::runtime_error("this build has no such front end; try --headless");
-  return std::make_unique<platform::HeadlessFrontend>(std::move(script), true);
+  return std::make_unique<platform::HeadlessFrontend>(true);
 }
 
 }  // namespace
@@ -89,30 +88,39 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Frontend> frontend;
   try {
-    frontend = make_frontend(options, std::move(script));
+    frontend = make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
   }
 
-  // The computer types into the same keyboard; headless, its clock counts polls, so a
-  // seeded run repeats exactly.
-  std::unique_ptr<computer::ComputerFrontend> with_computer;
+  // The computer types into the same keyboard; with no user (headless) its clock counts
+  // polls, so a seeded run repeats exactly.
+  std::unique_ptr<computer::ComputerKeys> computer_keys;
   if (options.computer != 0) {
     const std::uint32_t seed = options.seed ? *options.seed : shell::time_of_day_seed();
-    const bool headless = options.frontend == platform::FrontendKind::headless;
-    with_computer = std::make_unique<computer::ComputerFrontend>(
-        *frontend, computer::seat_players(options.computer, options.level, seed), headless ? 50 : 0);
+    computer_keys = std::make_unique<computer::ComputerKeys>(
+        computer::seat_players(options.computer, options.level, seed), frontend->takes_user_keys() ? 0 : 50);
   }
 
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
   machine->data_dir = options.data_dir;
-  machine->frontend = with_computer ? static_cast<platform::Frontend*>(with_computer.get()) : frontend.get();
+  machine->frontend = frontend.get();
+  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->pacer = platform::Pacer(options.pace);
+  machine->key_source = computer_keys.get();
   machine->recorder = recorder.get();
+  platform::ReplayChecker checker(options.replay, std::move(options.replay_checks));
+  machine->checker = &checker;
   int exit_code = shell::run_program(*machine, options.seed);
-  const bool recorded = !recorder || recorder->finish();
+  const bool recorded = !recorder || recorder->finish(*machine);
+  checker.finish(*machine, frontend->closed());
   frontend->finish(*machine, exit_code);
+  if (!checker.divergence().empty()) {
+    std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
+    exit_code = 1;
+  }
   if (!recorded) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n",
                  recorder->path().c_str());

@@ -12,7 +12,7 @@
 int main() {
   try {
     platform::Options options;
-    auto frontend = platform::make_terminal_frontend(options, {});
+    auto frontend = platform::make_terminal_frontend(options);
     platform::Machine m;
     m.frontend = frontend.get();
     platform::screen_graphics(m);

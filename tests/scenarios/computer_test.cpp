@@ -9,7 +9,9 @@
 #include <set>
 
 #include "../unit/program_runner.hpp"
-#include "computer/frontend_adapter.hpp"
+#include "computer/computer_keys.hpp"
+#include "platform/frontend.hpp"
+#include "platform/key_script.hpp"
 #include "platform/options.hpp"
 #include "shell/game_flow.hpp"
 
@@ -25,9 +27,9 @@ fs::path temp_file(const std::string& name) {
 }
 
 // Seats the computers itself, so that every key is known with its player, its time and
-// the screen it was typed at. The first poll presses Enter for the main menu; after
-// `polls` polls the input closes and the program ends.
-class Seats : public platform::Frontend {
+// the screen it was typed at. A script presses Enter for the main menu; after `polls`
+// polls the user "goes" and the program ends.
+class Seats : public platform::KeySource, public platform::Frontend {
  public:
   struct Typed {
     int player;
@@ -39,24 +41,21 @@ class Seats : public platform::Frontend {
   Seats(computer::Level level, long polls) : polls_left_(polls) {
     for (int p = 1; p <= 2; ++p) players_.emplace_back(p, level, 77);
   }
-  void present(const platform::Machine& m) override { machine_ = &m; }
-  void collect_keys(platform::Keyboard& keyboard, bool) override {
+  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
     --polls_left_;
-    if (first_) {
-      keyboard.push("\r");
-      first_ = false;
-      return;
-    }
     const long ms = 50 * ++polls_;
     for (computer::Player& p : players_) {
       if (!keyboard.empty()) break;
-      const char key = p.think(machine_->text, {ms, polls_});
+      const char key = p.think(m.text, {ms, polls_});
       if (key == 0) continue;
       keyboard.push(std::string_view(&key, 1));
-      typed.push_back({p.number(), key, ms, computer::classify(machine_->text)});
+      typed.push_back({p.number(), key, ms, computer::classify(m.text)});
     }
   }
-  bool input_closed() const override { return polls_left_ <= 0; }
+  void present(const platform::Machine&) override {}
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(platform::Keyboard&) override {}
+  bool closed() const override { return polls_left_ <= 0; }
   void beep() override {}
   void finish(const platform::Machine&, int) override {}
 
@@ -65,9 +64,7 @@ class Seats : public platform::Frontend {
 
  private:
   std::vector<computer::Player> players_;
-  const platform::Machine* machine_ = nullptr;
   long polls_left_, polls_ = 0;
-  bool first_ = true;
 };
 
 std::set<char> own_match_keys(int player) {
@@ -78,19 +75,17 @@ std::set<char> own_match_keys(int player) {
 }  // namespace
 
 TEST(ComputerPlayer, IncludesNothingButTheScreenTypes) {
-  // The player may include the standard library, its own folder and the machine's
-  // screen types; the adapter besides may include the front-end boundary.
+  // The player and its key source may include the standard library, their own folder
+  // and the machine's types, no game header.
   const std::regex include(R"(#include\s+"([^"]+)\")");
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(IRONPIT_TEST_DIR) / ".." / "src" / "computer")) {
     const std::string name = entry.path().filename().string();
-    const bool adapter = name.rfind("frontend_adapter", 0) == 0;
     const std::string text = read_text_file(entry.path());
     ++files;
     for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
       const std::string header = (*it)[1];
-      const bool allowed = header.rfind("computer/", 0) == 0 || header == "platform/machine.hpp" ||
-                           (adapter && header == "platform/frontend.hpp");
+      const bool allowed = header.rfind("computer/", 0) == 0 || header == "platform/machine.hpp";
       EXPECT_TRUE(allowed) << name << " includes " << header;
     }
   }
@@ -103,6 +98,8 @@ TEST_P(ComputerSession, TypesOnlyItsOwnKeysInAMatchAndNoFasterThanItsPace) {
   Seats seats(GetParam(), 40'000);
   auto m = std::make_unique<platform::Machine>();
   m->frontend = &seats;
+  m->key_source = &seats;
+  m->script = platform::ScriptPlayer(platform::parse_key_script("{enter}"));
   m->command_line = "zoom";
   shell::run_program(*m, 5);
 

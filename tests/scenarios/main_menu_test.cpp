@@ -97,7 +97,8 @@ TEST(MainMenu, EveryPageReturnsToAFreshMenuOnTheFirstEntry) {
 }
 
 TEST(MainMenu, ExitShowsTheMessageOnAClearedScreenAndEndsWithCodeZero) {
-  for (const char* keys : {"8{enter}more keys", "2222{enter}", "22{enter}{esc}W{enter}"}) {
+  // Each script holds keys past the exit, which the exit leaves unread.
+  for (const char* keys : {"8{enter}more keys", "2222{enter}x", "22{enter}{esc}W{enter}x"}) {
     MenuRun run = run_menu(keys);
     ScriptedMachine& s = *run.s;
     ASSERT_FALSE(run.returned) << keys;
@@ -107,7 +108,7 @@ TEST(MainMenu, ExitShowsTheMessageOnAClearedScreenAndEndsWithCodeZero) {
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.attribute(r, c), 0x07) << keys << r << "," << c;
     // Ended by the exit itself, not by running out of keys.
-    EXPECT_FALSE(s.frontend.input_closed()) << keys;
+    EXPECT_FALSE(s.m().script.done()) << keys;
   }
 }
 

@@ -1,7 +1,7 @@
-// The replay corpus: every recording in tests/replays/ is played headless and its last
-// screen compared with the dump kept beside it; plus recording and replaying the real
-// program end to end. Update the dumps after an intended change with
-// tests/replays/update.sh.
+// The replay corpus: every recording in tests/replays/ is played headless, checked at
+// every key line, and its last screen compared with the dump kept beside it; plus
+// recording and replaying the real program end to end. Remake the recordings and dumps
+// after an intended change with tests/replays/update.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,11 +102,47 @@ TEST(ReplayCorpus, EveryRecordingEndsOnItsExpectedScreen) {
     expected_dump.replace_extension(".dump");
     ASSERT_TRUE(fs::exists(expected_dump))
         << expected_dump << " is missing; make it with tests/replays/update.sh";
+    EXPECT_EQ(read_text_file(rec).rfind("ironpitbrawler recording 2\n", 0), 0u)
+        << "without checks after its key lines; remake it with tests/replays/update.sh";
     const Played p = play({"--replay=" + rec.string()});
     EXPECT_EQ(p.run.exit_code, 0) << p.run.err;
     const std::string diff = first_difference(read_text_file(expected_dump), p.dump);
     EXPECT_TRUE(diff.empty()) << rec.filename().string() << " diverges: " << diff
                               << "\n(if the change is intended: tests/replays/update.sh)";
+  }
+}
+
+TEST(ReplayCorpus, AReplayThatDivergesNamesTheFirstLineThatDiffers) {
+  const fs::path source = fs::path(IRONPIT_TEST_DIR) / "replays" / "full_match.rec";
+  std::vector<std::string> lines = lines_of(read_text_file(source));
+  ASSERT_GT(lines.size(), 17u);
+  ASSERT_EQ(lines[11], "{idle:1}8") << "the corpus changed: pick another key line to edit";
+  ASSERT_EQ(lines[16].rfind("check ", 0), 0u);
+  const struct {
+    const char* edit;
+    std::size_t line;  // 1-based
+    std::string text;
+    int named;  // the line the report must name
+  } cases[] = {
+      {"player two steps down instead of up", 12, "{idle:1}2", 12},
+      {"a check alone changed", 17, lines[16].substr(0, lines[16].size() - 1) + (lines[16].back() == '0' ? '1' : '0'), 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    std::vector<std::string> edited = lines;
+    edited[c.line - 1] = c.text;
+    const fs::path copy = temp_file("edited.rec");
+    {
+      std::ofstream out(copy);
+      for (const std::string& line : edited) out << line << '\n';
+    }
+    const Played p = play({"--replay=" + copy.string()});
+    fs::remove(copy);
+    EXPECT_EQ(p.run.exit_code, 1);
+    EXPECT_NE(p.run.err.find("ironpitbrawler: " + copy.string() + " line " + std::to_string(c.named) +
+                             ": the replay differs from the recording after the keys of this line"),
+              std::string::npos)
+        << p.run.err;
   }
 }
 
@@ -120,7 +156,7 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
             "--record=" + rec.string(), "zoom"});
   ASSERT_EQ(original.run.exit_code, 0) << original.run.err;
   const std::string recorded = read_text_file(rec);
-  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 1\nseed ", 0), 0u) << recorded;
+  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 2\nseed ", 0), 0u) << recorded;
   EXPECT_NE(recorded.find("\ncommand-line \"zoom\"\n"), std::string::npos) << recorded;
 
   const Played replayed = play({"--replay=" + rec.string(), "--record=" + again.string()});

@@ -23,7 +23,8 @@ class Monkey : public platform::Frontend {
  public:
   Monkey(std::uint32_t seed, int keys, const GameState& g) : rng_(seed), keys_left_(keys), g_(g) {}
   void present(const platform::Machine&) override {}
-  void collect_keys(platform::Keyboard& kb, bool) override {
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(platform::Keyboard& kb) override {
     if (keys_left_ <= 0) {
       closed_ = true;
       return;
@@ -54,7 +55,7 @@ class Monkey : public platform::Frontend {
       kb.push(other_keys[pick(static_cast<int>(std::size(other_keys)))]);
     }
   }
-  bool input_closed() const override { return closed_; }
+  bool closed() const override { return closed_; }
   void beep() override {}
   void finish(const platform::Machine&, int) override {}
 

@@ -15,8 +15,8 @@
 namespace testing_support {
 
 struct ScriptedMachine {
-  explicit ScriptedMachine(std::string_view script = {})
-      : frontend(platform::parse_key_script(script)) {
+  explicit ScriptedMachine(std::string_view script = {}) {
+    machine->script = platform::ScriptPlayer(platform::parse_key_script(script));
     machine->frontend = &frontend;
   }
   platform::HeadlessFrontend frontend;

@@ -23,6 +23,10 @@ std::string header(const std::string& rest) {
   return "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom\"\n" + rest;
 }
 
+std::string checked_header(const std::string& rest) {
+  return "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom\"\n" + rest;
+}
+
 }  // namespace
 
 TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
@@ -31,6 +35,8 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   Recorder recorder(path.string());
   recorder.start(42, "zoom ");
   sm.m().recorder = &recorder;
+  // The screen stays blank and the generator untouched: every check is the same.
+  const std::string check = platform::check_line(platform::state_check(sm.m())) + "\n";
   int polls = 0;
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) {
@@ -38,20 +44,28 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
       // Each key is on disk as soon as it is polled; the empty polls wait for a key.
       if (++polls == 4) {
         EXPECT_EQ(testing_support::read_text_file(path),
-                  "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
+                  "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
       }
     }
   }));
-  ASSERT_TRUE(recorder.finish());
+  ASSERT_TRUE(recorder.finish(sm.m()));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  EXPECT_EQ(text,
-            "ironpitbrawler recording 1\nseed 42\ncommand-line \"zoom \"\n"
-            "{idle:2}a{up}\n{idle:1}{code:32}{{{enter}\n{idle:4}\n");
+  EXPECT_EQ(text, "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom \"\n"
+                  "{idle:2}a{up}\n" + check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
   const platform::Recording r = parse_recording(text);
   EXPECT_EQ(r.seed, 42u);
   EXPECT_EQ(r.command_line, "zoom ");
+  // Each check sits at the poll after its line's last one; the last at the session's end.
+  ASSERT_EQ(r.checks.size(), 3u);
+  const std::uint64_t check_polls[] = {4, 8, 12};
+  const int check_lines[] = {4, 6, 8};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.checks[i].polls, check_polls[i]) << i;
+    EXPECT_EQ(r.checks[i].line, check_lines[i]) << i;
+    EXPECT_EQ(r.checks[i].state, platform::state_check(sm.m())) << i;
+  }
   const auto steps = platform::parse_key_script(r.keys);
   const auto expected = platform::parse_key_script("{idle:2}a{up}{idle} {{{enter}{idle:4}");
   ASSERT_EQ(steps.size(), expected.size());
@@ -84,7 +98,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
     std::string message;
   } cases[] = {
       {"", "line 1: not a recording"},
-      {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
       {"ironpitbrawler recording 1\nseed -1\ncommand-line \"\"\n", "line 2: the seed must be"},
@@ -99,6 +113,11 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {header("ab\n{bogus}\n"), "line 5: unknown key script token {bogus}"},
       {header("{idle:100000001}\n"), "line 4: bad number"},
       {header("{idle:3\nd}\n"), "line 4: unclosed {"},
+      {checked_header("ab\ncd\n"), "line 5: expected the check of the keys above"},
+      {checked_header("ab\ncheck seed 00002A screen 0000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 1000000 screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
   };
   for (const auto& c : cases) {
     try {
@@ -134,11 +153,93 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   const auto path = temp_file("burst.rec");
   Recorder recorder(path.string());
   recorder.start(1, "");
-  for (int i = 0; i < 100; ++i) recorder.poll("x");
-  recorder.poll({});
-  ASSERT_TRUE(recorder.finish());
+  const auto m = std::make_unique<platform::Machine>();
+  for (int i = 0; i < 100; ++i) recorder.poll(*m, "x");
+  recorder.poll(*m, {});
+  ASSERT_TRUE(recorder.finish(*m));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  EXPECT_EQ(text, "ironpitbrawler recording 1\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
-                      "\n" + std::string(28, 'x') + "\n{idle:1}\n");
+  const std::string check = platform::check_line(platform::state_check(*m)) + "\n";
+  EXPECT_EQ(text, "ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+                      "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
+}
+
+TEST(Recording, ChecksReadBackAsWritten) {
+  EXPECT_EQ(platform::check_line({0x2A, 0xDEADBEEF}), "check seed 00002A screen DEADBEEF");
+  const auto r = parse_recording(checked_header("d\n" + platform::check_line({0xFFFFFF, 7}) +
+                                                "\n{idle:3}\ncheck seed abcdef screen 0000beef\n"));
+  ASSERT_EQ(r.checks.size(), 2u);
+  EXPECT_EQ(r.checks[0].state, (platform::StateCheck{0xFFFFFF, 7}));
+  EXPECT_EQ(r.checks[1].state, (platform::StateCheck{0xABCDEF, 0xBEEF}));
+  EXPECT_EQ(r.checks[1].polls, 4u);
+  EXPECT_EQ(r.keys, "d\n{idle:3}\n");
+  // A session cut off while its last line was written still plays.
+  EXPECT_EQ(parse_recording(checked_header("d\n" + platform::check_line({1, 2}) + "\nef\n")).checks.size(), 1u);
+}
+
+TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
+  const auto base = std::make_unique<platform::Machine>();
+  const platform::StateCheck blank = platform::state_check(*base);
+  const struct {
+    const char* change;
+    void (*apply)(platform::Machine&);
+  } cases[] = {
+      {"a draw", [](platform::Machine& m) { platform::rnd(m); }},
+      {"a glyph", [](platform::Machine& m) { m.text.at(25, 80).glyph = 'x'; }},
+      {"an attribute", [](platform::Machine& m) { m.text.at(1, 1).attribute = 0x17; }},
+      {"the cursor", [](platform::Machine& m) { platform::locate(m, 2, 1); }},
+      {"graphics mode", [](platform::Machine& m) { m.mode = platform::ScreenMode::graphics; }},
+  };
+  for (const auto& c : cases) {
+    auto m = std::make_unique<platform::Machine>();
+    c.apply(*m);
+    EXPECT_NE(platform::state_check(*m), blank) << c.change;
+  }
+  auto graphics = std::make_unique<platform::Machine>();
+  graphics->mode = platform::ScreenMode::graphics;
+  const platform::StateCheck before = platform::state_check(*graphics);
+  graphics->text.at(1, 1).glyph = 'x';  // the text cells are not shown in graphics mode
+  EXPECT_EQ(platform::state_check(*graphics), before);
+  graphics->graphics.memory[0x3FFF] = 1;
+  EXPECT_NE(platform::state_check(*graphics), before);
+}
+
+TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
+  auto m = std::make_unique<platform::Machine>();
+  const platform::StateCheck blank = platform::state_check(*m);
+  platform::StateCheck other = blank;
+  other.seed ^= 1;
+  // Checks at polls 1 and 3 (lines 4 and 6), and one at the end (line 8).
+  auto checker = [&](platform::StateCheck second) {
+    return platform::ReplayChecker("s.rec", {{1, 4, blank}, {3, 6, second}, {5, 8, blank}});
+  };
+  platform::ReplayChecker agreeing = checker(blank);
+  for (int i = 0; i < 5; ++i) agreeing.poll(*m, {});
+  agreeing.finish(*m, false);
+  EXPECT_EQ(agreeing.divergence(), "");
+
+  platform::ReplayChecker differing = checker(other);
+  int polls = 0;
+  try {
+    for (; polls < 5; ++polls) differing.poll(*m, {});
+    ADD_FAILURE() << "the replay went on past a differing check";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 1);
+  }
+  EXPECT_EQ(polls, 3) << "stopped at the poll the check belongs to";
+  EXPECT_EQ(differing.divergence().rfind("s.rec line 6: the replay differs from the recording", 0), 0u)
+      << differing.divergence();
+  EXPECT_NE(differing.divergence().find("(recorded " + platform::check_line(other).substr(6) +
+                                        ", replayed " + platform::check_line(blank).substr(6) + ")"),
+            std::string::npos)
+      << differing.divergence();
+
+  // Ending before a check: a divergence, unless the user left.
+  for (const bool user_left : {false, true}) {
+    platform::ReplayChecker short_replay = checker(blank);
+    for (int i = 0; i < 2; ++i) short_replay.poll(*m, {});
+    short_replay.finish(*m, user_left);
+    EXPECT_EQ(short_replay.divergence(),
+              user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
+  }
 }

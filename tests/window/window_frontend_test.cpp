@@ -32,12 +32,13 @@ struct WindowTest : ::testing::Test {
   bool open(std::vector<std::string> args, std::string_view script = {}) {
     window.reset();
     try {
-      window = std::make_unique<WindowFrontend>(window_settings(args), parse_key_script(script), 0);
+      window = std::make_unique<WindowFrontend>(window_settings(args));
     } catch (const std::runtime_error& e) {
       error = e.what();
       return false;
     }
     m->frontend = window.get();
+    m->script = ScriptPlayer(parse_key_script(script));
     return true;
   }
   std::string error;
@@ -59,9 +60,10 @@ struct WindowTest : ::testing::Test {
     std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
     SDL_PushEvent(&e);
   }
-  // The keys one poll brings, in the script notation.
+  // The keys the window hands over after reading its events, in the script notation.
   std::string poll_keys() {
-    window->collect_keys(m->keyboard, false);
+    window->wait_for_input({});
+    window->take_keys(m->keyboard);
     std::string keys;
     for (Key k; m->keyboard.pop(k);) keys += key_script_token(k.view());
     return keys;
@@ -176,18 +178,15 @@ TEST_F(WindowTest, BringsKeysAsThePcGivesThem) {
 TEST_F(WindowTest, KeyRepeatFillsTheFifteenKeyBuffer) {
   key_down(SDLK_RIGHT);
   for (int i = 0; i < 30; ++i) key_down(SDLK_RIGHT, KMOD_NONE, true);
-  window->collect_keys(m->keyboard, false);
+  collect_keys(*m);
   EXPECT_EQ(m->keyboard.count, Keyboard::capacity);
 }
 
 TEST_F(WindowTest, ScriptKeysComeBeforeTheUsers) {
   ASSERT_TRUE(open({"--scale=1"}, "x{idle}y")) << error;
   text("a");
-  EXPECT_EQ(poll_keys(), "x");
-  EXPECT_EQ(poll_keys(), "");
-  EXPECT_EQ(poll_keys(), "y");
-  EXPECT_EQ(poll_keys(), "a");
-  EXPECT_FALSE(window->input_closed()) << "a used-up script leaves the keyboard to the user";
+  for (const char* key : {"x", "", "y", "a", ""}) EXPECT_EQ(inkey(*m), key);
+  EXPECT_FALSE(window->closed()) << "a used-up script leaves the keyboard to the user";
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
@@ -200,7 +199,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 0);
   }
-  EXPECT_TRUE(window->input_closed());
+  EXPECT_TRUE(window->closed());
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndIsNoKey) {
@@ -272,7 +271,7 @@ TEST(WindowDisplay, NoDisplayMeansNoWindow) {
     unsetenv(n);
   }
   EXPECT_FALSE(window_display_available());
-  EXPECT_THROW(make_window_frontend(Options{}, {}), std::runtime_error);
+  EXPECT_THROW(make_window_frontend(Options{}), std::runtime_error);
   for (const auto& [n, v] : saved) setenv(n, v.c_str(), 1);
 }
 

@@ -1,18 +1,11 @@
+// The headless front end: beeps as BEL bytes, the last screen echoed at the end.
 #include "platform/frontends/headless.hpp"
 
 #include <cstdio>
-#include <utility>
 
 #include "platform/screen_dump.hpp"
 
 namespace platform {
-
-HeadlessFrontend::HeadlessFrontend(std::vector<ScriptStep> script, bool echo)
-    : script_(std::move(script)), echo_(echo) {}
-
-void HeadlessFrontend::collect_keys(Keyboard& keyboard, bool) {
-  if (!script_.step(keyboard)) closed_ = true;
-}
 
 void HeadlessFrontend::beep() {
   ++beeps_;
@@ -21,11 +14,10 @@ void HeadlessFrontend::beep() {
 }
 
 void HeadlessFrontend::finish(const Machine& m, int) {
-  if (echo_) {
-    const std::string echo = screen_echo(m);
-    std::fwrite(echo.data(), 1, echo.size(), stdout);
-    std::fflush(stdout);
-  }
+  if (!echo_) return;
+  const std::string echo = screen_echo(m);
+  std::fwrite(echo.data(), 1, echo.size(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace platform

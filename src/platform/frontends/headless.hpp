@@ -1,33 +1,28 @@
-// [x] key scripts  [x] screen dump  [x] beeps as BEL on stderr  [x] last-screen echo
-// [ ] pacing (never paced)  [ ] real display
-// The headless front end: keys only from a script, nothing shown while running.
+// [x] screen dump  [x] beeps as BEL on stderr  [x] last-screen echo
+// [ ] user keys (the script is all)  [ ] pacing (never paced)  [ ] real display
+// The headless front end: no user and nothing shown while running.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/frontend.hpp"
-#include "platform/key_script.hpp"
 
 namespace platform {
 
 class HeadlessFrontend : public Frontend {
  public:
   // echo: whether finish() writes the last screen's used rows to standard output.
-  explicit HeadlessFrontend(std::vector<ScriptStep> script, bool echo = false);
+  explicit HeadlessFrontend(bool echo = false) : echo_(echo) {}
 
   void present(const Machine&) override {}
-  void collect_keys(Keyboard& keyboard, bool idle) override;
-  bool input_closed() const override { return closed_; }
+  void wait_for_input(Clock::time_point) override {}
+  void take_keys(Keyboard&) override {}
+  bool takes_user_keys() const override { return false; }
   void beep() override;
   void finish(const Machine& m, int exit_code) override;
 
   int beeps() const { return beeps_; }
 
  private:
-  ScriptPlayer script_;
   bool echo_;
-  bool closed_ = false;
   int beeps_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // [x] 16 colours: direct RGB, 256, 16, 8 + bold  [x] blink in software
 // [x] code page 437 glyphs (ASCII stand-ins without UTF-8)  [x] PC keys, Escape at once
-// [x] pacing, sleeping polls  [x] resize, too-small message  [x] restore on every exit
+// [x] sleeping polls  [x] resize, too-small message  [x] restore on every exit
 // [x] graphics screen in half blocks  [x] last-screen echo  [ ] sound (BEL only)
 // The terminal front end: draws only the cells that changed since the last poll.
 #define NCURSES_WIDECHAR 1
@@ -54,7 +54,7 @@ struct Drawn {
   bool operator==(const Drawn&) const = default;
 };
 
-// Keys read while the game was not polling (during the pace), in typing order.
+// Keys read and not yet taken by a poll, in typing order.
 class PendingKeys {
  public:
   void push(const std::string& key) {
@@ -68,18 +68,12 @@ class PendingKeys {
     for (; count_ > 0; --count_, first_ = (first_ + 1) % keys_.size())
       keyboard.push(keys_[first_].view());  // the PC drops keys typed into a full buffer
   }
-  bool empty() const { return count_ == 0; }
 
  private:
   std::array<Key, 64> keys_{};
   std::size_t first_ = 0;
   std::size_t count_ = 0;
 };
-
-int ms_until(Clock::time_point t) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 1000));
-}
 
 std::string capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
@@ -111,9 +105,8 @@ std::string choose_terminal_type(const std::string& term) {
 
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend(const Options& options, std::vector<ScriptStep> script,
-                   const std::string& terminal_type, bool utf8)
-      : script_(std::move(script)), pace_(options.pace), utf8_(utf8),
+  TerminalFrontend(const std::string& terminal_type, bool utf8)
+      : utf8_(utf8),
         naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
     save_terminal(STDIN_FILENO);
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
@@ -142,7 +135,7 @@ class TerminalFrontend final : public Frontend {
           if (const int pair = scheme_.pair_of(f, b); pair > 0)
             init_extended_pair(pair, scheme_.terminal_colour(f), scheme_.terminal_colour(b));
     }
-    start_ = next_pass_ = Clock::now();
+    start_ = Clock::now();
   }
 
   ~TerminalFrontend() override { close_screen(); }
@@ -172,37 +165,19 @@ class TerminalFrontend final : public Frontend {
     if (changed) refresh();
   }
 
-  void collect_keys(Keyboard& keyboard, bool idle) override {
-    read_input(0, true);
-    if (idle && !closed_ && pending_.empty() && script_.done()) read_input(idle_wait(), true);
-    if (closed_) {
-      keyboard = Keyboard{};  // a break ends the program at once, typed keys or not
-      return;
-    }
-    if (!script_.done()) {
-      script_.step(keyboard);  // the user's keys wait behind the script's
-      return;
-    }
-    pending_.move_to(keyboard);
+  // Returns at the next blink toggle too, so that the poll after it shows the blink.
+  void wait_for_input(Clock::time_point deadline) override {
+    read_input(std::min(ms_until(deadline, idle_wait_ms), idle_wait()), true);
   }
 
-  bool input_closed() const override { return closed_; }
+  void take_keys(Keyboard& keyboard) override { pending_.move_to(keyboard); }
 
-  void pace() override {
-    if (pace_ <= 0) {
-      read_input(0, true);
-      return;
-    }
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / pace_));
-    next_pass_ += period;
-    if (next_pass_ < Clock::now() - period) next_pass_ = Clock::now();  // no rush to catch up
-    while (!closed_ && Clock::now() < next_pass_) read_input(ms_until(next_pass_), true);
-  }
+  bool closed() const override { return closed_; }
 
   void beep() override {
     ::beep();
     const auto end = Clock::now() + std::chrono::milliseconds(beep_ms);
-    while (!closed_ && Clock::now() < end) read_input(ms_until(end), true);
+    while (!closed_ && Clock::now() < end) read_input(ms_until(end, 1000), true);
   }
 
   void finish(const Machine& m, int) override {
@@ -428,9 +403,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   SCREEN* screen_ = nullptr;
-  ScriptPlayer script_;
   PendingKeys pending_;
-  int pace_;
   bool utf8_;
   bool naive_;
   ColourScheme scheme_;
@@ -441,7 +414,6 @@ class TerminalFrontend final : public Frontend {
   int cursor_row_ = -1;
   int cursor_col_ = -1;
   Clock::time_point start_;
-  Clock::time_point next_pass_;
   ScreenMode shadow_mode_ = ScreenMode::text;
   std::vector<Drawn> shadow_;
   PictureSize picture_size_;
@@ -452,8 +424,7 @@ class TerminalFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_terminal_frontend(const Options& options,
-                                                 std::vector<ScriptStep> script) {
+std::unique_ptr<Frontend> make_terminal_frontend(const Options&) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("the terminal front end needs a terminal on standard input and output "
                              "(--headless runs without one)");
@@ -462,7 +433,7 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options,
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw std::runtime_error("TERM is not set, so the terminal cannot be used");
   const std::string type = choose_terminal_type(term);
-  return std::make_unique<TerminalFrontend>(options, std::move(script), type, utf8);
+  return std::make_unique<TerminalFrontend>(type, utf8);
 }
 
 }  // namespace platform

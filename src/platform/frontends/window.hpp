@@ -2,10 +2,8 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "platform/frontend.hpp"
-#include "platform/key_script.hpp"
 #include "platform/options.hpp"
 
 namespace platform {
@@ -14,7 +12,6 @@ namespace platform {
 bool window_display_available();
 
 // Throws std::runtime_error with a one-line message when no window can be opened.
-std::unique_ptr<Frontend> make_window_frontend(const Options& options,
-                                               std::vector<ScriptStep> script);
+std::unique_ptr<Frontend> make_window_frontend(const Options& options);
 
 }  // namespace platform

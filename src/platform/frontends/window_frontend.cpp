@@ -1,5 +1,5 @@
 // [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
-// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep  [x] pacing
+// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep
 // [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
 // The window front end (SDL2): the adapter's picture in a resizable desktop window.
 #include "platform/frontends/window_frontend.hpp"
@@ -24,7 +24,7 @@ namespace platform {
 namespace {
 
 constexpr const char* title = "Ironpitbrawler";
-constexpr std::uint32_t idle_wait_ms = 100;  // longest sleep of an idle poll (keys end it at once)
+constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
 constexpr int default_max_scale = 3;
@@ -69,13 +69,11 @@ bool window_display_available() {
   return env_set("SDL_VIDEODRIVER") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<Frontend> make_window_frontend(const Options& options, std::vector<ScriptStep> script) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), std::move(script),
-                                          options.pace);
+std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args));
 }
 
-WindowFrontend::WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace)
-    : settings_(settings), script_(std::move(script)), pace_(pace) {
+WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(settings) {
   pending_.reserve(pending_capacity);
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
@@ -258,37 +256,19 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
   }
 }
 
-void WindowFrontend::collect_keys(Keyboard& keyboard, bool idle) {
-  if (closed_) return;  // a closed window ends the program, script or not
-  if (!script_done_) {
-    if (script_.step(keyboard)) {
-      pump(0);
-      return;
-    }
-    script_done_ = true;
-  }
-  std::uint32_t wait = 0;
-  if (idle && pending_.empty())
-    wait = picture_.blinks() ? std::min(idle_wait_ms, ms_to_next_toggle(now_ms())) : idle_wait_ms;
+// Returns at the next blink toggle too, so that the poll after it shows the blink.
+void WindowFrontend::wait_for_input(Clock::time_point deadline) {
+  if (closed_) return;
+  std::uint32_t wait = static_cast<std::uint32_t>(ms_until(deadline, idle_wait_ms));
+  if (picture_.blinks()) wait = std::min(wait, ms_to_next_toggle(now_ms()));
   pump(wait);
+}
+
+void WindowFrontend::take_keys(Keyboard& keyboard) {
   // Dropped when the buffer is full. Only an extended key holds a NUL: its first byte.
   for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
     keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
   pending_.clear();
-}
-
-void WindowFrontend::pace() {
-  if (pace_ <= 0 || closed_) return;
-  using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::nanoseconds(1'000'000'000 / pace_);
-  auto now = clock::now();
-  if (next_pass_ + period < now) next_pass_ = now;  // fell behind: no rush to catch up
-  while (now < next_pass_ && !closed_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_pass_ - now).count();
-    pump(static_cast<std::uint32_t>(std::max<long long>(1, left)));
-    now = clock::now();
-  }
-  next_pass_ += period;
 }
 
 void WindowFrontend::beep() { beeper_.beep(); }

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,23 +14,22 @@
 #include "platform/frontends/window_beeper.hpp"
 #include "platform/frontends/window_layout.hpp"
 #include "platform/frontends/window_picture.hpp"
-#include "platform/key_script.hpp"
 
 namespace platform {
 
 class WindowFrontend final : public Frontend {
  public:
   // Opens the window (SDL video must be usable). Throws std::runtime_error with a
-  // one-line message when it cannot. pace: match passes per second, 0 = unpaced.
-  WindowFrontend(const WindowSettings& settings, std::vector<ScriptStep> script, int pace);
+  // one-line message when it cannot.
+  explicit WindowFrontend(const WindowSettings& settings);
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
 
   void present(const Machine& m) override;
-  void collect_keys(Keyboard& keyboard, bool idle) override;
-  bool input_closed() const override { return closed_; }
-  void pace() override;
+  void wait_for_input(Clock::time_point deadline) override;
+  void take_keys(Keyboard& keyboard) override;
+  bool closed() const override { return closed_; }
   void beep() override;
   void finish(const Machine& m, int exit_code) override;
 
@@ -56,10 +54,6 @@ class WindowFrontend final : public Frontend {
   std::uint64_t now_ms() const;
 
   WindowSettings settings_;
-  ScriptPlayer script_;
-  bool script_done_ = false;
-  int pace_;
-  std::chrono::steady_clock::time_point next_pass_{};
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

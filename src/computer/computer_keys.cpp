@@ -1,35 +1,23 @@
-// The computer at the keyboard, as a wrapper around the real front end.
-#include "computer/frontend_adapter.hpp"
+// The computer at the keyboard, as the machine's extra key source.
+#include "computer/computer_keys.hpp"
 
 #include <utility>
 
 namespace computer {
 
-ComputerFrontend::ComputerFrontend(platform::Frontend& inner, std::vector<Player> players,
-                                   int ms_per_poll)
-    : inner_(inner), players_(std::move(players)), ms_per_poll_(ms_per_poll) {}
+ComputerKeys::ComputerKeys(std::vector<Player> players, int ms_per_poll)
+    : players_(std::move(players)), ms_per_poll_(ms_per_poll) {}
 
-void ComputerFrontend::present(const platform::Machine& m) {
-  machine_ = &m;
-  inner_.present(m);
-}
-
-void ComputerFrontend::pace() {
-  ++passes_;
-  inner_.pace();
-}
-
-Time ComputerFrontend::now() const {
-  if (ms_per_poll_ > 0) return {polls_ * ms_per_poll_, passes_};
+Time ComputerKeys::now() const {
+  if (ms_per_poll_ > 0) return {polls_ * ms_per_poll_, polls_};
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   return {static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
-          passes_};
+          polls_};
 }
 
-void ComputerFrontend::collect_keys(platform::Keyboard& keyboard, bool idle) {
-  inner_.collect_keys(keyboard, idle);
+void ComputerKeys::poll(const platform::Machine& m, platform::Keyboard& keyboard) {
   ++polls_;
-  if (machine_ == nullptr || machine_->mode != platform::ScreenMode::text) return;
+  if (m.mode != platform::ScreenMode::text) return;
   const Time t = now();
   // Like a person watching the screen, it types only once every key before has been
   // read, so each of its keys lands where it looked. Two computers take turns at
@@ -37,7 +25,7 @@ void ComputerFrontend::collect_keys(platform::Keyboard& keyboard, bool idle) {
   const std::size_t n = players_.size();
   for (std::size_t i = 0; i < n && keyboard.empty(); ++i) {
     Player& p = players_[(i + static_cast<std::size_t>(polls_)) % n];
-    const char key = p.think(machine_->text, t);
+    const char key = p.think(m.text, t);
     if (key != 0) keyboard.push(std::string_view(&key, 1));
   }
 }
