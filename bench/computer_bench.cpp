@@ -22,7 +22,7 @@ namespace {
 using computer::Level;
 
 constexpr int sessions = 100;
-constexpr int matches_per_session = 10;  // 1,000 matches per pairing
+constexpr int matches_per_session = 10;   // 1,000 matches per pairing
 constexpr long polls_per_match = 12'000;  // ten minutes at 20 passes a second: a draw
 
 // Ends the session once a match (or its set-up and shops) runs too long.
@@ -119,7 +119,8 @@ void BM_ComputerThinkPerPass(benchmark::State& state) {
   while (keeper.screens.size() < 20'000) {
     bench::prepare_match(*m, *g, keeper.screens.size() % 2 == 1);
     match::MatchResult result;
-    for (int pass = 0; pass < 6000 && !match::match_pass(*m, *g, result, shell::main_menu); ++pass) {
+    for (int pass = 0; pass < 6000 && !match::match_pass(*m, *g, result, shell::main_menu);
+         ++pass) {
     }
   }
   computer::Player player(1, level, 3);

@@ -2,10 +2,12 @@
 # Builds the Debian package and runs the installed program from outside the source
 # tree. In CI (as root) the package is really installed and removed again; elsewhere
 # it is unpacked into a temporary folder, which the program finds its data from too.
+# Usage: scripts/package-test.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-(cd build && cpack -G DEB >/dev/null)
-deb=$(ls -t build/ironpitbrawler_*.deb | head -n 1)
+build=${1:-build}
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls -t "$build"/ironpitbrawler_*.deb | head -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then

@@ -5,7 +5,7 @@ ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev
-  tmux xvfb xauth clang
+  tmux xvfb xauth clang clang-format
 )
 
 ironpit_install_packages() {

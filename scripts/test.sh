@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds the game and runs every test: once in the normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of each fuzzer
-# and a test of the Debian package.
+# Builds the game and runs every test: in the GCC build with warnings as errors, and
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer; builds everything
+# with clang too and runs its headless tests; then a short run of each fuzzer and a
+# test of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ironpit_install_packages
-for preset in default sanitize; do
+# The layout check, switched on once the tree has been laid out with scripts/format.sh:
+# bash scripts/format.sh --check
+for preset in ci sanitize clang; do
   echo "== $preset build =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
 bash scripts/fuzz-smoke.sh
-bash scripts/package-test.sh
+bash scripts/package-test.sh build-ci

@@ -26,7 +26,9 @@ Square step(Square q, int direction) {
 bool next_to(Square a, Square b) { return std::abs(a.row - b.row) + std::abs(a.col - b.col) == 1; }
 
 // Objects a player standing on them is hidden under.
-bool hides(Thing t) { return t == Thing::snare || t == Thing::trap || t == Thing::warp || t == Thing::wall; }
+bool hides(Thing t) {
+  return t == Thing::snare || t == Thing::trap || t == Thing::warp || t == Thing::wall;
+}
 
 std::size_t at(Square q) { return static_cast<std::size_t>(arena::index(q)); }
 
@@ -86,7 +88,8 @@ char MatchTactics::go(Square to, Time now) {
 char MatchTactics::walker_key(Time now) {
   if (next_to(mine_, theirs_)) return keys_.attack;
   const int rows = theirs_.row - mine_.row, cols = theirs_.col - mine_.col;
-  if (rows != 0 && std::abs(rows) >= std::abs(cols)) return go({mine_.row + (rows > 0 ? 1 : -1), mine_.col}, now);
+  if (rows != 0 && std::abs(rows) >= std::abs(cols))
+    return go({mine_.row + (rows > 0 ? 1 : -1), mine_.col}, now);
   return go({mine_.row, mine_.col + (cols >= 0 ? 1 : -1)}, now);
 }
 
@@ -138,14 +141,16 @@ void MatchTactics::distances_to(const ArenaView& view, const Costs& cost, bool t
   dist.fill(unreachable);
   if (to_warp) {
     for (int i = 0; i < arena::squares; ++i)
-      if (view.things[static_cast<std::size_t>(i)] == Thing::warp) dist[static_cast<std::size_t>(i)] = 0, push(0, i);
+      if (view.things[static_cast<std::size_t>(i)] == Thing::warp)
+        dist[static_cast<std::size_t>(i)] = 0, push(0, i);
   } else {
     bool any = false;
     for (int pass = 0; pass < 2 && !any; ++pass) {
       for (int d = 0; d < 4; ++d) {
         const Square g = step(theirs_, d);
         // The second try takes any square beside the opponent but a wall.
-        if (!(pass == 0 ? good_goal(view, cost, g) : arena::inside(g) && cost[at(g)] < unreachable)) continue;
+        if (!(pass == 0 ? good_goal(view, cost, g) : arena::inside(g) && cost[at(g)] < unreachable))
+          continue;
         dist[at(g)] = 0;
         push(0, arena::index(g));
         any = true;
@@ -197,8 +202,10 @@ char MatchTactics::move_along(const ArenaView& view, Time now, Random& random) {
     if (!arena::inside(n) || cost[at(n)] >= unreachable) continue;
     const int value = cost[at(n)] + dist[at(n)];
     if (dist[at(n)] == 0) beside_goal = true;
-    if (value < best_value) best = n, best_value = value, ties = 1;
-    else if (value == best_value && random.below(++ties) == 0) best = n;
+    if (value < best_value)
+      best = n, best_value = value, ties = 1;
+    else if (value == best_value && random.below(++ties) == 0)
+      best = n;
   }
   if (!best.known()) return 0;
 

@@ -26,7 +26,8 @@ MatchKeys match_keys(int player);
 
 class MatchTactics {
  public:
-  MatchTactics(int player, Level level) : me_(player - 1), level_(level), keys_(match_keys(player)) {}
+  MatchTactics(int player, Level level)
+      : me_(player - 1), level_(level), keys_(match_keys(player)) {}
 
   // A new match: both players on their start squares, no stun.
   void forget();
@@ -53,14 +54,14 @@ class MatchTactics {
   int me_;  // 0 for player one, 1 for player two
   Level level_;
   MatchKeys keys_;
-  Square mine_, theirs_;      // best guesses, also while hidden under an object
-  Square aimed_;              // the square the last movement key aimed at
-  long aimed_pass_ = 0;       // the pass that key was pressed in
-  long stunned_until_ = 0;    // passes: own keys act again from this one
+  Square mine_, theirs_;    // best guesses, also while hidden under an object
+  Square aimed_;            // the square the last movement key aimed at
+  long aimed_pass_ = 0;     // the pass that key was pressed in
+  long stunned_until_ = 0;  // passes: own keys act again from this one
   long their_stun_until_ = 0;
-  long waiting_since_ = -1;   // ms: waiting one step from the opponent
+  long waiting_since_ = -1;  // ms: waiting one step from the opponent
   long wait_for_ = 0;
-  long items_after_ = 0;      // ms: no potion or wand before this
+  long items_after_ = 0;  // ms: no potion or wand before this
   int opponent_strength_ = 18;
 };
 

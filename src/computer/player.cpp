@@ -55,11 +55,8 @@ int hard_share(bool strength_question, int points, int strength, int dexterity, 
 }  // namespace
 
 Player::Player(int player, Level level, std::uint32_t seed)
-    : player_(player),
-      level_(level),
-      random_(seed, player),
-      name_(names[static_cast<int>(level)][player - 1]),
-      pace_(static_cast<int>(level)),
+    : player_(player), level_(level), random_(seed, player),
+      name_(names[static_cast<int>(level)][player - 1]), pace_(static_cast<int>(level)),
       tactics_(player, level) {}
 
 long Player::min_key_gap_ms() const { return paces[pace_].gap; }
@@ -116,7 +113,8 @@ char Player::think(const TextScreen& s, Time now) {
 char Player::on_name_prompt(const TextScreen& s) {
   const std::string_view prompt = player_ == 1 ? "PLAYER ONE'S NAME: " : "PLAYER TWO'S NAME: ";
   // Only its own prompt, and only before anything is typed there.
-  if (!shows(s, s.cursor_row, 1, prompt) || s.cursor_col != static_cast<int>(prompt.size()) + 1) return 0;
+  if (!shows(s, s.cursor_row, 1, prompt) || s.cursor_col != static_cast<int>(prompt.size()) + 1)
+    return 0;
   std::array<char, 24> keys{};
   const std::size_t n = std::min(name_.size(), keys.size() - 1);
   std::copy_n(name_.begin(), n, keys.begin());
@@ -155,7 +153,8 @@ char Player::on_stat_question(const TextScreen& s) {
     const int end = find_in_row(s, r, ":? ");
     if (!shows(s, r, 1, "How many to add to ") || end == 0) continue;
     // A question asked again on the next line refused its answer; so did a message.
-    const bool refused = shows(s, r + 1, 1, "How many to add to ") && find_in_row(s, r + 1, ":? ") == end &&
+    const bool refused = shows(s, r + 1, 1, "How many to add to ") &&
+                         find_in_row(s, r + 1, ":? ") == end &&
                          s.at(r + 1, 20).glyph == s.at(r, 20).glyph;
     if (!refused && !shows(s, r + 1, 1, "Redo from start") && !shows(s, r + 1, 1, "Overflow"))
       points -= number_at(s, r, end + 3, 0);
@@ -169,8 +168,9 @@ char Player::on_stat_question(const TextScreen& s) {
     switch (level_) {
       case Level::walker: answer = random_.below(points + 1); break;
       case Level::easy: answer = 0; break;  // everything into hit points
-      case Level::normal:  // strong enough to push, then hit points
-        answer = asks_strength && strength <= tactics_.opponent_strength() ? std::min(points, 1) : 0;
+      case Level::normal:                   // strong enough to push, then hit points
+        answer =
+            asks_strength && strength <= tactics_.opponent_strength() ? std::min(points, 1) : 0;
         break;
       case Level::hard:
         answer = hard_share(asks_strength, points, strength, number_at(s, summary + 3, 11, 18),

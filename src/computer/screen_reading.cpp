@@ -39,7 +39,8 @@ bool shows(const TextScreen& s, int row, int col, std::string_view text) {
       col + static_cast<int>(text.size()) - 1 > TextScreen::cols)
     return false;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (s.at(row, col + static_cast<int>(i)).glyph != static_cast<std::uint8_t>(text[i])) return false;
+    if (s.at(row, col + static_cast<int>(i)).glyph != static_cast<std::uint8_t>(text[i]))
+      return false;
   return true;
 }
 
@@ -78,7 +79,8 @@ Screen classify(const TextScreen& s) {
     if (row == 14 && shows(s, 14, 30, "RESTART? Y/N? ")) return Screen::restart_question;
     return Screen::other;
   }
-  if (shows(s, 1, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING")) return Screen::colour_chooser;
+  if (shows(s, 1, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING"))
+    return Screen::colour_chooser;
   if (shows(s, 1, 1, "Ironpitbrawler Item Shop")) return Screen::shop;
   if (is_match_screen(s)) return Screen::match;
   return Screen::other;

@@ -14,7 +14,15 @@ using platform::TextScreen;
 
 // The screens the computer answers; everything else (title, menus, pages, pause) it
 // leaves alone.
-enum class Screen { other, name_prompt, stat_question, restart_question, colour_chooser, shop, match };
+enum class Screen {
+  other,
+  name_prompt,
+  stat_question,
+  restart_question,
+  colour_chooser,
+  shop,
+  match
+};
 
 Screen classify(const TextScreen& s);
 

@@ -97,17 +97,24 @@ Options parse_options(const std::vector<std::string>& args) {
     auto need_value = [&] {
       if (!has_value) throw OptionsError(name + " needs a value: " + name + "=...");
     };
+    // A flag given a value is refused rather than the value ignored.
+    auto no_value = [&] {
+      if (has_value) throw OptionsError(name + " takes no value");
+    };
     const auto path_option = std::find_if(std::begin(path_options), std::end(path_options),
                                           [&](const PathOption& p) { return p.name == name; });
     if (path_option != std::end(path_options)) {
       need_value();
       o.*(path_option->field) = value;
     } else if (name == "--help") {
+      no_value();
       o.help = true;
     } else if (name == "--version") {
+      no_value();
       o.version = true;
-    } else if (frontend_kind(std::string_view(name).substr(2))) {
-      o.frontend = *frontend_kind(std::string_view(name).substr(2));  // --window and the like
+    } else if (const auto short_form = frontend_kind(std::string_view(name).substr(2))) {
+      no_value();
+      o.frontend = *short_form;  // --window and the like
     } else if (name == "--frontend") {
       need_value();
       const auto kind = frontend_kind(value);
@@ -138,7 +145,7 @@ Options parse_options(const std::vector<std::string>& args) {
       parse_integer(name, value, 1, 16);
       o.frontend_args.push_back(arg);
     } else if (name == "--aspect" || name == "--fullscreen") {
-      if (has_value) throw OptionsError(name + " takes no value");
+      no_value();
       o.frontend_args.push_back(arg);
     } else {
       throw OptionsError("unknown option " + name + " (see --help)");

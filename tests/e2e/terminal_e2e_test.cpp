@@ -334,7 +334,7 @@ TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
   const std::string echo = e2e::run(std::string(IRONPIT_PROGRAM) + " --headless " + args + " 2>/dev/null");
   if (echo.find("ERROR #") == std::string::npos) {
     rmdir(empty);
-    GTEST_SKIP() << "this build's title screen reads no data files yet";
+    FAIL() << "the title screen reported no missing data files:\n" << echo;
   }
   TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal " + args);
   ASSERT_TRUE(t.wait_for("EXIT=0", 15000));

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <vector>
 
-#include "../unit/harness.hpp"
-#include "../unit/program_runner.hpp"
-#include "match_fixtures.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
+#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 
 using namespace match;
-using namespace match_fixtures;
+using namespace testing_support;
 using testing_support::ScriptedMachine;
 
 namespace {

@@ -1,13 +1,13 @@
 // The arena screen, object placement and its retry rules, redrawing, random squares.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/arena.hpp"
-#include "match_fixtures.hpp"
+#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 
 using namespace match;
-using namespace match_fixtures;
+using namespace testing_support;
 using testing_support::ScriptedMachine;
 
 namespace {

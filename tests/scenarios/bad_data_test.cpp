@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "../unit/program_runner.hpp"
+#include "support/program_runner.hpp"
 
 namespace fs = std::filesystem;
 using testing_support::read_text_file;

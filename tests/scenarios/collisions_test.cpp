@@ -2,13 +2,13 @@
 // the match loop.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/collisions.hpp"
 #include "match/match_loop.hpp"
-#include "match_fixtures.hpp"
+#include "support/match_fixtures.hpp"
 
 using namespace match;
-using namespace match_fixtures;
+using namespace testing_support;
 using testing_support::ScriptedMachine;
 
 namespace {

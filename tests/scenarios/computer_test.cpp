@@ -8,12 +8,12 @@
 #include <regex>
 #include <set>
 
-#include "../unit/program_runner.hpp"
 #include "computer/computer_keys.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
 #include "platform/options.hpp"
 #include "shell/game_flow.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;
@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path temp_file(const std::string& name) {
-  return fs::temp_directory_path() / ("ironpit-computer-" + std::to_string(::getpid()) + "-" + name);
+  return fs::temp_directory_path() /
+         ("ironpit-computer-" + std::to_string(::getpid()) + "-" + name);
 }
 
 // Seats the computers itself, so that every key is known with its player, its time and
@@ -79,7 +80,8 @@ TEST(ComputerPlayer, IncludesNothingButTheScreenTypes) {
   // and the machine's types, no game header.
   const std::regex include(R"(#include\s+"([^"]+)\")");
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(IRONPIT_TEST_DIR) / ".." / "src" / "computer")) {
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(IRONPIT_TEST_DIR) / ".." / "src" / "computer")) {
     const std::string name = entry.path().filename().string();
     const std::string text = read_text_file(entry.path());
     ++files;
@@ -155,16 +157,20 @@ TEST(ComputerPlayer, AnswersTheRestartQuestionWithNoOnceWhoeverAskedHadTime) {
 TEST(ComputerProgram, ASeededRunRepeatsAndItsRecordingReplaysWithoutTheComputer) {
   const auto first = temp_file("first.dump"), second = temp_file("second.dump");
   const auto replayed = temp_file("replayed.dump"), recording = temp_file("run.rec");
-  const std::vector<std::string> args = {"--headless", "--computer=both", "--level=3", "--seed=4242",
-                                         "--keys={enter}{idle:12000}", "zoom"};
+  const std::vector<std::string> args = {
+      "--headless", "--computer=both", "--level=3", "--seed=4242", "--keys={enter}{idle:12000}",
+      "zoom"};
   auto with = [&](const std::vector<std::string>& extra) {
     std::vector<std::string> a = args;
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   };
-  ASSERT_EQ(run_program(with({"--dump-screen=" + first.string(), "--record=" + recording.string()})).exit_code, 0);
+  ASSERT_EQ(run_program(with({"--dump-screen=" + first.string(), "--record=" + recording.string()}))
+                .exit_code,
+            0);
   ASSERT_EQ(run_program(with({"--dump-screen=" + second.string()})).exit_code, 0);
-  ASSERT_EQ(run_program({"--headless", "--replay=" + recording.string(), "--dump-screen=" + replayed.string()})
+  ASSERT_EQ(run_program({"--headless", "--replay=" + recording.string(),
+                         "--dump-screen=" + replayed.string()})
                 .exit_code,
             0);
   const std::string dump = read_text_file(first);

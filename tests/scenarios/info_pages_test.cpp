@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "menu_support.hpp"
+#include "support/menu_support.hpp"
 
-using namespace menu_support;
+using namespace testing_support;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // short credits, and the trainer passes' dialogue below the shop.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "characters/item_shop.hpp"
 #include "shell/game_flow.hpp"
 

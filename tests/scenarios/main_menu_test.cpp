@@ -2,9 +2,9 @@
 // the exit message.
 #include <gtest/gtest.h>
 
-#include "menu_support.hpp"
+#include "support/menu_support.hpp"
 
-using namespace menu_support;
+using namespace testing_support;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "characters/player_setup.hpp"
 #include "match/match_end.hpp"
 #include "shell/game_flow.hpp"

@@ -1,9 +1,9 @@
 // The match loop's own rules, on a fresh state with no arena objects.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/match_loop.hpp"
-#include "match_fixtures.hpp"
+#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 #include "shell/main_menu.hpp"
 
@@ -113,13 +113,10 @@ TEST(MatchLoop, TheKeyThatEndsThePauseIsLost) {
 TEST(MatchLoop, RestartAnsweredYesStartsOver) {
   Match t("dd o y{enter}");
   t.g.player(1).hit_points = 10;
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    t.result = match_loop(t.s.m(), t.g, t.menu);
-    EXPECT_EQ(t.result.outcome, Outcome::restart);
-    EXPECT_EQ(t.g.player(1).hit_points, 50);
-    EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
-    throw platform::ProgramEnd{0};
-  }));
+  ASSERT_FALSE(t.run()) << "the loop did not return before the keys ran out";
+  EXPECT_EQ(t.result.outcome, Outcome::restart);
+  EXPECT_EQ(t.g.player(1).hit_points, 50);
+  EXPECT_EQ(t.s.row(1), "");  // the screen was cleared
 }
 
 TEST(MatchLoop, RestartAnsweredNoOrEmptyGoesOn) {
@@ -259,7 +256,7 @@ TEST(MatchLoop, PotionsHealAndWandsThrowThePlayerOntoARandomSquare) {
     EXPECT_EQ(pl.wands, c.wands - (thrown ? 1 : 0));
     EXPECT_EQ(t.g.last_mover, c.acts ? c.p : 0);
     // A wand's square comes from two draws, as a warp's does; nothing else draws.
-    match_fixtures::Probe probe(seed);
+    testing_support::Probe probe(seed);
     const Square expected = thrown ? probe.square() : start;
     EXPECT_EQ(pl.row, expected.row);
     EXPECT_EQ(pl.col, expected.col);
@@ -267,11 +264,11 @@ TEST(MatchLoop, PotionsHealAndWandsThrowThePlayerOntoARandomSquare) {
 
     // The panel after the next pass: the counts, and the hit points in their colour.
     const int col = c.p == 1 ? 5 : 45;
-    EXPECT_EQ(match_fixtures::cells(t.s.m(), 17, col, 19),
+    EXPECT_EQ(testing_support::cells(t.s.m(), 17, col, 19),
               "Healing Potions:" + platform::number_text(pl.potions));
-    EXPECT_EQ(match_fixtures::cells(t.s.m(), 18, col, 18),
+    EXPECT_EQ(testing_support::cells(t.s.m(), 18, col, 18),
               "Teleport Wands:" + platform::number_text(pl.wands));
-    EXPECT_EQ(match_fixtures::cells(t.s.m(), 21, col + 11, 4), healed ? " 50 " : " 12 ");
+    EXPECT_EQ(testing_support::cells(t.s.m(), 21, col + 11, 4), healed ? " 50 " : " 12 ");
     EXPECT_EQ(t.s.attribute(21, col + 12), healed ? 0x0A : 0x84);
   }
 }

@@ -2,8 +2,8 @@
 // the same-colour reset, Escape, and the first stat points.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
-#include "../unit/program_runner.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 #include "characters/player_setup.hpp"
 #include "shell/game_flow.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "../unit/program_runner.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;
@@ -59,6 +59,8 @@ TEST(Program, BadCommandLinesAreReportedBeforeTheGameStarts) {
        {std::vector<std::string>{"--headless", "--keys={bogus}"},
         std::vector<std::string>{"--headless", "--seed=16777216"},
         std::vector<std::string>{"--frobnicate"},
+        std::vector<std::string>{"--headless=yes"},
+        std::vector<std::string>{"--headless", "--aspect=1"},
         std::vector<std::string>{"--headless", "--keys-file=/nonexistent/keys"}}) {
     const auto run = run_program(args);
     EXPECT_EQ(run.exit_code, 2) << args.back();
@@ -73,13 +75,24 @@ TEST(Program, HelpAndVersion) {
 }
 
 TEST(Program, KeysFileAndSeedGiveTheSameRunTwice) {
+  // Into a match, whose arena the seed lays out; the file's line ends are no keys.
+  const std::string script = "{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}{idle:2}ddss88{idle}44";
   const auto keys = temp_file("keys.txt");
   {
-    std::ofstream(keys) << "{idle:2}dd\nss\n88{idle}44\n";
+    std::ofstream(keys) << "{enter}{enter}{enter}{enter}{enter}\n2{enter}2{enter}\n"
+                           "{idle:2}dd\nss\n88{idle}44\n";
   }
-  const auto a = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
-  const auto b = run_program({"--headless", "--seed=77", "--keys-file=" + keys.string(), "zoom"});
+  const auto run = [&](const char* seed) {
+    return run_program({"--headless", seed, "--keys-file=" + keys.string(), "zoom"});
+  };
+  const auto a = run("--seed=77");
+  const auto b = run("--seed=77");
+  const auto other_seed = run("--seed=78");
   std::filesystem::remove(keys);
-  EXPECT_EQ(a.exit_code, 0);
+  const auto typed = run_program({"--headless", "--seed=77", "--keys=" + script, "zoom"});
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_NE(a.out.find("GAMES COMPLETED: 0"), std::string::npos) << "not in a match:\n" << a.out;
   EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.out, typed.out);
+  EXPECT_NE(a.out, other_seed.out);
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../unit/program_runner.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;
@@ -171,10 +171,13 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
 
 TEST(Replay, KeysGivenWithAReplayComeAfterTheRecordedOnes) {
   const auto rec = temp_file("short.rec");
-  { std::ofstream(rec) << "ironpitbrawler recording 1\nseed 99\ncommand-line \"zoom\"\n{idle:2}d\n"; }
-  const Played both = play({"--replay=" + rec.string(), "--keys=s{idle:2}"});
-  const Played direct = play({"--seed=99", "--keys={idle:2}ds{idle:2}", "zoom"});
+  { std::ofstream(rec) << "ironpitbrawler recording 1\nseed 99\ncommand-line \"zoom\"\n{idle:2}2\n"; }
+  // Down to the background story, then Enter: the other way round, Enter would play.
+  const Played both = play({"--replay=" + rec.string(), "--keys={enter}{idle:2}"});
+  const Played direct = play({"--seed=99", "--keys={idle:2}2{enter}{idle:2}", "zoom"});
   fs::remove(rec);
+  ASSERT_EQ(both.run.exit_code, 0) << both.run.err;
+  EXPECT_EQ(lines_of(direct.dump).at(1), "Ironpitbrawler Backround" + std::string(56, ' '));
   EXPECT_EQ(first_difference(direct.dump, both.dump), "");
 }
 

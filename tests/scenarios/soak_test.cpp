@@ -5,7 +5,7 @@
 #include <chrono>
 #include <random>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "characters/item_shop.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"

@@ -2,7 +2,7 @@
 // it prints downwards over whatever was there.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "characters/stat_allocation.hpp"
 #include "shell/game_flow.hpp"
 

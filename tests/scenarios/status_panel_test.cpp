@@ -2,12 +2,12 @@
 // win-percentage format.
 #include <gtest/gtest.h>
 
-#include "../unit/harness.hpp"
+#include "support/harness.hpp"
 #include "match/status_panel.hpp"
-#include "match_fixtures.hpp"
+#include "support/match_fixtures.hpp"
 
 using namespace match;
-using namespace match_fixtures;
+using namespace testing_support;
 using testing_support::ScriptedMachine;
 
 namespace {

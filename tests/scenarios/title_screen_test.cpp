@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../unit/harness.hpp"
-#include "../unit/program_runner.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 #include "platform/errors.hpp"
-#include "platform/graphics.hpp"
 #include "shell/title_screen.hpp"
 
 using testing_support::read_text_file;

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 
-#include "lettering/font_files.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
-
-using namespace lettering;
 
 namespace {
 

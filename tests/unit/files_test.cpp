@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <fstream>
 
 #include "platform/errors.hpp"
-#include "error_number.hpp"
+#include "support/error_number.hpp"
 #include "platform/files.hpp"
 
 using namespace platform;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "error_number.hpp"
-#include "harness.hpp"
+#include "support/error_number.hpp"
+#include "support/harness.hpp"
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
 #include "platform/palette.hpp"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "error_number.hpp"
+#include "support/error_number.hpp"
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"

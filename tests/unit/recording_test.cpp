@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "harness.hpp"
-#include "program_runner.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 
 using platform::parse_recording;
 using platform::Recorder;
@@ -37,16 +37,13 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   sm.m().recorder = &recorder;
   // The screen stays blank and the generator untouched: every check is the same.
   const std::string check = platform::check_line(platform::state_check(sm.m())) + "\n";
-  int polls = 0;
+  // Each key is on disk as soon as it is polled; the empty polls wait for a key.
+  for (const std::string& key : {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
+    ASSERT_EQ(platform::inkey(sm.m()), key);
+  EXPECT_EQ(testing_support::read_text_file(path),
+            "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
-    for (;;) {
-      platform::inkey(sm.m());
-      // Each key is on disk as soon as it is polled; the empty polls wait for a key.
-      if (++polls == 4) {
-        EXPECT_EQ(testing_support::read_text_file(path),
-                  "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
-      }
-    }
+    for (;;) platform::inkey(sm.m());
   }));
   ASSERT_TRUE(recorder.finish(sm.m()));
   const std::string text = testing_support::read_text_file(path);

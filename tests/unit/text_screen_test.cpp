@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "harness.hpp"
+#include "support/harness.hpp"
 
 using namespace platform;
 using testing_support::ScriptedMachine;

@@ -103,13 +103,8 @@ TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;  // ends the program at the title's second poll
   SDL_PushEvent(&quit);
-  try {
-    shell::title_screen(*m);
-    GTEST_SKIP() << "this title screen does not wait for a key";
-  } catch (const ProgramEnd&) {
-  } catch (const RuntimeError& e) {
-    GTEST_SKIP() << "the title screen's data files are missing: error " << e.number();
-  }
+  // The title waits for its key, so the quit ends the program there.
+  ASSERT_THROW(shell::title_screen(*m), ProgramEnd);
   ASSERT_EQ(m->mode, ScreenMode::graphics);
   EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
 }

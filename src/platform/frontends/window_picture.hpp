@@ -37,8 +37,6 @@ class Picture {
   // True when the screen shown last depends on the blink phase (blinking characters
   // or the cursor), so the caller must call update() again at the next toggle.
   bool blinks() const { return blinks_; }
-  // Forgets what is drawn: the next update() draws everything.
-  void invalidate() { valid_ = false; }
 
   const std::uint32_t* pixels() const { return pixels_.data(); }  // 640x400, rows top first
 

@@ -12,7 +12,7 @@
 #include "match/game_state.hpp"
 #include "platform/machine.hpp"
 
-namespace match_fixtures {
+namespace testing_support {
 
 using match::GameState;
 using match::i16;
@@ -85,4 +85,4 @@ inline std::uint32_t after_draws(std::uint32_t seed, int draws) {
   return p.state();
 }
 
-}  // namespace match_fixtures
+}  // namespace testing_support

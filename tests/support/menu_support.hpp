@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "../unit/harness.hpp"
 #include "shell/main_menu.hpp"
+#include "support/harness.hpp"
 
-namespace menu_support {
-
-using testing_support::ScriptedMachine;
+namespace testing_support {
 
 struct MenuRun {
   std::unique_ptr<ScriptedMachine> s;
@@ -55,4 +53,4 @@ inline std::string screen_name(const ScriptedMachine& s) {
   return "unknown";
 }
 
-}  // namespace menu_support
+}  // namespace testing_support

@@ -3,7 +3,8 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
