@@ -95,7 +95,9 @@ std::string usage_text() {
       "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
       "                    the cursor keys and right Shift), positions, or a file\n"
       "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
-      "                    pressed), each on its own, or as the computer repeats them\n";
+      "                    pressed), each on its own, or as the computer repeats them\n"
+      "  --computer=1|2|both  the computer plays that player (or both)\n"
+      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
   return text +
          "  --help, --version\n"
@@ -159,6 +161,14 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
+    } else if (name == "--computer") {
+      need_value();
+      if (value == "1" || value == "2") o.computer = value[0] - '0';
+      else if (value == "both") o.computer = 3;
+      else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
+    } else if (name == "--level") {
+      need_value();
+      o.level = static_cast<int>(parse_integer(name, value, 1, 3));
     } else if (name == "--key-repeat") {
       need_value();
       const auto mode = host::keyboard::repeat_mode_named(value);
