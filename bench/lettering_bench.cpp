@@ -9,7 +9,7 @@
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
-#include "platform/frontends/headless.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "platform/graphics.hpp"
 #include "platform/key_script.hpp"
 #include "shell/title_screen.hpp"
@@ -23,7 +23,7 @@ struct Lettering {
   lettering::FontTable font{1, 59, 8};
   lettering::PatternTable patterns{1, 26, 15};
   Lettering() {
-    m->data_dir = IRONPIT_BUILD_DATA_DIR;
+    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
     platform::screen_graphics(*m);
     i16 slot = 1;
     std::string name = "PITBRAWL";
@@ -62,10 +62,10 @@ BENCHMARK(BM_FighterPicture);
 // The whole title screen: three files read, eleven drawing calls, one key.
 void BM_TitleScreen(benchmark::State& state) {
   auto m = std::make_unique<platform::Machine>();
-  m->data_dir = IRONPIT_BUILD_DATA_DIR;
+  m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
   const std::vector<platform::ScriptStep> key = platform::parse_key_script("x");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend;
+    host::frontends::headless::HeadlessFrontend frontend;
     m->frontend = &frontend;
     m->script = platform::ScriptPlayer(key);
     shell::title_screen(*m);

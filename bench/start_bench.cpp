@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/frontends/headless.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"
 
@@ -21,12 +21,12 @@ void BM_StartToMainMenu(benchmark::State& state) {
   const bool title = state.range(0) != 0;
   const auto script = platform::parse_key_script(title ? "x" : "");
   for (auto _ : state) {
-    platform::HeadlessFrontend frontend;
+    host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
     m->script = platform::ScriptPlayer(script);
     m->command_line = title ? "" : "zoom";
-    m->data_dir = IRONPIT_BUILD_DATA_DIR;
+    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
     benchmark::DoNotOptimize(shell::run_program(*m, 1));
   }
 }

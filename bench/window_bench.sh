@@ -4,7 +4,7 @@
 # of an idle match (and of the idle main menu) over 10 s, and the time to show a screen
 # that changed everywhere.
 # The window runs on a private Xvfb, the terminal in a private tmux server.
-# Usage: bench/window_bench.sh [IDLE_SECONDS] (after cmake --build --preset default)
+# Usage: bench/window_bench.sh [IDLE_SECONDS] (after cmake --preset default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 idle_seconds=${1:-10}
@@ -15,17 +15,10 @@ match_keys=${MATCH_KEYS:-'{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}'}
 
 out_dir=build/bench-window
 mkdir -p "$out_dir"
-bin=$out_dir/window_bench
-libs=(build/libironpit_window.a build/libironpit_core.a)
-defs=()
+bin=build/bench/ironpit_window_bench
+cmake --build --preset default --target ironpit_window_bench >/dev/null
 kinds=(window)
-if [ -f build/libironpit_terminal.a ]; then
-  libs=(build/libironpit_terminal.a "${libs[@]}" -lncursesw)
-  defs=(-DIRONPIT_HAVE_TERMINAL=1)
-  kinds+=(terminal)
-fi
-c++ -std=c++20 -O2 -Isrc $(pkg-config --cflags sdl2) "${defs[@]}" bench/window_harness/window_bench.cpp \
-  -Wl,--start-group "${libs[@]}" -Wl,--end-group $(pkg-config --libs sdl2 libpng) -o "$bin"
+if build/ironpitbrawler --help | grep -q -- '--terminal'; then kinds+=(terminal); fi
 
 display=:$((150 + $$ % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

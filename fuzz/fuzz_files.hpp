@@ -14,7 +14,7 @@ struct FuzzDataDir {
   FuzzDataDir()
       : dir(std::filesystem::temp_directory_path() / ("ironpit-fuzz-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir);
-    machine.data_dir = dir.string();
+    machine.data_dirs = {dir.string()};
   }
   void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
     std::ofstream(dir / name, std::ios::binary | std::ios::trunc)

@@ -8,27 +8,27 @@
 #include <string_view>
 
 #include "platform/key_script.hpp"
-#include "platform/recording.hpp"
+#include "host/recording.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  platform::Recording r;
+  host::Recording r;
   try {
-    r = platform::parse_recording(text);
-  } catch (const platform::RecordingError&) {
+    r = host::parse_recording(text);
+  } catch (const host::RecordingError&) {
     return 0;
   }
   std::uint64_t polls = 0;
   for (const auto& step : platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
     polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
-  std::string rewritten = platform::recording_start(r.seed, r.command_line);
+  std::string rewritten = host::recording_start(r.seed, r.command_line);
   for (std::size_t i = 0; i < r.checks.size(); ++i) {
-    const platform::LineCheck& c = r.checks[i];
+    const host::LineCheck& c = r.checks[i];
     if (c.polls > polls || c.state.seed >= platform::seed_modulus) std::abort();
     if (i > 0 && (c.polls < r.checks[i - 1].polls || c.line <= r.checks[i - 1].line)) std::abort();
-    rewritten += "{idle}\n" + platform::check_line(c.state) + "\n";
+    rewritten += "{idle}\n" + host::check_line(c.state) + "\n";
   }
-  const platform::Recording again = platform::parse_recording(rewritten);
+  const host::Recording again = host::parse_recording(rewritten);
   if (again.seed != r.seed || again.command_line != r.command_line) std::abort();
   if (again.checks.size() != r.checks.size()) std::abort();
   for (std::size_t i = 0; i < r.checks.size(); ++i)

@@ -13,22 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "host/data_dirs.hpp"
+#include "host/frontend_registry.hpp"
+#include "host/picture/picture.hpp"
+#include "host/options.hpp"
+#include "host/screen_dump.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
-#include "platform/options.hpp"
-#include "platform/screen_dump.hpp"
 #include "shell/game_flow.hpp"
-#include "platform/frontends/headless.hpp"
-#include "platform/frontends/window.hpp"
-#include "platform/frontends/window_picture.hpp"
-#ifdef IRONPIT_HAVE_TERMINAL
-#include "platform/frontends/terminal.hpp"
-#endif
 
 namespace {
 
 using namespace platform;
+using namespace host;
+using host::picture::Picture;
 
 // Results go to BENCH_OUT (the front ends own standard output), else standard error.
 std::FILE* out() {
@@ -97,14 +96,14 @@ class Watch : public Frontend {
   double idle_ms_;
 };
 
-std::unique_ptr<Frontend> make(const std::string& kind, const Options& o) {
-  if (kind == "window") return make_window_frontend(o);
-  if (kind == "headless") return std::make_unique<HeadlessFrontend>();
-#ifdef IRONPIT_HAVE_TERMINAL
-  if (kind == "terminal") return make_terminal_frontend(o);
-#endif
-  std::fprintf(stderr, "no %s front end in this build\n", kind.c_str());
-  std::exit(2);
+std::unique_ptr<Frontend> make(const std::string& kind, Options o) {
+  o.frontend = kind;
+  try {
+    return make_frontend(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kind.c_str(), e.what());
+    std::exit(2);
+  }
 }
 
 // Two text screens that differ in every cell, shown one after the other.
@@ -155,7 +154,7 @@ int main(int argc, char** argv) {
   Watch watch(*inner, idle ? amount * 1000 : 0);
   auto m = std::make_unique<Machine>();
   m->command_line = o.command_line;
-  m->data_dir = o.data_dir;
+  m->data_dirs = data_search_dirs(o.data_dir);
   m->frontend = &watch;
   m->script = ScriptPlayer(parse_key_script(o.keys));
   m->pacer = Pacer(o.pace);

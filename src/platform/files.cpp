@@ -6,7 +6,6 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/data_dirs.hpp"
 #include "platform/errors.hpp"
 
 namespace platform {
@@ -58,8 +57,9 @@ std::unique_ptr<std::ifstream> open_file(const fs::path& path) {
 fs::path find_data_file(const Machine& m, std::string_view name) {
   const std::vector<std::string> parts = split_name(name);
   const bool absolute = !name.empty() && (name.front() == '/' || name.front() == '\\');
-  const std::vector<fs::path> dirs =
-      absolute ? std::vector<fs::path>{fs::path("/")} : data_search_dirs(m);
+  std::vector<fs::path> dirs = absolute ? std::vector<fs::path>{fs::path("/")}
+                                        : std::vector<fs::path>(m.data_dirs.begin(), m.data_dirs.end());
+  if (dirs.empty()) dirs.emplace_back(".");
   bool folder_seen = false;
   for (const fs::path& base : dirs) {
     std::optional<fs::path> dir = base;

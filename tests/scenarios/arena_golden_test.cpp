@@ -135,7 +135,7 @@ std::string utf8(const std::string& glyphs) {
   ScriptedMachine s;
   platform::locate(s.m(), 1, 1);
   platform::print(s.m(), glyphs);
-  std::string row = platform::text_row(s.m(), 1);
+  std::string row = host::text_row(s.m(), 1);
   return row.substr(0, row.size() - (80 - glyphs.size()));
 }
 

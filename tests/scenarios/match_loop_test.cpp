@@ -215,7 +215,7 @@ TEST(ErrorHandler, FiveBeepsTheNumberAndTheSecondLine) {
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::error_handler(s.m(), 53); }));
   EXPECT_EQ(s.frontend.beeps(), 5);
   EXPECT_EQ(s.row(3), "    ERROR # 53");
-  EXPECT_EQ(platform::text_row(s.m(), 3).substr(4, 11), "ERROR # 53 ");
+  EXPECT_EQ(host::text_row(s.m(), 3).substr(4, 11), "ERROR # 53 ");
   EXPECT_EQ(s.row(4), "PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!");
 }
 

@@ -93,7 +93,7 @@ TEST(TitleScreen, TheFilesAreOpenedInTheOrderFontPatternsImage) {
     for (const auto& f : c.whole) dir.copy(f);
     for (const auto& f : c.short_ones) dir.cut(f, 400);
     ScriptedMachine s("x");
-    s.m().data_dir = dir.path.string();
+    s.m().data_dirs = {dir.path.string()};
     int error = 0;
     try {
       shell::title_screen(s.m());
@@ -109,7 +109,7 @@ TEST(TitleScreen, TheFilesAreOpenedInTheOrderFontPatternsImage) {
 TEST(TitleScreen, AnyKeyEndsItWithTheTextScreenBackAndEmpty) {
   for (const char* keys : {"{idle:3}a", "{f1}", "{esc}"}) {
     ScriptedMachine s(keys);
-    s.m().data_dir = data_dir.string();
+    s.m().data_dirs = {data_dir.string()};
     platform::locate(s.m(), 5, 5);
     platform::print(s.m(), "before");
     shell::title_screen(s.m());
@@ -140,7 +140,7 @@ TEST(TitleScreen, ThePictureCopyStopsAtTheEndOfTheScreenMemoryAndOfTheFile) {
     scn += std::string(c.bytes, '\xFF');
     std::ofstream(dir.path / "PITBRAWL.SCN", std::ios::binary) << scn;
     ScriptedMachine s;
-    s.m().data_dir = dir.path.string();
+    s.m().data_dirs = {dir.path.string()};
     EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); })) << c.what;
     // Offsets 0-100 (pixel row 0 and the left of row 2) carry no lettering.
     const auto& memory = s.m().graphics.memory;
@@ -159,9 +159,9 @@ TEST(TitleScreen, ThePictureCopyStopsAtTheEndOfTheScreenMemoryAndOfTheFile) {
 // To accept a changed picture, font or pattern file: scripts/update-golden.sh.
 TEST(TitleScreen, MatchesTheGoldenDump) {
   ScriptedMachine s;
-  s.m().data_dir = data_dir.string();
+  s.m().data_dirs = {data_dir.string()};
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); }));
-  const std::string dump = platform::dump_screen(s.m());
+  const std::string dump = host::dump_screen(s.m());
   const auto want = lines_of(read_text_file(golden));
   const auto got = lines_of(dump);
   ASSERT_FALSE(want.empty()) << "no golden dump at " << golden;

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/data_dirs.hpp"
+#include "host/frontends/headless/headless.hpp"
+#include "host/screen_dump.hpp"
 #include "platform/errors.hpp"
-#include "platform/frontends/headless.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
-#include "platform/screen_dump.hpp"
 
 namespace testing_support {
 
@@ -18,14 +19,15 @@ struct ScriptedMachine {
   explicit ScriptedMachine(std::string_view script = {}) {
     machine->script = platform::ScriptPlayer(platform::parse_key_script(script));
     machine->frontend = &frontend;
+    machine->data_dirs = host::data_search_dirs({});
   }
-  platform::HeadlessFrontend frontend;
+  host::frontends::headless::HeadlessFrontend frontend;
   std::unique_ptr<platform::Machine> machine = std::make_unique<platform::Machine>();
   platform::Machine& m() { return *machine; }
 
   // Row as UTF-8 with trailing blanks dropped.
   std::string row(int r) const {
-    std::string s = platform::text_row(*machine, r);
+    std::string s = host::text_row(*machine, r);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }

@@ -12,7 +12,7 @@ namespace {
 
 platform::Machine machine() {
   platform::Machine m;
-  m.data_dir = IRONPIT_BUILD_DATA_DIR;
+  m.data_dirs = {IRONPIT_BUILD_DATA_DIR};
   return m;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "host/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "support/error_number.hpp"
 #include "platform/files.hpp"
@@ -79,7 +80,7 @@ TEST(DataFiles, NamesMatchWithoutRegardToCase) {
   dir.write("PitBrawl.fnt", "x");
   dir.write("Fonts/Big.Fnt", "y");
   Machine m;
-  m.data_dir = dir.path.string();
+  m.data_dirs = {dir.path.string()};
   EXPECT_EQ(find_data_file(m, "PITBRAWL.FNT"), dir.path / "PitBrawl.fnt");
   EXPECT_EQ(find_data_file(m, "fonts\\BIG.FNT"), dir.path / "Fonts" / "Big.Fnt");
   EXPECT_EQ(find_data_file(m, "FONTS/big.fnt"), dir.path / "Fonts" / "Big.Fnt");
@@ -89,7 +90,7 @@ TEST(DataFiles, MissingFilesAndFoldersAreErrors53And76) {
   TempDir dir;
   dir.write("FONTS/A.FNT", "x");
   Machine m;
-  m.data_dir = dir.path.string();
+  m.data_dirs = {dir.path.string()};
   EXPECT_EQ(error_of([&] { find_data_file(m, "PITBRAWL.FNT"); }), error::file_not_found);
   EXPECT_EQ(error_of([&] { find_data_file(m, "FONTS/B.FNT"); }), error::file_not_found);
   EXPECT_EQ(error_of([&] { find_data_file(m, "NOFOLDER/A.FNT"); }), error::path_not_found);
@@ -100,7 +101,9 @@ TEST(DataFiles, MissingFilesAndFoldersAreErrors53And76) {
 }
 
 TEST(DataFiles, WithoutADataFolderTheProgramsOwnDataIsFound) {
+  EXPECT_EQ(host::data_search_dirs("elsewhere"), std::vector<std::string>{"elsewhere"});
   Machine m;
+  m.data_dirs = host::data_search_dirs({});
   const fs::path found = find_data_file(m, "pitbrawl.scn");
   EXPECT_TRUE(fs::equivalent(found.parent_path(), IRONPIT_BUILD_DATA_DIR) ||
               fs::equivalent(found.parent_path(), fs::current_path()));
@@ -111,7 +114,7 @@ TEST(DataFiles, AByteFileIsReadUpToItsLimit) {
   const std::string bytes("\xFD\x00\xB8\r\n\x1A", 6);
   dir.write("IMAGE.SCN", bytes);
   Machine m;
-  m.data_dir = dir.path.string();
+  m.data_dirs = {dir.path.string()};
   const std::vector<std::uint8_t> got = read_byte_file(m, "image.scn", 100);
   EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
   const std::vector<std::uint8_t> first = read_byte_file(m, "image.scn", 4);

@@ -12,9 +12,10 @@
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
 #include "platform/palette.hpp"
-#include "platform/screen_image.hpp"
+#include "host/screen_image.hpp"
 
 using namespace platform;
+using namespace host;
 using testing_support::error_of;
 using testing_support::ScriptedMachine;
 
@@ -146,8 +147,10 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   const ScreenImage text = screen_image(m);
   EXPECT_EQ(text.at(0, 0), text_rgb(14));
   EXPECT_EQ(text.at(8, 15), text_rgb(1));
-  ASSERT_TRUE(write_screen_dump(m, path.string()));
-  EXPECT_EQ(png_size(), (std::pair{640, 400}));
+  if (can_write_png()) {  // else the command line refuses a PNG dump (see the options tests)
+    ASSERT_TRUE(write_screen_dump(m, path.string()));
+    EXPECT_EQ(png_size(), (std::pair{640, 400}));
+  }
 
   screen_graphics(m);
   out_port(m, 0x3D8, 0x0E);
@@ -156,7 +159,9 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   const ScreenImage picture = screen_image(m);
   EXPECT_EQ(picture.at(0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(picture.at(319, 199), (Rgb{0xAA, 0x00, 0x00}));
-  ASSERT_TRUE(write_screen_dump(m, path.string()));
-  EXPECT_EQ(png_size(), (std::pair{320, 200}));
+  if (can_write_png()) {
+    ASSERT_TRUE(write_screen_dump(m, path.string()));
+    EXPECT_EQ(png_size(), (std::pair{320, 200}));
+  }
   std::filesystem::remove(path);
 }

@@ -42,7 +42,7 @@ class Loading : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(dir);
-    m.data_dir = dir.string();
+    m.data_dirs = {dir.string()};
   }
   void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {

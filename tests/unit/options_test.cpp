@@ -1,14 +1,15 @@
 // The command line: which options stand alone, which need a value, and what each sets.
-#include "platform/options.hpp"
+// (This test program links the headless front end alone; each front end's own options
+// are tested with it.)
+#include "host/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using platform::FrontendKind;
-using platform::Options;
-using platform::OptionsError;
-using platform::parse_options;
+using host::Options;
+using host::OptionsError;
+using host::parse_options;
 
 namespace {
 
@@ -23,14 +24,13 @@ std::string refusal(const std::string& arg) {
 }
 
 TEST(Options, FlagsRefuseAValueAndValueOptionsRefuseToGoWithout) {
-  for (const std::string flag : {"--help", "--version", "--window", "--terminal", "--headless",
-                                 "--aspect", "--fullscreen"}) {
+  for (const std::string flag : {"--help", "--version", "--headless"}) {
     EXPECT_EQ(refusal(flag), "") << flag;
     for (const std::string value : {"=yes", "=1", "="})
       EXPECT_EQ(refusal(flag + value), flag + " takes no value") << flag + value;
   }
   for (const std::string option : {"--frontend", "--seed", "--pace", "--keys", "--keys-file",
-                                   "--dump-screen", "--data-dir", "--record", "--replay", "--scale"})
+                                   "--dump-screen", "--data-dir", "--record", "--replay"})
     EXPECT_EQ(refusal(option), option + " needs a value: " + option + "=...") << option;
   EXPECT_EQ(refusal("--fast"), "unknown option --fast (see --help)");
   EXPECT_EQ(refusal("--fast=1"), "unknown option --fast (see --help)");
@@ -41,7 +41,7 @@ TEST(Options, WhatEachOptionSets) {
                                    "--keys={enter}", "--dump-screen=d.txt", "--data-dir=dir",
                                    "--record=r.rec", "--help", "--version", "zoom", "--",
                                    "--window", "x"});
-  EXPECT_EQ(o.frontend, FrontendKind::headless);
+  EXPECT_EQ(o.frontend, "headless");
   EXPECT_EQ(o.seed, 16777215u);
   EXPECT_EQ(o.pace, 0);
   EXPECT_EQ(o.keys, "ab{enter}");
@@ -50,9 +50,7 @@ TEST(Options, WhatEachOptionSets) {
   EXPECT_EQ(o.record, "r.rec");
   EXPECT_TRUE(o.help && o.version);
   EXPECT_EQ(o.command_line, "zoom --window x") << "after --, options are words";
-  EXPECT_EQ(parse_options({"--frontend=terminal", "--window"}).frontend, FrontendKind::window)
-      << "the last front end named wins";
-  EXPECT_EQ(parse_options({}).frontend, FrontendKind::automatic);
+  EXPECT_EQ(parse_options({}).frontend, "") << "the automatic choice";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Recordings: what the recorder writes for a machine's key polls, and the strict reader.
-#include "platform/recording.hpp"
+#include "host/recording.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
 
-using platform::parse_recording;
-using platform::Recorder;
-using platform::RecordingError;
+using host::parse_recording;
+using host::Recorder;
+using host::RecordingError;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   recorder.start(42, "zoom ");
   sm.m().recorder = &recorder;
   // The screen stays blank and the generator untouched: every check is the same.
-  const std::string check = platform::check_line(platform::state_check(sm.m())) + "\n";
+  const std::string check = host::check_line(platform::state_check(sm.m())) + "\n";
   // Each key is on disk as soon as it is polled; the empty polls wait for a key.
   for (const std::string& key : {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
@@ -51,7 +51,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   EXPECT_EQ(text, "ironpitbrawler recording 2\nseed 42\ncommand-line \"zoom \"\n"
                   "{idle:2}a{up}\n" + check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
-  const platform::Recording r = parse_recording(text);
+  const host::Recording r = parse_recording(text);
   EXPECT_EQ(r.seed, 42u);
   EXPECT_EQ(r.command_line, "zoom ");
   // Each check sits at the poll after its line's last one; the last at the session's end.
@@ -74,7 +74,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
 
 TEST(Recording, CommandLinesSurviveTheRoundTripByteForByte) {
   for (const std::string line : {"", "zoom ", "  ZOOM", "a{b}\"c\"", "\xE9\x01\t x", "{{"}) {
-    const platform::Recording r = parse_recording(platform::recording_start(7, line));
+    const host::Recording r = parse_recording(host::recording_start(7, line));
     EXPECT_EQ(r.command_line, line);
     EXPECT_EQ(r.seed, 7u);
     EXPECT_EQ(r.keys, "");
@@ -128,7 +128,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
   try {
-    platform::read_recording("/nonexistent/session.rec");
+    host::read_recording("/nonexistent/session.rec");
     ADD_FAILURE();
   } catch (const RecordingError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/session.rec"), std::string::npos);
@@ -138,7 +138,7 @@ TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
   const auto path = temp_file("bad.rec");
   { std::ofstream(path) << header("{f13}\n"); }
   try {
-    platform::read_recording(path.string());
+    host::read_recording(path.string());
     ADD_FAILURE();
   } catch (const RecordingError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path.string() + ": line 4: ", 0), 0u) << e.what();
@@ -156,14 +156,14 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   ASSERT_TRUE(recorder.finish(*m));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  const std::string check = platform::check_line(platform::state_check(*m)) + "\n";
+  const std::string check = host::check_line(platform::state_check(*m)) + "\n";
   EXPECT_EQ(text, "ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
 
 TEST(Recording, ChecksReadBackAsWritten) {
-  EXPECT_EQ(platform::check_line({0x2A, 0xDEADBEEF}), "check seed 00002A screen DEADBEEF");
-  const auto r = parse_recording(checked_header("d\n" + platform::check_line({0xFFFFFF, 7}) +
+  EXPECT_EQ(host::check_line({0x2A, 0xDEADBEEF}), "check seed 00002A screen DEADBEEF");
+  const auto r = parse_recording(checked_header("d\n" + host::check_line({0xFFFFFF, 7}) +
                                                 "\n{idle:3}\ncheck seed abcdef screen 0000beef\n"));
   ASSERT_EQ(r.checks.size(), 2u);
   EXPECT_EQ(r.checks[0].state, (platform::StateCheck{0xFFFFFF, 7}));
@@ -171,7 +171,7 @@ TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(r.checks[1].polls, 4u);
   EXPECT_EQ(r.keys, "d\n{idle:3}\n");
   // A session cut off while its last line was written still plays.
-  EXPECT_EQ(parse_recording(checked_header("d\n" + platform::check_line({1, 2}) + "\nef\n")).checks.size(), 1u);
+  EXPECT_EQ(parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(), 1u);
 }
 
 TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
@@ -208,14 +208,14 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
   other.seed ^= 1;
   // Checks at polls 1 and 3 (lines 4 and 6), and one at the end (line 8).
   auto checker = [&](platform::StateCheck second) {
-    return platform::ReplayChecker("s.rec", {{1, 4, blank}, {3, 6, second}, {5, 8, blank}});
+    return host::ReplayChecker("s.rec", {{1, 4, blank}, {3, 6, second}, {5, 8, blank}});
   };
-  platform::ReplayChecker agreeing = checker(blank);
+  host::ReplayChecker agreeing = checker(blank);
   for (int i = 0; i < 5; ++i) agreeing.poll(*m, {});
   agreeing.finish(*m, false);
   EXPECT_EQ(agreeing.divergence(), "");
 
-  platform::ReplayChecker differing = checker(other);
+  host::ReplayChecker differing = checker(other);
   int polls = 0;
   try {
     for (; polls < 5; ++polls) differing.poll(*m, {});
@@ -226,14 +226,14 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
   EXPECT_EQ(polls, 3) << "stopped at the poll the check belongs to";
   EXPECT_EQ(differing.divergence().rfind("s.rec line 6: the replay differs from the recording", 0), 0u)
       << differing.divergence();
-  EXPECT_NE(differing.divergence().find("(recorded " + platform::check_line(other).substr(6) +
-                                        ", replayed " + platform::check_line(blank).substr(6) + ")"),
+  EXPECT_NE(differing.divergence().find("(recorded " + host::check_line(other).substr(6) +
+                                        ", replayed " + host::check_line(blank).substr(6) + ")"),
             std::string::npos)
       << differing.divergence();
 
   // Ending before a check: a divergence, unless the user left.
   for (const bool user_left : {false, true}) {
-    platform::ReplayChecker short_replay = checker(blank);
+    host::ReplayChecker short_replay = checker(blank);
     for (int i = 0; i < 2; ++i) short_replay.poll(*m, {});
     short_replay.finish(*m, user_left);
     EXPECT_EQ(short_replay.divergence(),

@@ -3,6 +3,7 @@
 #include "support/harness.hpp"
 
 using namespace platform;
+using host::dump_screen;
 using testing_support::ScriptedMachine;
 
 TEST(NumberFormat, BlankOrMinusBeforeAndOneBlankAfter) {

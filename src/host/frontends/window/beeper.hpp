@@ -1,0 +1,31 @@
+// The speaker's beep through SDL audio: 800 Hz for a quarter second, beeps queued one
+// after another; silent where there is no audio device.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace host::frontends::window {
+
+class Beeper {
+ public:
+  Beeper() = default;
+  Beeper(const Beeper&) = delete;
+  Beeper& operator=(const Beeper&) = delete;
+  ~Beeper();
+
+  // Queues one beep after those still sounding. Opens the audio device on first use.
+  void beep();
+  // Waits until the queued beeps have sounded, at most max_ms.
+  void drain(std::uint32_t max_ms);
+
+ private:
+  bool tried_ = false;  // the device has been looked for
+  bool audio_ = false;  // SDL's audio is up
+  SDL_AudioDeviceID device_ = 0;
+  std::vector<std::int16_t> tone_;
+};
+
+}  // namespace host::frontends::window

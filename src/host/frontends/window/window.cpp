@@ -1,0 +1,328 @@
+// The window front end: the SDL window, its events, keys, pacing, full screen and beep.
+#include "host/frontends/window/window.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "host/frontends/window/keys.hpp"
+#include "platform/font8x8.hpp"
+#include "host/frontends/window/screenshot.hpp"
+#include "platform/colours.hpp"
+#include "platform/palette.hpp"
+#include "host/frontend_registry.hpp"
+#include "host/screen_dump.hpp"
+
+namespace host::frontends::window {
+
+using namespace platform;
+using namespace host::picture;
+namespace {
+
+constexpr const char* title = "Ironpitbrawler";
+constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
+constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
+constexpr std::uint32_t beep_drain_ms = 3000;
+constexpr int default_max_scale = 3;
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+std::runtime_error sdl_error(const std::string& what) {
+  return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+// The largest whole step whose window fits on the display, up to a sensible size.
+int default_scale(bool aspect) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const PictureRect one = window_size(1, aspect);
+  const int title_bar = 64;
+  const int fits = std::min(usable.w / one.w, (usable.h - title_bar) / one.h);
+  return std::clamp(fits, 1, default_max_scale);
+}
+
+// The window's icon: player two's smiley, yellow on blue, each font pixel 4x4.
+void set_icon(SDL_Window* window) {
+  constexpr int size = 32;
+  std::array<std::uint32_t, size * size> px{};
+  const std::uint8_t* glyph = font8x8_glyph(2);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      px[y * size + x] = argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? colour::yellow : colour::blue));
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+bool window_display_available() {
+  return env_set("SDL_VIDEODRIVER") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args));
+}
+
+namespace {
+
+constexpr FrontendOption window_options[] = {
+    {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
+    {.name = "--aspect"},
+    {.name = "--fullscreen"},
+};
+
+// The first choice wherever a display is there.
+const FrontendRegistrar registrar({
+    .name = "window",
+    .automatic_rank = 2,
+    .usable = window_display_available,
+    .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
+             "  --aspect          window: stretch to the monitor's 4:3 shape\n"
+             "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
+    .options = window_options,
+    .make = make_window_frontend,
+});
+
+}  // namespace
+
+WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(settings) {
+  pending_.reserve(pending_capacity);
+  if (!window_display_available())
+    throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
+  SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
+  // With only an X display, try nothing else (a Wayland probe would complain on stderr).
+  if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
+  video_ = true;
+  // Without a display SDL falls back to drivers that show nothing; only take those
+  // when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !env_set("SDL_VIDEODRIVER")) {
+    close_window();
+    throw std::runtime_error("cannot reach the display");
+  }
+  const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
+  const PictureRect size = window_size(scale, settings_.aspect);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (window_ == nullptr) {
+    const std::runtime_error e = sdl_error("cannot open a window");
+    close_window();
+    throw e;
+  }
+  SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
+  set_icon(window_);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture_width, picture_height);
+  if (texture_ == nullptr) {
+    const std::runtime_error e = sdl_error("cannot draw in the window");
+    close_window();
+    throw e;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  start_ms_ = SDL_GetTicks64();
+}
+
+WindowFrontend::~WindowFrontend() { close_window(); }
+
+void WindowFrontend::close_window() {
+  if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  sharp_ = texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video_ = false;
+}
+
+std::uint64_t WindowFrontend::now_ms() const {
+  return fixed_ms_ ? *fixed_ms_ : SDL_GetTicks64() - start_ms_;
+}
+
+void WindowFrontend::present(const Machine& m) {
+  if (window_ == nullptr || closed_) return;
+  if (!picture_.update(m, blink_phase(now_ms()))) return;
+  SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), picture_width * sizeof(std::uint32_t));
+  drawn_ = true;
+  ++redraws_;
+  show();
+}
+
+void WindowFrontend::draw() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const PictureRect r = fit_picture(w, h, settings_.aspect);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!drawn_) return;
+  const bool whole_step = r.w % picture_width == 0 && r.h % picture_height == 0;
+  if (whole_step || !SDL_RenderTargetSupported(renderer_)) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    return;
+  }
+  // Stretching by an uneven factor: enlarge in whole steps first, then smooth the
+  // rest, so rows stay even without blurring the glyphs.
+  const int step = std::max(1, static_cast<int>(std::ceil(std::max(r.w / double(picture_width),
+                                                                    r.h / double(picture_height)))));
+  if (sharp_ == nullptr || sharp_step_ != step) {
+    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                               picture_width * step, picture_height * step);
+    sharp_step_ = step;
+    if (sharp_ != nullptr) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+  }
+  if (sharp_ == nullptr || SDL_SetRenderTarget(renderer_, sharp_) != 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    return;
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
+}
+
+void WindowFrontend::show() {
+  draw();
+  SDL_RenderPresent(renderer_);
+}
+
+bool WindowFrontend::read_output(std::vector<std::uint32_t>& pixels, int& w, int& h) {
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  draw();
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                       w * static_cast<int>(sizeof(std::uint32_t))) == 0;
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+void WindowFrontend::queue_key(std::string_view key) {
+  if (!key.empty() && pending_.size() + key.size() <= pending_capacity) pending_ += key;
+}
+
+void WindowFrontend::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      if (window_ != nullptr) SDL_HideWindow(window_);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closed_ = true;
+        SDL_HideWindow(window_);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (!closed_) show();
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_F12) {
+        if (!e.key.repeat) save_screenshot();
+      } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+        if (!e.key.repeat) toggle_fullscreen();
+      } else {
+        queue_key(keypad_key_);
+        keypad_key_.clear();
+        std::string key = key_for_keydown(e.key);
+        if (keypad_key(k)) keypad_key_ = std::move(key);  // unless its digit follows
+        else queue_key(key);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      const std::string keys = keys_for_text(e.text.text);
+      const bool keypad_text =
+          keys.size() == 1 && std::string_view("0123456789.,").find(keys[0]) != std::string_view::npos;
+      if (!keypad_text) queue_key(keypad_key_);
+      keypad_key_.clear();
+      for (char c : keys) queue_key(std::string_view(&c, 1));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowFrontend::pump(std::uint32_t wait_ms) {
+  SDL_Event e;
+  bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(wait_ms)) != 0 : SDL_PollEvent(&e) != 0;
+  while (got) {
+    handle(e);
+    got = SDL_PollEvent(&e) != 0;
+  }
+  queue_key(keypad_key_);  // no digit came with it: the cursor key it is
+  keypad_key_.clear();
+  if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
+    SDL_SetWindowTitle(window_, title);
+    title_reset_ms_ = 0;
+  }
+}
+
+// Returns at the next blink toggle too, so that the poll after it shows the blink.
+void WindowFrontend::wait_for_input(Clock::time_point deadline) {
+  if (closed_) return;
+  std::uint32_t wait = static_cast<std::uint32_t>(ms_until(deadline, idle_wait_ms));
+  if (picture_.blinks()) wait = std::min(wait, ms_to_next_toggle(now_ms()));
+  pump(wait);
+}
+
+void WindowFrontend::take_keys(Keyboard& keyboard) {
+  // Dropped when the buffer is full. Only an extended key holds a NUL: its first byte.
+  for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
+    keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
+  pending_.clear();
+}
+
+void WindowFrontend::beep() { beeper_.beep(); }
+
+void WindowFrontend::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  show();
+}
+
+void WindowFrontend::save_screenshot() {
+  const std::string name = screenshot_name();
+  std::string note;
+  if (write_screenshot(name, picture_.pixels())) {
+    last_screenshot_ = name;
+    note = "screenshot saved as " + name;
+  } else {
+    note = "cannot save the screenshot " + name;
+  }
+  std::fprintf(stderr, "ironpitbrawler: %s\n", note.c_str());
+  SDL_SetWindowTitle(window_, (std::string(title) + " - " + note).c_str());
+  title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);
+}
+
+void WindowFrontend::finish(const Machine& m, int) {
+  beeper_.drain(beep_drain_ms);  // the error handler's beeps sound before the window goes
+  close_window();
+  // DOS leaves the last screen standing: echo it where the program was started.
+  const std::string echo = screen_echo(m);
+  std::fwrite(echo.data(), 1, echo.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace host::frontends::window

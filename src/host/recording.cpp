@@ -1,0 +1,257 @@
+// Recordings: writing one as the game runs, and reading one back strictly.
+#include "host/recording.hpp"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <utility>
+
+#include "platform/errors.hpp"
+#include "platform/key_script.hpp"
+
+namespace host {
+
+using namespace platform;
+namespace {
+
+// The largest recording read back: far beyond any session played by hand, small
+// enough that a wrong file is refused instead of filling memory.
+constexpr std::size_t max_recording_size = std::size_t{16} << 20;
+// Keys after this many characters of a line start the next one.
+constexpr std::size_t max_line_length = 72;
+// The largest count one {idle:N} token may hold.
+constexpr std::uint64_t max_idle_token = 100'000'000;
+
+// A blank is written as a token: a trailing blank on a line would not survive editors.
+std::string key_token(std::string_view key) {
+  return key == " " ? "{code:32}" : key_script_token(key);
+}
+
+std::string quoted_command_line(std::string_view line) {
+  std::string out = "\"";
+  for (char c : line) out += key_script_token(std::string_view(&c, 1));
+  return out + "\"";
+}
+
+[[noreturn]] void fail(int line, const std::string& message) {
+  throw RecordingError("line " + std::to_string(line) + ": " + message);
+}
+
+// Splits off the next line (without its line end); false at the end of the text.
+bool next_line(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find('\n');
+  line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+std::uint32_t parse_seed(std::string_view line) {
+  constexpr std::string_view prefix = "seed ";
+  if (line.substr(0, prefix.size()) != prefix) fail(2, "expected 'seed N'");
+  const std::string_view digits = line.substr(prefix.size());
+  std::uint32_t seed = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
+  if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
+      seed >= seed_modulus)
+    fail(2, "the seed must be a whole number from 0 to " + std::to_string(seed_modulus - 1));
+  return seed;
+}
+
+std::string parse_command_line(std::string_view line) {
+  constexpr std::string_view prefix = "command-line \"";
+  if (line.substr(0, prefix.size()) != prefix || line.size() < prefix.size() + 1 ||
+      line.back() != '"')
+    fail(3, "expected 'command-line \"WORDS\"'");
+  const std::string_view inner = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+  std::string out;
+  try {
+    for (const ScriptStep& step : parse_key_script(inner)) {
+      if (step.key.size() != 1) fail(3, "the command line holds only characters, not keys or idle polls");
+      out += step.key;
+    }
+  } catch (const KeyScriptError& e) {
+    fail(3, e.what());
+  }
+  return out;
+}
+
+// The number of key polls a key line stands for.
+std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
+  std::uint64_t polls = 0;
+  for (const ScriptStep& step : steps) polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  return polls;
+}
+
+// Reads exactly `digits` hex digits from the front of `text`.
+bool take_hex(std::string_view& text, std::size_t digits, std::uint32_t& value) {
+  if (text.size() < digits) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + digits, value, 16);
+  if (ec != std::errc{} || end != text.data() + digits) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+bool take(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+StateCheck parse_check(std::string_view line, int number) {
+  StateCheck c;
+  if (!take(line, "check seed ") || !take_hex(line, 6, c.seed) || !take(line, " screen ") ||
+      !take_hex(line, 8, c.screen) || !line.empty())
+    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'");
+  return c;
+}
+
+}  // namespace
+
+std::string check_line(const StateCheck& state) {
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "check seed %06X screen %08X",
+                                   static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string recording_start(std::uint32_t seed, std::string_view command_line) {
+  return std::string(recording_header) + "\nseed " + std::to_string(seed) + "\ncommand-line " +
+         quoted_command_line(command_line) + "\n";
+}
+
+Recording parse_recording(std::string_view text) {
+  Recording r;
+  std::string_view line;
+  if (!next_line(text, line) || (line != recording_header && line != recording_header_unchecked))
+    fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
+  const bool checked = line == recording_header;
+  if (!next_line(text, line)) fail(2, "the recording ends before its seed");
+  r.seed = parse_seed(line);
+  if (!next_line(text, line)) fail(3, "the recording ends before its command line");
+  r.command_line = parse_command_line(line);
+  // Each line is checked alone so that an error names its line; line ends are only
+  // layout in a key script, so the lines joined are the script.
+  std::uint64_t polls = 0;
+  for (int number = 4; next_line(text, line); ++number) {
+    try {
+      polls += polls_of(parse_key_script(line));
+    } catch (const KeyScriptError& e) {
+      fail(number, e.what());
+    }
+    r.keys += line;
+    r.keys += '\n';
+    if (!checked || !next_line(text, line)) continue;
+    r.checks.push_back({polls, number, parse_check(line, number + 1)});
+    ++number;
+  }
+  return r;
+}
+
+Recording read_recording(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw RecordingError("cannot read the recording " + path);
+  // Read in pieces rather than trusting a size: the file may be a pipe.
+  std::string text;
+  std::array<char, 1 << 16> piece;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > max_recording_size)
+      throw RecordingError(path + " is too large for a recording (over " +
+                           std::to_string(max_recording_size >> 20) + " MiB)");
+  }
+  try {
+    return parse_recording(text);
+  } catch (const RecordingError& e) {
+    throw RecordingError(path + ": " + e.what());
+  }
+}
+
+Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+  if (file_ == nullptr) throw RecordingError("cannot write the recording " + path);
+}
+
+Recorder::~Recorder() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void Recorder::start(std::uint32_t seed, std::string_view command_line) {
+  write(recording_start(seed, command_line));
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+void Recorder::write(std::string_view text) {
+  if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    failed_ = true;
+}
+
+void Recorder::write_idle() {
+  char token[32];
+  while (empty_polls_ > 0) {
+    const std::uint64_t n = empty_polls_ < max_idle_token ? empty_polls_ : max_idle_token;
+    const int length = std::snprintf(token, sizeof token, "{idle:%llu}",
+                                     static_cast<unsigned long long>(n));
+    write(std::string_view(token, static_cast<std::size_t>(length)));
+    empty_polls_ -= n;
+  }
+}
+
+void Recorder::end_line(const Machine& m) {
+  write("\n" + check_line(state_check(m)) + "\n");
+  line_length_ = 0;
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+void Recorder::write_key(const Machine& m, std::string_view key) {
+  // Keys that come with no empty poll between them share a line, up to a width.
+  if (line_length_ >= max_line_length) end_line(m);
+  if (line_length_ == 0) write_idle();
+  const std::string token = key_token(key);
+  write(token);
+  line_length_ += token.size();
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+bool Recorder::finish(const Machine& m) {
+  if (file_ == nullptr) return !failed_;
+  if (line_length_ > 0 || empty_polls_ > 0) {
+    write_idle();  // a last line of empty polls alone
+    end_line(m);
+  }
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
+    : path_(std::move(path)), checks_(std::move(checks)) {}
+
+bool ReplayChecker::agrees(const Machine& m) {
+  const LineCheck& c = checks_[next_++];
+  const StateCheck now = state_check(m);
+  if (now == c.state) return true;
+  const std::size_t word = std::string_view("check ").size();
+  divergence_ = path_ + " line " + std::to_string(c.line) +
+                ": the replay differs from the recording after the keys of this line (recorded " +
+                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) + ")";
+  return false;
+}
+
+bool ReplayChecker::due() const { return next_ < checks_.size() && checks_[next_].polls == polls_; }
+
+void ReplayChecker::poll(const Machine& m, std::string_view) {
+  while (due())
+    if (!agrees(m)) throw ProgramEnd{1};
+  ++polls_;
+}
+
+void ReplayChecker::finish(const Machine& m, bool user_left) {
+  while (divergence_.empty() && due()) agrees(m);
+  if (divergence_.empty() && next_ < checks_.size() && !user_left) {
+    divergence_ = path_ + " line " + std::to_string(checks_[next_].line) +
+                  ": the replay ended before the keys of this line were played";
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,133 @@
+// Recordings of a session: the seed, the DOS command line and every key poll's result,
+// written as the game runs and read back strictly for a replay.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace host {
+
+// The file is text:
+//   ironpitbrawler recording 2
+//   seed 4711
+//   command-line "zoom"
+//   {idle:3}{enter}Ann{enter}
+//   check seed 5A1B2C screen 0F9E8D7C
+//   {idle:120}{esc}
+//   check seed 00A3F1 screen 7C21D0E4
+// After the three header lines come key lines, each followed by its check line. The
+// key lines joined are a key script. A line starts with the empty polls before its
+// first key, and the keys that followed with no empty poll between them share it; a
+// last {idle:N} line holds the empty polls before the session ended. A blank is written
+// {code:32}, which no editor strips off the end of a line. The command line is written
+// in the key-script notation between the quotes, so every byte and trailing blanks
+// survive editing.
+// A check line holds the generator's state (6 hex digits) and the hash of the screen
+// (8 hex digits, see state_check) as they were at the poll after the line's last one,
+// or when the session ended; a replay compares them there. Only the last key line may
+// lack its check (a session cut off while that line was being written).
+// Format 1, written before the checks, has key lines only; it still plays, unchecked.
+inline constexpr std::string_view recording_header = "ironpitbrawler recording 2";
+inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
+
+// One check line, placed in the session.
+struct LineCheck {
+  std::uint64_t polls = 0;  // key polls of the session before it was taken
+  int line = 0;             // the number of the key line it follows, for reports
+  platform::StateCheck state;
+};
+
+struct Recording {
+  std::uint32_t seed = 0;
+  std::string command_line;
+  std::string keys;               // a key script
+  std::vector<LineCheck> checks;  // in the order of the file; none in format 1
+};
+
+class RecordingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws RecordingError, naming the line, for anything that is not a recording.
+Recording parse_recording(std::string_view text);
+// Reads and parses a file; throws RecordingError (naming the file) when it cannot.
+Recording read_recording(const std::string& path);
+
+// The header lines for a seed and a command line.
+std::string recording_start(std::uint32_t seed, std::string_view command_line);
+// A check line, without its line end.
+std::string check_line(const platform::StateCheck& state);
+
+// Writes a recording as the game runs. Every key is flushed at once, so a crash or a
+// break keeps what was played. The first empty poll after a key ends the key line with
+// its check; any other empty poll only counts, it never writes or allocates.
+class Recorder final : public platform::PollWatcher {
+ public:
+  // Creates or truncates the file; throws RecordingError when it cannot.
+  explicit Recorder(const std::string& path);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Writes the header lines. Call once, before the first poll.
+  void start(std::uint32_t seed, std::string_view command_line);
+  // The result of one key poll: "" when it found no key.
+  void poll(const platform::Machine& m, std::string_view key) override {
+    if (!key.empty()) {
+      write_key(m, key);
+      return;
+    }
+    if (line_length_ > 0) end_line(m);
+    ++empty_polls_;
+  }
+  // Writes the last line (the empty polls since the last key) with the check of the
+  // machine as it ends, and closes the file. False when any write failed along the
+  // way (disk full and the like).
+  bool finish(const platform::Machine& m);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void write_idle();
+  void write_key(const platform::Machine& m, std::string_view key);
+  void end_line(const platform::Machine& m);  // the key line's end and its check line
+  void write(std::string_view text);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t empty_polls_ = 0;  // since the last key
+  std::size_t line_length_ = 0;    // of the key line being written, 0 before its first key
+  bool failed_ = false;
+};
+
+// Holds a replay to the checks of its recording: the first check that differs ends the
+// program with exit code 1, and the report names its key line.
+class ReplayChecker : public platform::PollWatcher {
+ public:
+  ReplayChecker(std::string path, std::vector<LineCheck> checks);
+  void poll(const platform::Machine& m, std::string_view key) override;
+  // The program has ended: a check due now is compared; one the replay never reached
+  // is a divergence too, unless the user left before it.
+  void finish(const platform::Machine& m, bool user_left);
+  // "" while the replay agrees with the recording; else what differs, where.
+  const std::string& divergence() const { return divergence_; }
+
+ private:
+  bool due() const;               // the next check is to be compared at this poll
+  bool agrees(const platform::Machine& m);  // compares the next check; false (and the report) if not
+
+  std::string path_;
+  std::vector<LineCheck> checks_;
+  std::size_t next_ = 0;
+  std::uint64_t polls_ = 0;
+  std::string divergence_;
+};
+
+}  // namespace host
