@@ -30,28 +30,20 @@
       if (params.has(name)) args.push('--' + name + '=' + params.get(name));
     }
     if (replay !== null) args.push('--replay=/replay.rec');
-    if (params.has('aspect')) args.push('--aspect');
     if (replay === null && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
     return { args, replay };
   }
 
   // --- the screen ------------------------------------------------------------------
-  let image = null;
-  let pixels32 = null;
-  function draw(argb, width, height) {
-    if (image === null || image.width !== width || image.height !== height) {
+  // The canvas's RGBA bytes (a view of the program's memory); rows from firstRow changed.
+  function draw(rgba, width, height, firstRow, rows) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
-      pixels32 = new Uint32Array(image.data.buffer);
       fit();
     }
-    // 0xAARRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
-    for (let i = 0; i < argb.length; i++) {
-      const p = argb[i];
-      pixels32[i] = (p & 0xff00ff00) | ((p >>> 16) & 0xff) | ((p & 0xff) << 16);
-    }
-    context.putImageData(image, 0, 0);
+    const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+    context.putImageData(image, 0, 0, 0, firstRow, width, rows);
   }
 
   // Whole steps of the picture in device pixels, as large as fits; smaller only when
@@ -69,28 +61,73 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  // --- keys ------------------------------------------------------------------------
-  const keys = [];
+  // --- keys and gamepads -------------------------------------------------------------
+  // Events for the program's keyboard layer, oldest first; flags as web.cpp reads them.
+  const events = [];
+  const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
   let wake = null;
+  function post(e) {
+    events.push(e);
+    if (wake !== null) wake();
+  }
   // Keys the game uses, kept from the browser while the screen has focus.
   const kept = /^(Backspace|Tab|Escape|Enter|F([1-9]|10)|Arrow.*|Home|End|PageUp|PageDown|Insert|Delete| )$/;
-  canvas.addEventListener('keydown', (e) => {
-    startSound();
+  function keyEvent(e, down) {
+    if (down) startSound();
     if (kept.test(e.key) && !e.altKey && !e.metaKey) e.preventDefault();
     if (e.isComposing || e.metaKey) return;
-    keys.push({ key: e.key, code: e.code, ctrl: e.ctrlKey, alt: e.altKey });
-    if (wake !== null) wake();
-  });
+    const altGraph = e.getModifierState('AltGraph');
+    const flags = (down ? kind.keyDown : kind.keyUp) | (e.repeat ? 8 : 0) |
+      (e.ctrlKey && !altGraph ? 16 : 0) | (e.altKey && !altGraph ? 32 : 0) |
+      (e.getModifierState('NumLock') ? 64 : 0);
+    post({ flags, code: e.code, key: e.key, time: e.timeStamp });
+  }
+  canvas.addEventListener('keydown', (e) => keyEvent(e, true));
+  canvas.addEventListener('keyup', (e) => keyEvent(e, false));
+  // Keys held while the focus leaves are let go: their releases go elsewhere.
+  const letGo = () => post({ flags: kind.blur, time: performance.now() });
+  canvas.addEventListener('blur', letGo);
+  window.addEventListener('blur', letGo);
   canvas.addEventListener('pointerdown', () => { startSound(); canvas.focus(); });
 
-  // Resolves after ms milliseconds, or at once when a key comes; 0 just lets the page
-  // draw and handle its events.
+  // Pads in the standard layout: up, down, left, right (stick or D-pad), south, Start,
+  // Back, as bits in that order; polled while one is connected.
+  const padControls = [
+    (p) => p.buttons[12]?.pressed || p.axes[1] < -0.5,
+    (p) => p.buttons[13]?.pressed || p.axes[1] > 0.5,
+    (p) => p.buttons[14]?.pressed || p.axes[0] < -0.5,
+    (p) => p.buttons[15]?.pressed || p.axes[0] > 0.5,
+    (p) => p.buttons[0]?.pressed,
+    (p) => p.buttons[9]?.pressed,
+    (p) => p.buttons[8]?.pressed,
+  ];
+  const padHeld = [0, 0];
+  let padTimer = null;
+  function pollPads() {
+    const pads = [...navigator.getGamepads()].filter((p) => p && p.connected).slice(0, 2);
+    if (pads.length === 0) { clearInterval(padTimer); padTimer = null; }
+    for (let n = 0; n < 2; n++) {
+      let held = 0;
+      if (pads[n]) padControls.forEach((pressed, c) => { if (pressed(pads[n])) held |= 1 << c; });
+      for (let c = 0; c < padControls.length; c++) {
+        const bit = 1 << c;
+        if ((held ^ padHeld[n]) & bit) {
+          post({ flags: (held & bit ? kind.padDown : kind.padUp) | (n << 8) | (c << 12), time: performance.now() });
+        }
+      }
+      padHeld[n] = held;
+    }
+  }
+  window.addEventListener('gamepadconnected', () => { if (padTimer === null) padTimer = setInterval(pollPads, 16); });
+
+  // Resolves after ms milliseconds, or at once when an event comes; 0 just lets the
+  // page draw and handle its events.
   const channel = new MessageChannel();
   let nextTick = null;
   channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(); };
   function wait(ms) {
     return new Promise((resolve) => {
-      if (ms <= 0 || keys.length > 0) {
+      if (ms <= 0 || events.length > 0) {
         nextTick = resolve;
         channel.port2.postMessage(0);
         return;
@@ -176,6 +213,7 @@
   });
 
   // --- the program -----------------------------------------------------------------
+  function notice(text) { status.textContent = text; }
   function ended(exitCode, dump) {
     game.lastDump = dump;
     game.exitCode = exitCode;
@@ -187,7 +225,10 @@
     document.getElementById('again').hidden = false;
   }
 
-  const fetched = dataFiles.map((name) =>
+  // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
+  const wanted = [...dataFiles];
+  if (/^[A-Za-z0-9_-]+$/.test(params.get('keymap') ?? '')) wanted.push(`keymaps/${params.get('keymap')}.keymap`);
+  const fetched = wanted.map((name) =>
     fetch('data/' + name).then((r) => {
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);
       return r.arrayBuffer();
@@ -196,11 +237,12 @@
 
   window.Module = {
     arguments: args,
-    page: { draw, beep, wait, ended, nextKey: () => keys.shift() },
+    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift() },
     preRun: [() => {
       Module.addRunDependency('data files');
       if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
       Promise.all(fetched).then((files) => {
+        Module.FS.mkdir('/keymaps');
         for (const [name, bytes] of files) Module.FS.writeFile('/' + name, bytes);
         Module.removeRunDependency('data files');
       }, (e) => { status.textContent = 'Cannot load the game: ' + e.message; console.error(e); });

@@ -1,36 +1,8 @@
-// Browser key names and typed characters to the PC's key codes.
+// A browser key event's `code` and `key` as a place and a character.
 #include "host/frontends/web/browser_keys.hpp"
 
-#include <array>
-#include <utility>
-
-#include "platform/cp437.hpp"
-#include "platform/key_script.hpp"
-
-namespace platform {
+namespace host::frontends::web {
 namespace {
-
-int scan_code_for(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, int>, 10> named{{
-      {"ArrowUp", scan::up},     {"ArrowDown", scan::down}, {"ArrowLeft", scan::left},
-      {"ArrowRight", scan::right}, {"Home", scan::home},    {"End", scan::end},
-      {"PageUp", scan::pgup},    {"PageDown", scan::pgdn},  {"Insert", scan::ins},
-      {"Delete", scan::del},
-  }};
-  for (const auto& [name, code] : named)
-    if (key == name) return code;
-  if (key == "F11") return scan::f11;
-  if (key == "F12") return scan::f12;
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-    int n = 0;
-    for (char c : key.substr(1)) {
-      if (c < '0' || c > '9') return 0;
-      n = n * 10 + (c - '0');
-    }
-    if (n >= 1 && n <= 10) return scan::f1 + n - 1;
-  }
-  return 0;
-}
 
 // The one character of `key` as a code point, or 0 when it is more (a key name).
 char32_t single_character(std::string_view key) {
@@ -49,22 +21,19 @@ char32_t single_character(std::string_view key) {
 
 }  // namespace
 
-std::string key_for_browser(std::string_view key, bool ctrl, bool alt) {
-  if (key == "Enter") return "\r";
-  if (key == "Escape") return "\x1b";
-  if (key == "Backspace") return "\b";
-  if (key == "Tab") return "\t";
-  if (const int scan_code = scan_code_for(key)) return extended_key(scan_code);
-  const char32_t ch = single_character(key);
-  if (ch == 0 || alt) return {};
-  // Ctrl with a letter gives the control codes 1-26, as on the PC.
-  if (ctrl) {
-    if (ch >= 'a' && ch <= 'z') return std::string(1, static_cast<char>(ch - 'a' + 1));
-    if (ch >= 'A' && ch <= 'Z') return std::string(1, static_cast<char>(ch - 'A' + 1));
-    return {};
+keyboard::HostKey host_key_for_browser(std::string_view code, std::string_view key, BrowserModifiers m) {
+  keyboard::HostKey k;
+  k.num_lock = m.num_lock;
+  k.place = keyboard::place_named(code).value_or(keyboard::place_named(key).value_or(keyboard::place::none));
+  char32_t ch = single_character(key);
+  if (m.alt) {
+    ch = 0;
+  } else if (m.ctrl) {
+    const bool letter = (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z');
+    ch = letter ? (ch & 0x1F) : 0;
   }
-  const int code = cp437::from_unicode(ch);
-  return code > 0 ? std::string(1, static_cast<char>(code)) : std::string();
+  k.character = ch;
+  return k;
 }
 
-}  // namespace platform
+}  // namespace host::frontends::web

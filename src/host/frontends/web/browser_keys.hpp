@@ -1,14 +1,22 @@
-// Browser keyboard events as the PC's keys: one byte, or NUL + scan code.
+// Browser keyboard events as the keyboard layer's host keys.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-namespace platform {
+#include "host/keyboard/host_keys.hpp"
 
-// The key a keydown brings, from its `key` value (a character or a key name such as
-// "ArrowUp"; the keypad gives digits with Num Lock and cursor names without) and
-// whether Ctrl or Alt is held. "" for keys of no use (modifiers alone, dead keys).
-std::string key_for_browser(std::string_view key, bool ctrl, bool alt);
+namespace host::frontends::web {
 
-}  // namespace platform
+struct BrowserModifiers {
+  bool ctrl = false;
+  bool alt = false;  // Alt itself; AltGr, which types characters, is not Alt
+  bool num_lock = false;
+};
+
+// The host key of a keydown or keyup: its place from `code` ("KeyW", "Numpad8"; where the
+// browser gives none, from a `key` that names a key, such as "Enter"), its character
+// from `key` when that is one character ("w", "8", "é"). Ctrl with a letter types the
+// control codes 1-26, as on the PC; Alt types nothing.
+keyboard::HostKey host_key_for_browser(std::string_view code, std::string_view key, BrowserModifiers m);
+
+}  // namespace host::frontends::web
