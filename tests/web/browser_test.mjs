@@ -93,7 +93,12 @@ test('real key events for both players, line editing, the menu from a match', as
   await settle();
   const before = await dump();
   // Player one east with D, player two west with the keypad's 4 (Num Lock on).
-  for (const k of ['KeyD', 'Numpad4', 'KeyD', 'Numpad4']) { await kb.press(k); await settle(); }
+  for (let i = 0; i < 2; i++) {
+    await kb.press('KeyD');
+    await settle();
+    await h.pressKey(page, 'Numpad4', '4', 100);
+    await settle();
+  }
   const moved = await dump();
   assert.notEqual(moved, before);
   const recording = await page.evaluate(() => window.Module.FS.readFile('/session.rec', { encoding: 'utf8' }));

@@ -95,3 +95,14 @@ export function recordingRun(text) {
   const args = quoted.replace(/\{code:(\d+)\}|\{\{/g, (t, n) => (n ? String.fromCharCode(Number(n)) : '{'));
   return { seed, args, keys: lines.slice(3).join('') };
 }
+
+// A key pressed and let go with the `code` and `key` given, as the browser reports them:
+// the keypad's digits with Num Lock on ('Numpad4', '4') or off ('Numpad8', 'ArrowUp'),
+// which puppeteer's own keys do not choose.
+export async function pressKey(page, code, key, keyCode) {
+  const cdp = await page.createCDPSession();
+  const text = key.length === 1 ? key : undefined;
+  await cdp.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', code, key, text, windowsVirtualKeyCode: keyCode });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: keyCode });
+  await cdp.detach();
+}
