@@ -55,6 +55,7 @@ constexpr int pad_shift = 8, control_shift = 12;  // a pad's number and control,
 
 constexpr int idle_wait_ms = 100;  // longest single sleep (an event ends it at once)
 constexpr double breath_ms = 30;   // longest stretch of work without yielding
+constexpr unsigned polls_per_clock_read = 16;
 
 class WebFrontend;
 WebFrontend* the_frontend = nullptr;  // for the page's screenDump()
@@ -81,6 +82,12 @@ class WebFrontend final : public Frontend {
   void present(const Machine& m) override { shown_ = &m; }
 
   void wait_for_input(Clock::time_point deadline) override {
+    // A poll's look at what has come (no sleep) happens every match pass: a clock read
+    // is a call out to the browser, so only every so many polls.
+    if (deadline == Clock::time_point{}) {
+      if (++quick_polls_ % polls_per_clock_read == 0 && emscripten_get_now() - last_yield_ms_ >= breath_ms) yield(0);
+      return;
+    }
     int wait = ms_until(deadline, idle_wait_ms);
     if (wait > 0 && picture_.blinks()) wait = std::min(wait, static_cast<int>(picture::ms_to_next_toggle(now_ms())));
     if (wait > 0)
@@ -186,6 +193,7 @@ class WebFrontend final : public Frontend {
   double start_ms_;
   double last_yield_ms_;
   std::uint64_t last_event_ms_ = 0;
+  unsigned quick_polls_ = 0;
   picture::Picture picture_;
   std::vector<std::uint32_t> rgba_;  // what the canvas shows
   const Machine* shown_ = nullptr;
