@@ -26,7 +26,8 @@
     const args = ['--record=' + recordingPath];
     // A recording brings its own seed and DOS command line.
     const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
-    for (const name of replay !== null ? ['pace', 'keys', 'keymap'] : ['seed', 'pace', 'keys', 'keymap']) {
+    const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
+    for (const name of replay !== null ? passed : ['seed', ...passed]) {
       if (params.has(name)) args.push('--' + name + '=' + params.get(name));
     }
     if (replay !== null) args.push('--replay=/replay.rec');
