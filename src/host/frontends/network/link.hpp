@@ -1,0 +1,38 @@
+// What the host and the joiner share over ENet: the library's start, addresses, one
+// reliable ordered channel, and the counts a session keeps.
+#pragma once
+
+#include <enet/enet.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace host::frontends::network {
+
+// enet_initialize for the program's lifetime; throws std::runtime_error when it fails.
+void start_enet();
+
+// "HOST", "HOST:PORT" or ":PORT" (an empty host: every address); throws
+// std::runtime_error with a one-line message for a bad port or an unknown host.
+ENetAddress parse_address(const std::string& text, bool empty_host_is_any);
+std::string address_text(const ENetAddress& a);  // "127.0.0.1:24737"
+
+// One reliable ordered packet to a peer; false when ENet refuses it.
+bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes);
+
+// A received packet's bytes.
+inline std::span<const std::uint8_t> packet_bytes(const ENetPacket* p) {
+  return {p->data, p->dataLength};
+}
+
+// How long a peer that answers nothing is kept before it counts as gone.
+constexpr std::uint32_t peer_timeout_min_ms = 2000, peer_timeout_max_ms = 5000;
+
+struct Counts {
+  std::uint64_t dropped = 0;  // malformed, oversized, out of order or unexpected messages
+  std::uint64_t dropped_keys = 0;  // keys from spectators
+};
+
+}  // namespace host::frontends::network
