@@ -49,7 +49,6 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
     return nullptr;
   }
   if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");
-  if (!o.keys.empty() && watch) throw std::runtime_error("--watch sends no keys: give no --keys with it");
   JoinSettings s{.address = parse_address(join ? *join : *watch, false),
                  .code = *code,
                  .role = join ? Role::player : Role::spectator,
