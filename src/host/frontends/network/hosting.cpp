@@ -52,6 +52,7 @@ void Hosting::present(const Machine& m) {
   if (now != shown_) {
     broadcast(changes_message(seq_++, shown_, now));
     shown_ = now;
+    key_to_screen_.screen();
   }
   service(0);
 }
@@ -76,8 +77,11 @@ void Hosting::finish(const Machine& m, int exit_code) {
   while (!peers_.empty() && Clock::now() < give_up) service(ms_until(give_up, 50));
   inner_->finish(m, exit_code);
   if (settings_.stats)
-    std::fprintf(stderr, "network: sent %u bytes, dropped %llu messages and %llu spectator keys\n",
-                 host_->totalSentData, static_cast<unsigned long long>(counts_.dropped),
+    std::fprintf(stderr,
+                 "network: sent %u bytes; a player's key to its screen change %s; dropped %llu "
+                 "messages and %llu spectator keys\n",
+                 host_->totalSentData, key_to_screen_.text().c_str(),
+                 static_cast<unsigned long long>(counts_.dropped),
                  static_cast<unsigned long long>(counts_.dropped_keys));
 }
 
@@ -135,6 +139,7 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
       }
       for (const Key& k : msg->keys)
         if (keys_.size() < max_queued_keys) keys_.push_back(k);
+      key_to_screen_.key();
       break;
     case Type::resend:
       send_to(peer, whole_message(seq_++, shown_));

@@ -79,6 +79,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;
+  KeyTimer key_to_screen_;  // the game's own part: a player's key arriving to the change it makes
 };
 
 }  // namespace host::frontends::network

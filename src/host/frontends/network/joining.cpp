@@ -96,11 +96,9 @@ void Joining::finish(const Machine& m, int exit_code) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
                  "network: received %u bytes in %.1f s (%.0f bytes/s), sent %u; key to screen "
-                 "%.1f ms on average, %.1f ms at worst over %d keys; round trip %u ms; dropped %llu\n",
+                 "%s; round trip %u ms; dropped %llu\n",
                  client_->totalReceivedData, seconds, seconds > 0 ? client_->totalReceivedData / seconds : 0.0,
-                 client_->totalSentData,
-                 key_to_screen_count_ > 0 ? key_to_screen_total_ms_ / key_to_screen_count_ : 0.0,
-                 key_to_screen_worst_ms_, key_to_screen_count_, peer_->roundTripTime,
+                 client_->totalSentData, key_to_screen_.text().c_str(), peer_->roundTripTime,
                  static_cast<unsigned long long>(counts_.dropped));
   }
 }
@@ -168,13 +166,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
         ++counts_.dropped;
         break;
       }
-      if (key_sent_) {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - *key_sent_).count();
-        key_to_screen_total_ms_ += ms;
-        key_to_screen_worst_ms_ = std::max(key_to_screen_worst_ms_, ms);
-        ++key_to_screen_count_;
-        key_sent_.reset();
-      }
+      key_to_screen_.screen();
       ScreenImage next = image_;
       if (apply_changes(next, msg->body) && image_hash(next) == msg->hash) {
         image_ = next;
@@ -201,7 +193,7 @@ void Joining::send_keys(Keyboard& keyboard) {
   if (keys.empty() || settings_.role != Role::player) return;  // a spectator's keys go nowhere
   send_to(peer_, keys_message(seq_++, keys));
   enet_host_flush(client_);
-  if (!key_sent_) key_sent_ = Clock::now();
+  key_to_screen_.key();
 }
 
 void Joining::show_round_trip() {

@@ -73,10 +73,7 @@ class Joining final : public SessionLayer, public platform::Frontend {
   bool any_seq_ = false;
   Counts counts_;
   std::uint32_t shown_round_trip_ = 0;
-  // Key to screen: when the oldest key not yet answered by a screen change was sent.
-  std::optional<Clock::time_point> key_sent_;
-  double key_to_screen_total_ms_ = 0, key_to_screen_worst_ms_ = 0;
-  int key_to_screen_count_ = 0;
+  KeyTimer key_to_screen_;
   Clock::time_point started_ = Clock::now();
 };
 
