@@ -155,22 +155,26 @@ void Relay::run() {
       if (!(fds[i].revents & POLLIN)) continue;
       sockaddr_in from{};
       socklen_t len = sizeof from;
-      const ssize_t n = ::recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      const ssize_t n =
+          ::recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n <= 0) continue;
       if (i == 0) {
         client = from;
         have_client = true;
       }
       if (chance(random) < drop_) continue;
-      held.push_back({std::chrono::steady_clock::now() + delay_, i == 0, std::string(buffer, static_cast<std::size_t>(n))});
+      held.push_back({std::chrono::steady_clock::now() + delay_, i == 0,
+                      std::string(buffer, static_cast<std::size_t>(n))});
     }
     while (!held.empty() && held.front().due <= std::chrono::steady_clock::now()) {
       const Held& h = held.front();
       if (h.to_server) {
-        ::sendto(server_socket_, h.bytes.data(), h.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        ::sendto(server_socket_, h.bytes.data(), h.bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&server), sizeof server);
         to_server_ += h.bytes.size();
       } else if (have_client) {
-        ::sendto(socket_, h.bytes.data(), h.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client), sizeof client);
+        ::sendto(socket_, h.bytes.data(), h.bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&client), sizeof client);
         to_client_ += h.bytes.size();
       }
       held.pop_front();

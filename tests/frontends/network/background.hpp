@@ -26,7 +26,8 @@ class Background {
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   void kill_now();
   // Waits until standard error holds `text`; false after `limit`.
-  bool wait_for_err(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  bool wait_for_err(const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::seconds(5));
   std::string out() const;
   std::string err() const;
 
@@ -51,8 +52,8 @@ class Relay {
 
  private:
   void run();
-  int socket_ = -1;          // the client talks to this one
-  int server_socket_ = -1;   // this one talks to the server
+  int socket_ = -1;         // the client talks to this one
+  int server_socket_ = -1;  // this one talks to the server
   int port_ = 0;
   int server_port_;
   double drop_;

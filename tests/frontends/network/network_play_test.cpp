@@ -14,7 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Names, colours and stat points: then the match runs.
-const std::string set_up = "{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}1{enter}1{enter}2{enter}";
+const std::string set_up =
+    "{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}1{enter}1{enter}2{enter}";
 
 class NetworkPlay : public ::testing::Test {
  protected:
@@ -37,23 +38,26 @@ class NetworkPlay : public ::testing::Test {
   // A host whose match idles `passes` passes of 20 ms after the set-up.
   std::unique_ptr<Background> start_host(int passes, const std::string& dump = "host.txt") {
     auto host = std::make_unique<Background>(std::vector<std::string>{
-        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test7", "--seed=5", "--pace=50",
-        "--net-stats", "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
+        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test7", "--seed=5",
+        "--pace=50", "--net-stats", "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
         "--dump-screen=" + file(dump), "zoom"});
     EXPECT_TRUE(host->wait_for_err("hosting on")) << host->err();
     return host;
   }
   // A joiner whose polls last 4 ms each.
-  std::unique_ptr<Background> start_joiner(const std::string& keys, const std::string& dump, int port = 0,
-                                           const std::string& how = "--join", const std::string& code = "TEST7") {
-    std::vector<std::string> args = {"--headless", how + "=127.0.0.1:" + std::to_string(port ? port : port_),
-                                     "--code=" + code, "--net-stats", "--dump-screen=" + file(dump)};
+  std::unique_ptr<Background> start_joiner(const std::string& keys, const std::string& dump,
+                                           int port = 0, const std::string& how = "--join",
+                                           const std::string& code = "TEST7") {
+    std::vector<std::string> args = {
+        "--headless", how + "=127.0.0.1:" + std::to_string(port ? port : port_), "--code=" + code,
+        "--net-stats", "--dump-screen=" + file(dump)};
     if (!keys.empty()) args.push_back("--keys=" + keys);
     return std::make_unique<Background>(args);
   }
   // The host's screen when nobody joins.
   std::string alone(int passes) {
-    Background b({"--headless", "--seed=5", "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
+    Background b({"--headless", "--seed=5",
+                  "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
                   "--dump-screen=" + file("alone.txt"), "zoom"});
     EXPECT_EQ(b.wait(), 0);
     return read("alone.txt");
@@ -89,7 +93,8 @@ TEST_F(NetworkPlay, JoinersKeysMovePlayerTwoAndBothScreensEndAlike) {
 TEST_F(NetworkPlay, ALossyLinkStillConverges) {
   auto host = start_host(200);
   Relay relay(port_, 0.10, 80ms);
-  auto joiner = start_joiner("{idle:20}8{idle:20}8{idle:20}6{idle:5000}", "joiner.txt", relay.port());
+  auto joiner =
+      start_joiner("{idle:20}8{idle:20}8{idle:20}6{idle:5000}", "joiner.txt", relay.port());
   EXPECT_EQ(host->wait(), 0) << host->err();
   EXPECT_EQ(joiner->wait(), 0) << joiner->err();
   EXPECT_EQ(player_two_row(read("host.txt")), player_two_row(alone(200)) - 2);

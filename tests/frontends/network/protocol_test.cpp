@@ -75,7 +75,12 @@ TEST(NetworkProtocol, MalformedMessagesAreRefused) {
       {"header only half", {1, 0, 0}},
       {"unknown type", {99, 0, 0, 0, 1}},
       {"hello cut short", Bytes(hello.begin(), hello.end() - 1)},
-      {"hello with a byte more", [&] { Bytes b = hello; b.push_back(0); return b; }()},
+      {"hello with a byte more",
+       [&] {
+         Bytes b = hello;
+         b.push_back(0);
+         return b;
+       }()},
       {"hello of another program", bad_magic},
       {"hello with no such role", bad_role},
       {"hello whose code runs past the end", long_code},
@@ -117,9 +122,11 @@ TEST(NetworkProtocol, RunsOutsideTheImageAreRefused) {
     const char* what;
     Bytes runs;
   } cases[] = {
-      {"starts past the end", {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0, 1, 7}},
+      {"starts past the end",
+       {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0, 1, 7}},
       {"runs past the end",
-       {static_cast<std::uint8_t>((size - 1) >> 8), static_cast<std::uint8_t>(size - 1), 0, 2, 7, 7}},
+       {static_cast<std::uint8_t>((size - 1) >> 8), static_cast<std::uint8_t>(size - 1), 0, 2, 7,
+        7}},
       {"empty run", {0, 0, 0, 0}},
       {"fewer bytes than it says", {0, 0, 0, 3, 7}},
       {"a header cut short", {0, 0, 0, 1, 7, 0}},

@@ -17,8 +17,8 @@ constexpr auto wrong_code_pause = std::chrono::seconds(1);
 constexpr int slice_ms = 5;  // the longest a wait leaves the network unserviced
 
 bool same_code(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace
@@ -41,8 +41,8 @@ void Hosting::attach(Machine& m) {
   next_source_ = m.key_source;
   m.frontend = this;
   m.key_source = this;
-  inner_->show_status("Ironpitbrawler - hosting on " + address_text(settings_.address) + " - code " +
-                      settings_.code);
+  inner_->show_status("Ironpitbrawler - hosting on " + address_text(settings_.address) +
+                      " - code " + settings_.code);
 }
 
 void Hosting::present(const Machine& m) {
@@ -87,13 +87,15 @@ void Hosting::finish(const Machine& m, int exit_code) {
 
 void Hosting::poll(const Machine& m, Keyboard& keyboard) {
   service(0);
-  for (; !keys_.empty(); keys_.pop_front()) keyboard.push(keys_.front().view());  // a full buffer drops them
+  for (; !keys_.empty(); keys_.pop_front())
+    keyboard.push(keys_.front().view());  // a full buffer drops them
   if (next_source_ != nullptr) next_source_->poll(m, keyboard);
 }
 
 void Hosting::service(int wait_ms) {
   ENetEvent e;
-  for (int wait = wait_ms; enet_host_service(host_, &e, static_cast<enet_uint32>(wait)) > 0; wait = 0) {
+  for (int wait = wait_ms; enet_host_service(host_, &e, static_cast<enet_uint32>(wait)) > 0;
+       wait = 0) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
         enet_peer_timeout(e.peer, 0, peer_timeout_min_ms, peer_timeout_max_ms);
@@ -103,11 +105,8 @@ void Hosting::service(int wait_ms) {
         receive(e.peer, packet_bytes(e.packet));
         enet_packet_destroy(e.packet);
         break;
-      case ENET_EVENT_TYPE_DISCONNECT:
-        peers_.erase(e.peer);
-        break;
-      case ENET_EVENT_TYPE_NONE:
-        break;
+      case ENET_EVENT_TYPE_DISCONNECT: peers_.erase(e.peer); break;
+      case ENET_EVENT_TYPE_NONE: break;
     }
   }
 }
@@ -116,7 +115,8 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
   const auto found = peers_.find(peer);
   const std::optional<Message> msg =
       bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
-  if (found == peers_.end() || !msg || (found->second.any_seq && msg->seq <= found->second.last_seq)) {
+  if (found == peers_.end() || !msg ||
+      (found->second.any_seq && msg->seq <= found->second.last_seq)) {
     ++counts_.dropped;
     return;
   }
@@ -141,11 +141,8 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
         if (keys_.size() < max_queued_keys) keys_.push_back(k);
       key_to_screen_.key();
       break;
-    case Type::resend:
-      send_to(peer, whole_message(seq_++, shown_));
-      break;
-    default:
-      ++counts_.dropped;
+    case Type::resend: send_to(peer, whole_message(seq_++, shown_)); break;
+    default: ++counts_.dropped;
   }
 }
 
@@ -181,8 +178,9 @@ void Hosting::broadcast(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool Hosting::has_player() const {
-  return std::any_of(peers_.begin(), peers_.end(),
-                     [](const auto& e) { return e.second.welcomed && e.second.role == Role::player; });
+  return std::any_of(peers_.begin(), peers_.end(), [](const auto& e) {
+    return e.second.welcomed && e.second.role == Role::player;
+  });
 }
 
 int Hosting::spectators() const {

@@ -40,7 +40,9 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
   // A headless host still ends when its script is used up.
-  bool closed() const override { return inner_->closed() || (!inner_->takes_user_keys() && script_done_); }
+  bool closed() const override {
+    return inner_->closed() || (!inner_->takes_user_keys() && script_done_);
+  }
   bool takes_user_keys() const override { return true; }  // the joiner types
   void beep() override;
   void finish(const platform::Machine& m, int exit_code) override;

@@ -41,7 +41,8 @@ Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
   while (!(welcomed_ && have_image_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
     service(ms_until(give_up, 100), false);
   if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
-  if (!(welcomed_ && have_image_)) throw std::runtime_error("the game at " + where + " did not let us in");
+  if (!(welcomed_ && have_image_))
+    throw std::runtime_error("the game at " + where + " did not let us in");
 }
 
 Joining::~Joining() {
@@ -74,7 +75,8 @@ int Joining::run(Machine& m) {
       }
       send_keys(m.keyboard);
       if (inner_->takes_user_keys()) {
-        if (!service(0, false)) inner_->wait_for_input(Clock::now() + std::chrono::milliseconds(slice_ms));
+        if (!service(0, false))
+          inner_->wait_for_input(Clock::now() + std::chrono::milliseconds(slice_ms));
         service(slice_ms, false);
       } else {
         service(poll_ms, true);
@@ -97,8 +99,9 @@ void Joining::finish(const Machine& m, int exit_code) {
     std::fprintf(stderr,
                  "network: received %u bytes in %.1f s (%.0f bytes/s), sent %u; key to screen "
                  "%s; round trip %u ms; dropped %llu\n",
-                 client_->totalReceivedData, seconds, seconds > 0 ? client_->totalReceivedData / seconds : 0.0,
-                 client_->totalSentData, key_to_screen_.text().c_str(), peer_->roundTripTime,
+                 client_->totalReceivedData, seconds,
+                 seconds > 0 ? client_->totalReceivedData / seconds : 0.0, client_->totalSentData,
+                 key_to_screen_.text().c_str(), peer_->roundTripTime,
                  static_cast<unsigned long long>(counts_.dropped));
   }
 }
@@ -127,7 +130,8 @@ bool Joining::service(int wait_ms, bool fixed) {
 }
 
 void Joining::receive(std::span<const std::uint8_t> bytes) {
-  const std::optional<Message> msg = bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+  const std::optional<Message> msg =
+      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
   if (!msg || (any_seq_ && msg->seq <= last_seq_)) {
     ++counts_.dropped;
     return;
@@ -182,8 +186,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
     case Type::beep:
       if (welcomed_) ++beeps_;
       break;
-    default:
-      ++counts_.dropped;
+    default: ++counts_.dropped;
   }
 }
 
@@ -199,8 +202,8 @@ void Joining::send_keys(Keyboard& keyboard) {
 void Joining::show_round_trip() {
   if (peer_->roundTripTime == shown_round_trip_) return;
   shown_round_trip_ = peer_->roundTripTime;
-  inner_->show_status("Ironpitbrawler - joined " + address_text(settings_.address) + " - round trip " +
-                      std::to_string(shown_round_trip_) + " ms");
+  inner_->show_status("Ironpitbrawler - joined " + address_text(settings_.address) +
+                      " - round trip " + std::to_string(shown_round_trip_) + " ms");
 }
 
 }  // namespace host::frontends::network

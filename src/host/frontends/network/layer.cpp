@@ -20,7 +20,8 @@ constexpr FrontendOption network_options[] = {
 std::optional<std::string> option_value(const Options& o, std::string_view name) {
   std::optional<std::string> value;
   for (const std::string& arg : o.frontend_args) {
-    if (arg == name) value = "";
+    if (arg == name)
+      value = "";
     else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
       value = arg.substr(name.size() + 1);
   }
@@ -36,16 +37,22 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
   if (code && !valid_join_code(*code))
     throw std::runtime_error("--code needs 1 to 16 letters and digits, not '" + *code + "'");
   if (host) {
-    HostSettings s{.address = parse_address(*host, true), .code = code.value_or(""), .stats = stats};
+    HostSettings s{
+        .address = parse_address(*host, true), .code = code.value_or(""), .stats = stats};
     if (s.address.port == 0) s.address.port = default_port;
-    if (s.code.empty()) s.code = make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
+    if (s.code.empty())
+      s.code =
+          make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
     auto layer = std::make_unique<Hosting>(s);
-    std::fprintf(stderr, "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-                 address_text(s.address).c_str(), s.code.c_str(), s.address.port, s.code.c_str());
+    std::fprintf(
+        stderr,
+        "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
+        address_text(s.address).c_str(), s.code.c_str(), s.address.port, s.code.c_str());
     return layer;
   }
   if (!join && !watch) {
-    if (code || stats) throw std::runtime_error("--code and --net-stats go with --host, --join or --watch");
+    if (code || stats)
+      throw std::runtime_error("--code and --net-stats go with --host, --join or --watch");
     return nullptr;
   }
   if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");

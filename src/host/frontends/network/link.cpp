@@ -26,7 +26,8 @@ ENetAddress parse_address(const std::string& text, bool empty_host_is_any) {
     const std::string port = text.substr(colon + 1);
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value < 1 || value > 65535)
+    if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value < 1 ||
+        value > 65535)
       throw std::runtime_error("the port in '" + text + "' is not a number from 1 to 65535");
     a.port = static_cast<enet_uint16>(value);
   }

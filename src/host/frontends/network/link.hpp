@@ -58,7 +58,7 @@ class KeyTimer {
 };
 
 struct Counts {
-  std::uint64_t dropped = 0;  // malformed, oversized, out of order or unexpected messages
+  std::uint64_t dropped = 0;       // malformed, oversized, out of order or unexpected messages
   std::uint64_t dropped_keys = 0;  // keys from spectators
 };
 

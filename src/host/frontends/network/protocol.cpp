@@ -10,7 +10,6 @@ namespace host::frontends::network {
 using namespace platform;
 namespace {
 
-constexpr std::size_t header_size = 5;  // type, sequence number
 constexpr std::size_t run_header_size = 4;  // offset, length
 // Two runs closer than this are sent as one: a run's header costs as much.
 constexpr std::size_t merge_gap = run_header_size;
@@ -78,7 +77,9 @@ class Reader {
   bool ok_ = true;
 };
 
-bool code_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool code_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
 
@@ -97,7 +98,8 @@ ScreenImage screen_image(const Machine& m) {
     img[at++] = c.glyph;
     img[at++] = c.attribute;
   }
-  std::copy(m.graphics.memory.begin(), m.graphics.memory.end(), img.begin() + image::graphics_memory);
+  std::copy(m.graphics.memory.begin(), m.graphics.memory.end(),
+            img.begin() + image::graphics_memory);
   std::copy(m.graphics.text.begin(), m.graphics.text.end(), img.begin() + image::graphics_text);
   return img;
 }
@@ -115,7 +117,8 @@ void show_image(Machine& m, const ScreenImage& img) {
     c.glyph = img[at++];
     c.attribute = img[at++];
   }
-  std::copy_n(img.begin() + image::graphics_memory, m.graphics.memory.size(), m.graphics.memory.begin());
+  std::copy_n(img.begin() + image::graphics_memory, m.graphics.memory.size(),
+              m.graphics.memory.begin());
   std::copy_n(img.begin() + image::graphics_text, m.graphics.text.size(), m.graphics.text.begin());
 }
 
@@ -131,10 +134,10 @@ std::string refusal_text(Refusal r, std::uint16_t host_version) {
       return "the host speaks network protocol version " + std::to_string(host_version) +
              " and this program version " + std::to_string(protocol_version) +
              ": both need the same version of ironpitbrawler";
-    case Refusal::code:
-      return "the host refused the join code";
+    case Refusal::code: return "the host refused the join code";
     case Refusal::too_soon:
-      return "the host refused: a wrong code came from here a moment ago; try again in a few seconds";
+      return "the host refused: a wrong code came from here a moment ago; try again in a few "
+             "seconds";
     case Refusal::full:
       return "the game is full (it has its player, or all its spectators); --watch to watch it";
   }
@@ -152,7 +155,8 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
     case Type::hello: {
       std::span<const std::uint8_t> m, code;
       std::uint8_t length = 0;
-      if (!r.take(magic.size(), m) || !std::equal(m.begin(), m.end(), magic.begin())) return std::nullopt;
+      if (!r.take(magic.size(), m) || !std::equal(m.begin(), m.end(), magic.begin()))
+        return std::nullopt;
       if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u) || !r.u8(length)) return std::nullopt;
       msg.role = static_cast<Role>(u);
       if (length > max_code_length || !r.take(length, code)) return std::nullopt;
@@ -166,7 +170,8 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       for (int i = 0; i < count; ++i) {
         Key k;
         std::span<const std::uint8_t> b;
-        if (!r.u8(k.length) || k.length < 1 || k.length > 2 || !r.take(k.length, b)) return std::nullopt;
+        if (!r.u8(k.length) || k.length < 1 || k.length > 2 || !r.take(k.length, b))
+          return std::nullopt;
         std::memcpy(k.bytes.data(), b.data(), k.length);
         // An extended key is NUL and a scan code; NUL alone is no key.
         if ((k.length == 2) != (k.bytes[0] == '\0')) return std::nullopt;
@@ -175,8 +180,7 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       break;
     }
     case Type::resend:
-    case Type::beep:
-      break;
+    case Type::beep: break;
     case Type::welcome:
       if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u)) return std::nullopt;
       msg.role = static_cast<Role>(u);
@@ -194,8 +198,7 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       if (msg.body.empty()) return std::nullopt;
       r.take(msg.body.size(), msg.body);
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   if (!r.at_end()) return std::nullopt;
   return msg;
@@ -219,7 +222,8 @@ std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const Key> k
   w.u8(static_cast<std::uint8_t>(count));
   for (std::size_t i = 0; i < count; ++i) {
     w.u8(keys[i].length);
-    for (std::uint8_t j = 0; j < keys[i].length; ++j) w.u8(static_cast<std::uint8_t>(keys[i].bytes[j]));
+    for (std::uint8_t j = 0; j < keys[i].length; ++j)
+      w.u8(static_cast<std::uint8_t>(keys[i].bytes[j]));
   }
   return std::move(w.bytes());
 }
@@ -284,7 +288,8 @@ bool apply_changes(ScreenImage& img, std::span<const std::uint8_t> runs) {
     std::uint16_t offset = 0, length = 0;
     std::span<const std::uint8_t> bytes;
     if (!r.u16(offset) || !r.u16(length) || length == 0) return false;
-    if (offset >= img.size() || length > img.size() - offset || !r.take(length, bytes)) return false;
+    if (offset >= img.size() || length > img.size() - offset || !r.take(length, bytes))
+      return false;
     std::copy(bytes.begin(), bytes.end(), img.begin() + offset);
   }
   return r.at_end();
@@ -301,7 +306,8 @@ std::string make_join_code(std::uint64_t entropy, int length) {
 }
 
 bool valid_join_code(std::string_view code) {
-  return !code.empty() && code.size() <= max_code_length && std::all_of(code.begin(), code.end(), code_char);
+  return !code.empty() && code.size() <= max_code_length &&
+         std::all_of(code.begin(), code.end(), code_char);
 }
 
 }  // namespace host::frontends::network

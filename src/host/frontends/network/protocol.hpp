@@ -28,7 +28,8 @@ constexpr int max_spectators = 8;
 namespace image {
 constexpr std::size_t mode = 0, cursor_row = 1, cursor_col = 2, cursor_shown = 3;
 constexpr std::size_t mode_control = 4, colour_select = 5, text_cells = 6;
-constexpr std::size_t graphics_memory = text_cells + platform::TextScreen::rows * platform::TextScreen::cols * 2;
+constexpr std::size_t graphics_memory =
+    text_cells + platform::TextScreen::rows * platform::TextScreen::cols * 2;
 constexpr std::size_t graphics_text = graphics_memory + platform::GraphicsScreen::memory_size;
 constexpr std::size_t size =
     graphics_text + platform::GraphicsScreen::text_cols * platform::GraphicsScreen::text_rows;
@@ -69,13 +70,13 @@ enum class Type : std::uint8_t {
 struct Message {
   Type type = Type::beep;
   std::uint32_t seq = 0;
-  std::uint16_t version = 0;                 // hello, welcome, refused
-  Role role = Role::player;                  // hello, welcome
-  Refusal reason = Refusal::version;         // refused
-  std::string code;                          // hello
-  std::vector<platform::Key> keys;           // keys
-  std::uint32_t hash = 0;                    // changes
-  std::span<const std::uint8_t> body;        // whole: the image; changes: the runs
+  std::uint16_t version = 0;           // hello, welcome, refused
+  Role role = Role::player;            // hello, welcome
+  Refusal reason = Refusal::version;   // refused
+  std::string code;                    // hello
+  std::vector<platform::Key> keys;     // keys
+  std::uint32_t hash = 0;              // changes
+  std::span<const std::uint8_t> body;  // whole: the image; changes: the runs
 };
 
 // nullopt for anything malformed: unknown type, short, long, out of range.
