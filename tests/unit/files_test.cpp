@@ -20,7 +20,7 @@ namespace {
 
 // Every field up to the end of the file, and whether the read past it was error 62.
 std::vector<std::string> all_fields(std::string_view text) {
-  TextFile file{std::make_unique<std::istringstream>(std::string(text))};
+  TextFile file{std::make_unique<std::istringstream>(std::string(text)), "fields.txt"};
   std::vector<std::string> fields;
   for (std::string field;;) {
     try {
