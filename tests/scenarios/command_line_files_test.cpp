@@ -59,6 +59,7 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
       {{"--replay=" + d}, "the recording " + d + " is a directory"},
       {{"--record=" + d}, "--record=" + d + " is a directory"},
       {{"--dump-screen=" + d}, "--dump-screen=" + d + " is a directory"},
+      {{"--keymap=" + d}, "the key map " + d + " is a directory"},
       {{"--data-dir=" + d + "/none"}, "--data-dir=" + d + "/none: there is no such folder"},
       {{"--data-dir=" + plain}, "--data-dir=" + plain + " is not a folder"},
       // Empty names (an unset variable) never start a normal game.
@@ -67,12 +68,15 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
       {{"--record="}, "--record needs a file name"},
       {{"--dump-screen="}, "--dump-screen needs a file name"},
       {{"--data-dir="}, "--data-dir needs a folder name"},
+      {{"--keymap="}, "--keymap needs a file name"},
       // One value each.
       {{"--seed=1", "--seed=2"}, "--seed is given twice"},
       {{"--pace=1", "--pace=1"}, "--pace is given twice"},
       {{"--frontend=headless", "--frontend=headless"}, "--frontend is given twice"},
       {{"--dump-screen=" + d + "/a", "--dump-screen=" + d + "/b"}, "--dump-screen is given twice"},
       {{"--replay=" + rec, "--replay=" + rec}, "--replay is given twice"},
+      {{"--level=1", "--level=3"}, "--level is given twice"},
+      {{"--computer=1", "--computer=2"}, "--computer is given twice"},
       // Key scripts: bounded, and strict about their text.
       {{"--keys-file=/dev/zero"}, "the key file /dev/zero is too large (over 16 MiB)"},
       {{"--keys-file=" + dir.file("broken.txt", "ab\xc3(")},
