@@ -1,5 +1,6 @@
 // The program's entry: reads the command line, picks one of the front ends linked in,
 // runs the game.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "host/options.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
+#include "host/session_layer.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
@@ -48,8 +50,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Started before the front end opens, so that a refusal reads on a plain terminal.
+  std::vector<std::unique_ptr<host::SessionLayer>> layers;
   std::unique_ptr<platform::Frontend> frontend;
   try {
+    layers = host::start_session_layers(options);
     frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
@@ -75,10 +80,15 @@ int main(int argc, char** argv) {
   machine->recorder = recorder.get();
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
-  int exit_code = shell::run_program(*machine, options.seed);
+  // Network play puts itself between the machine and the front end, or in the game's place.
+  for (const auto& layer : layers) layer->attach(*machine);
+  const auto replacing = std::find_if(layers.begin(), layers.end(),
+                                      [](const auto& layer) { return layer->replaces_game(); });
+  int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
+                                            : shell::run_program(*machine, options.seed);
   const bool recorded = !recorder || recorder->finish(*machine);
-  checker.finish(*machine, frontend->closed());
-  frontend->finish(*machine, exit_code);
+  checker.finish(*machine, machine->frontend->closed());
+  machine->frontend->finish(*machine, exit_code);
   // After the terminal is given back, so that it stays readable.
   if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
   if (!checker.divergence().empty()) {

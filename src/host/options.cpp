@@ -13,6 +13,7 @@
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/screen_image.hpp"
+#include "host/session_layer.hpp"
 #include "host/data_dirs.hpp"
 #include "platform/machine.hpp"
 
@@ -42,9 +43,12 @@ void append_script(std::vector<platform::ScriptStep>& keys, std::string_view scr
   }
 }
 
-// The option of a linked front end with that name, or null.
+// The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
+    for (const FrontendOption& option : e.options)
+      if (option.name == name) return &option;
+  for (const SessionLayerEntry& e : registered_session_layers())
     for (const FrontendOption& option : e.options)
       if (option.name == name) return &option;
   return nullptr;
@@ -140,6 +144,7 @@ std::string usage_text() {
       "  --computer=1|2|both  the computer plays that player (or both)\n"
       "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
+  for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
   return text +
          "  --help, --version\n"
          "\n"
@@ -244,9 +249,9 @@ Options parse_options(const std::vector<std::string>& args) {
       o.key_repeat = *mode;
     } else if (const FrontendOption* option = frontend_option(name)) {
       if (option->takes_value) {
-        need_value();
-        once();
-        parse_integer(name, value, option->min, option->max);
+        if (!option->value_optional) need_value();
+        if (has_value) once();
+        if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }
