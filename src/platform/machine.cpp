@@ -239,6 +239,7 @@ void pace(Machine& m) {
   Frontend* f = m.frontend;
   if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced()) return;  // as fast as it goes
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
+  f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
 }
 

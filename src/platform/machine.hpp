@@ -165,7 +165,8 @@ std::string wait_key(Machine& m);
 // the user's keys; then the key source's. Ends the program when the user has gone, or,
 // for a front end without a user, when the script is used up and no key came.
 void collect_keys(Machine& m);
-// One pass of the match loop begins: held to the pace where a user watches.
+// A pass of the match loop is about to read its key: where a user watches, the screen
+// is shown and the pass held to the pace.
 void pace(Machine& m);
 
 // A fingerprint of what a replay must reproduce: the generator's state and a hash of
