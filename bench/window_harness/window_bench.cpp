@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   m->command_line = o.command_line;
   m->data_dirs = data_search_dirs(o.data_dir);
   m->frontend = &watch;
-  m->script = ScriptPlayer(parse_key_script(o.keys));
+  m->script = ScriptPlayer(std::move(o.keys));
   m->pacer = Pacer(o.pace);
   shell::run_program(*m, o.seed);
   watch.finish(*m, 0);

@@ -14,16 +14,13 @@
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/session_layer.hpp"
-#include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
   host::Options options;
-  std::vector<platform::ScriptStep> script;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    script = platform::parse_key_script(options.keys);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 2;
@@ -47,7 +44,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (!options.seed) options.seed = shell::time_of_day_seed();
-    recorder->start(*options.seed, options.command_line);
+    if (!recorder->start(*options.seed, options.command_line)) {
+      std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n", options.record.c_str());
+      return 2;
+    }
   }
 
   // Started before the front end opens, so that a refusal reads on a plain terminal.
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dirs = host::data_search_dirs(options.data_dir);
   machine->frontend = frontend.get();
-  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->script = platform::ScriptPlayer(std::move(options.keys));
   machine->pacer = platform::Pacer(options.pace);
   machine->key_source = computer_keys.get();
   machine->recorder = recorder.get();
@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
   const bool recorded = !recorder || recorder->finish(*machine);
   checker.finish(*machine, machine->frontend->closed());
   machine->frontend->finish(*machine, exit_code);
+  // After the terminal is given back, so that it stays readable.
+  if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
   if (!checker.divergence().empty()) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
     exit_code = 1;
