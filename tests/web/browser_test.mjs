@@ -3,7 +3,7 @@
 // screen, and no console errors.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -55,6 +55,42 @@ test('the page shows the native program\'s screens, byte for byte', async (t) =>
       assert.deepEqual(errors, []);
     });
   }
+});
+
+// A throw deep in the game (a data file that ends too early) and one from reading the
+// command line reach their handlers as in the native program.
+test('failures end the page as the native program ends', async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'ironpit-short-'));
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  cpSync(h.site, dir, { recursive: true });
+  const font = join(dir, 'data/PITBRAWL.FNT');
+  writeFileSync(font, readFileSync(font).subarray(0, 2000));
+  const short = await h.serve(dir);
+  after(() => short.close());
+  const pageEnd = async (base, run) => {
+    const { page, errors } = await h.openPage(chromium.browser);
+    await page.goto(h.address(base, { pace: 0, ...run }));
+    await h.until(page, 'ended');
+    const end = await page.evaluate(() => ({ dump: window.ironpitbrawler.screenDump(), exitCode: window.ironpitbrawler.exitCode }));
+    await page.close();
+    return { ...end, errors };
+  };
+
+  await t.test('the error handler', async () => {
+    const run = { seed: 1, keys: '{idle}' };
+    const native = h.nativeDump({ ...run, args: `--data-dir=${join(dir, 'data')}` });
+    const { dump, exitCode, errors } = await pageEnd(short.url, run);
+    assert.match(dump, /ERROR # 62/);
+    assert.equal(dump, native.dump);
+    assert.equal(exitCode, native.status);
+    assert.equal(errors.length, 1);
+    assert.match(errors[0], /^ironpitbrawler: \S*PITBRAWL\.FNT ends before all its fields were read$/);
+  });
+  await t.test('a key script that cannot be read', async () => {
+    const { exitCode, errors } = await pageEnd(server.url, { keys: '{nokey}' });
+    assert.equal(exitCode, 2);
+    assert.match(errors.join('\n'), /unknown key script token \{nokey\}/);
+  });
 });
 
 test('a recording opened on the page is watched, then the players go on', async () => {
