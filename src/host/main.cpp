@@ -9,6 +9,7 @@
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
+#include "host/process_signals.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "platform/key_script.hpp"
@@ -16,6 +17,7 @@
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
+  host::prepare_process();
   host::Options options;
   std::vector<platform::ScriptStep> script;
   try {
@@ -65,8 +67,11 @@ int main(int argc, char** argv) {
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
   int exit_code = shell::run_program(*machine, options.seed);
+  // What was promised is kept before anything goes to the terminal, which may be gone.
   const bool recorded = !recorder || recorder->finish(*machine);
   checker.finish(*machine, frontend->closed());
+  const bool dumped =
+      options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
   frontend->finish(*machine, exit_code);
   if (!checker.divergence().empty()) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
@@ -77,10 +82,11 @@ int main(int argc, char** argv) {
                  recorder->path().c_str());
     exit_code = 1;
   }
-  if (!options.dump_screen.empty() && !host::write_screen_dump(*machine, options.dump_screen)) {
+  if (!dumped) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
                  options.dump_screen.c_str());
-    return 1;
+    exit_code = 1;
   }
+  host::reraise_requested_stop();
   return exit_code;
 }

@@ -9,12 +9,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/frontends/window/display_probe.hpp"
+#include "host/frontends/window/display_watch.hpp"
 #include "host/frontends/window/keys.hpp"
 #include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
 #include "platform/colours.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
+#include "host/process_signals.hpp"
 #include "host/screen_dump.hpp"
 
 namespace host::frontends::window {
@@ -27,6 +30,7 @@ constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at 
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
 constexpr int default_max_scale = 3;
+constexpr int probe_limit_ms = 2000;  // a display that has not answered by then never will
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -102,6 +106,10 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
   // With only an X display, try nothing else (a Wayland probe would complain on stderr).
   if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Break and termination end the program in order, as in the terminal, not as SDL's quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string why = probe_display(probe_limit_ms); !why.empty())
+    throw std::runtime_error(why);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -121,6 +129,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
     close_window();
     throw e;
   }
+  watch_display(window_);
   SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
   set_icon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -137,11 +146,22 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
   if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   start_ms_ = SDL_GetTicks64();
+  catch_stop_signals();
 }
 
 WindowFrontend::~WindowFrontend() { close_window(); }
 
 void WindowFrontend::close_window() {
+  release_stop_signals();
+  if (display_gone()) {
+    // Taking the window down would fail on the dead window or wait for a dead server
+    // for ever; the watch stays and the process ends with the rest left as it is.
+    sharp_ = texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_ = false;
+    return;
+  }
   if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -149,6 +169,7 @@ void WindowFrontend::close_window() {
   sharp_ = texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  stop_watching_display();
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_ = false;
 }
@@ -269,6 +290,7 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
   }
+  if (!closed_ && (requested_stop() != 0 || display_gone())) closed_ = true;
   queue_key(keypad_key_);  // no digit came with it: the cursor key it is
   keypad_key_.clear();
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
