@@ -109,7 +109,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
   // Break and termination end the program in order, as in the terminal, not as SDL's quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (const std::string why = probe_display(probe_limit_ms); !why.empty())
-    throw std::runtime_error(why);
+    throw std::runtime_error(why + (env_set("DISPLAY") ? std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")" : ""));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
