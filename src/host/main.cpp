@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "computer/computer_keys.hpp"
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
@@ -57,12 +58,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The computer types into the same keyboard; with no user (headless) its clock counts
+  // polls, so a seeded run repeats exactly.
+  std::unique_ptr<computer::ComputerKeys> computer_keys;
+  if (options.computer != 0) {
+    const std::uint32_t seed = options.seed ? *options.seed : shell::time_of_day_seed();
+    computer_keys = std::make_unique<computer::ComputerKeys>(
+        computer::seat_players(options.computer, options.level, seed), frontend->takes_user_keys() ? 0 : 50);
+  }
+
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
   machine->data_dirs = host::data_search_dirs(options.data_dir);
   machine->frontend = frontend.get();
   machine->script = platform::ScriptPlayer(std::move(script));
   machine->pacer = platform::Pacer(options.pace);
+  machine->key_source = computer_keys.get();
   machine->recorder = recorder.get();
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;

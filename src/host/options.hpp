@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/keyboard/key_map.hpp"
+#include "host/keyboard/repeat_mode.hpp"
 #include "host/recording.hpp"
 
 namespace host {
@@ -23,8 +25,13 @@ struct Options {
   std::string replay;  // --replay: the recording played back, or ""
   std::vector<LineCheck> replay_checks;  // the checks of that recording
   std::string command_line;  // the non-option words joined by single blanks
+  int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
+  int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard
   bool help = false;
   bool version = false;
+  host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
+  std::string keymap;               // --keymap as given, or "" for the PC's own keys
+  host::keyboard::KeyMap key_map;   // read from it
   std::vector<std::string> frontend_args;  // the front ends' own options, as given
 };
 
@@ -34,8 +41,8 @@ class OptionsError : public std::runtime_error {
 };
 
 // Throws OptionsError with a one-line message for a bad option. The front ends' names
-// and their own options are those of the front ends linked in. --keys-file and
-// --replay are read here, so a missing file is reported before the program starts;
+// and their own options are those of the front ends linked in. --keys-file,
+// --keymap and --replay are read here, so a missing file is reported before the program starts;
 // a replay sets the seed and the command line from the recording, puts its keys
 // before those of --keys and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);
