@@ -53,7 +53,7 @@ void start(const Folder& f, const std::string& env, const std::string& args) {
   const std::string dir = f.path.string();
   const std::string cmd = "(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + env + " '" IRONPIT_PROGRAM "' " +
                           args + " >'" + dir + "/out' 2>'" + dir + "/err' </dev/null & echo $! >'" + dir +
-                          "/pid'; wait $!; echo $? >'" + dir + "/status') &";
+                          "/pid'; wait $!; echo $? >'" + dir + "/status') >/dev/null 2>&1 &";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
@@ -125,27 +125,35 @@ TEST(WindowDisplay, BreakHangUpAndTerminationEndInOrderAndBySignal) {
 
 #ifdef IRONPIT_TEST_XLIB
 
-// An X server of its own, so that a test may kill it.
+// Windows come and go while the test looks at them: an error is no reason to exit.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// An X server of its own, on a display number it picks itself, so that a test may kill it.
 struct Server {
   Server() {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    for (int n = 150 + getpid() % 50; n < 300 && display == nullptr; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      pid = fork();
-      if (pid == 0) {
-        const std::string name = ":" + std::to_string(n);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      name = ":" + std::to_string(n);
-      for (int i = 0; i < 100 && display == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        display = XOpenDisplay(name.c_str());
-      }
-      if (display == nullptr) stop();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it is ready
+    close(fds[0]);
+    if (n <= 0) {
+      stop();
+      return;
+    }
+    name = ":" + std::to_string(std::atoi(number));
+    XSetErrorHandler(ignore_x_error);
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) stop();
   }
   ~Server() {
     if (display != nullptr) XCloseDisplay(display);
@@ -157,7 +165,7 @@ struct Server {
     waitpid(pid, nullptr, 0);
     pid = -1;
   }
-  // The program's window, once it has one; 0 when none came within five seconds.
+  // The program's window once it shows; 0 when none came within five seconds.
   Window game_window() const {
     for (int i = 0; i < 100; ++i) {
       Window root = 0, parent = 0, *children = nullptr;
@@ -165,6 +173,8 @@ struct Server {
       XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
       Window found = 0;
       for (unsigned c = 0; c < count && found == 0; ++c) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, children[c], &a) || a.map_state != IsViewable) continue;
         char* title = nullptr;
         if (XFetchName(display, children[c], &title) && title != nullptr) {
           if (std::string(title) == "Ironpitbrawler") found = children[c];
