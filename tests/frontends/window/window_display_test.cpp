@@ -212,7 +212,9 @@ TEST(WindowDisplay, AWindowOrDisplayThatGoesAwayEndsTheProgramInOrder) {
     if (server.display == nullptr) GTEST_SKIP() << "no Xvfb to run an X server";
     const Folder f;
     const std::string dump = (f.path / "dump").string();
-    start(f, "DISPLAY=" + server.name, "--window --seed=1 --dump-screen='" + dump + "' zoom");
+    // A window given up with its display is left to the end of the process, as are the
+    // X and D-Bus libraries' own allocations: no leak report.
+    start(f, "ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + server.name, "--window --seed=1 --dump-screen='" + dump + "' zoom");
     const Window w = server.game_window();
     ASSERT_NE(w, 0u) << c.what << ": no window came\n" << slurp(f.path / "err");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drawn
