@@ -1,5 +1,6 @@
 // The program's entry: reads the command line, picks one of the front ends linked in,
 // runs the game.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,17 +14,15 @@
 #include "host/process_signals.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
-#include "platform/key_script.hpp"
+#include "host/session_layer.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
   host::prepare_process();
   host::Options options;
-  std::vector<platform::ScriptStep> script;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    script = platform::parse_key_script(options.keys);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 2;
@@ -47,11 +46,17 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (!options.seed) options.seed = shell::time_of_day_seed();
-    recorder->start(*options.seed, options.command_line);
+    if (!recorder->start(*options.seed, options.command_line)) {
+      std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n", options.record.c_str());
+      return 2;
+    }
   }
 
+  // Started before the front end opens, so that a refusal reads on a plain terminal.
+  std::vector<std::unique_ptr<host::SessionLayer>> layers;
   std::unique_ptr<platform::Frontend> frontend;
   try {
+    layers = host::start_session_layers(options);
     frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
@@ -71,19 +76,26 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dirs = host::data_search_dirs(options.data_dir);
   machine->frontend = frontend.get();
-  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->script = platform::ScriptPlayer(std::move(options.keys));
   machine->pacer = platform::Pacer(options.pace);
   machine->key_source = computer_keys.get();
   machine->recorder = recorder.get();
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
-  int exit_code = shell::run_program(*machine, options.seed);
+  // Network play puts itself between the machine and the front end, or in the game's place.
+  for (const auto& layer : layers) layer->attach(*machine);
+  const auto replacing = std::find_if(layers.begin(), layers.end(),
+                                      [](const auto& layer) { return layer->replaces_game(); });
+  int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
+                                            : shell::run_program(*machine, options.seed);
   // What was promised is kept before anything goes to the terminal, which may be gone.
   const bool recorded = !recorder || recorder->finish(*machine);
-  checker.finish(*machine, frontend->closed());
+  checker.finish(*machine, machine->frontend->closed());
   const bool dumped =
       options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
-  frontend->finish(*machine, exit_code);
+  machine->frontend->finish(*machine, exit_code);
+  // After the terminal is given back, so that it stays readable.
+  if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
   if (!checker.divergence().empty()) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
     exit_code = 1;

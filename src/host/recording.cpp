@@ -1,10 +1,12 @@
 // Recordings: writing one as the game runs, and reading one back strictly.
 #include "host/recording.hpp"
 
-#include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <utility>
+
+#include "host/named_files.hpp"
 
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
@@ -69,7 +71,7 @@ std::string parse_command_line(std::string_view line) {
   try {
     for (const ScriptStep& step : parse_key_script(inner)) {
       if (step.key.size() != 1) fail(3, "the command line holds only characters, not keys or idle polls");
-      out += step.key;
+      out += step.key.view();
     }
   } catch (const KeyScriptError& e) {
     fail(3, e.what());
@@ -80,7 +82,7 @@ std::string parse_command_line(std::string_view line) {
 // The number of key polls a key line stands for.
 std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
   std::uint64_t polls = 0;
-  for (const ScriptStep& step : steps) polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  for (const ScriptStep& step : steps) polls += step.key.empty() ? step.idle : 1;
   return polls;
 }
 
@@ -134,12 +136,17 @@ Recording parse_recording(std::string_view text) {
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines joined are the script.
   std::uint64_t polls = 0;
+  std::uint64_t idle = 0;
   for (int number = 4; next_line(text, line); ++number) {
     try {
-      polls += polls_of(parse_key_script(line));
+      const std::vector<ScriptStep> steps = parse_key_script(line);
+      polls += polls_of(steps);
+      idle += idle_polls(steps);
     } catch (const KeyScriptError& e) {
       fail(number, e.what());
     }
+    if (idle > max_script_idle)
+      fail(number, "the recording holds more than " + std::to_string(max_script_idle) + " idle polls in all");
     r.keys += line;
     r.keys += '\n';
     if (!checked || !next_line(text, line)) continue;
@@ -150,16 +157,11 @@ Recording parse_recording(std::string_view text) {
 }
 
 Recording read_recording(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RecordingError("cannot read the recording " + path);
-  // Read in pieces rather than trusting a size: the file may be a pipe.
   std::string text;
-  std::array<char, 1 << 16> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (text.size() > max_recording_size)
-      throw RecordingError(path + " is too large for a recording (over " +
-                           std::to_string(max_recording_size >> 20) + " MiB)");
+  try {
+    text = read_named_file(path, "the recording", max_recording_size);
+  } catch (const NamedFileError& e) {
+    throw RecordingError(e.what());
   }
   try {
     return parse_recording(text);
@@ -176,14 +178,27 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void Recorder::start(std::uint32_t seed, std::string_view command_line) {
+bool Recorder::start(std::uint32_t seed, std::string_view command_line) {
   write(recording_start(seed, command_line));
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  flush();
+  started_ = true;
+  return !failed_;
 }
 
 void Recorder::write(std::string_view text) {
-  if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    failed_ = true;
+  if (file_ != nullptr && !failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    write_failed();
+}
+
+void Recorder::flush() {
+  if (file_ != nullptr && !failed_ && std::fflush(file_) != 0) write_failed();
+}
+
+void Recorder::write_failed() {
+  if (started_)
+    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
+                 path_.c_str(), std::strerror(errno));
+  failed_ = true;
 }
 
 void Recorder::write_idle() {
@@ -200,7 +215,7 @@ void Recorder::write_idle() {
 void Recorder::end_line(const Machine& m) {
   write("\n" + check_line(state_check(m)) + "\n");
   line_length_ = 0;
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  flush();
 }
 
 void Recorder::write_key(const Machine& m, std::string_view key) {
@@ -210,7 +225,7 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
   const std::string token = key_token(key);
   write(token);
   line_length_ += token.size();
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  flush();
 }
 
 bool Recorder::finish(const Machine& m) {
@@ -219,7 +234,7 @@ bool Recorder::finish(const Machine& m) {
     write_idle();  // a last line of empty polls alone
     end_line(m);
   }
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0 && !failed_) write_failed();
   file_ = nullptr;
   return !failed_;
 }

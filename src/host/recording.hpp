@@ -76,8 +76,11 @@ class Recorder final : public platform::PollWatcher {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Writes the header lines. Call once, before the first poll.
-  void start(std::uint32_t seed, std::string_view command_line);
+  // Writes the header lines. Call once, before the first poll. False when they cannot
+  // be written: better no game than one whose recording is lost. A write that fails
+  // after this is reported on standard error at once, and the recording stops there
+  // while the game goes on.
+  bool start(std::uint32_t seed, std::string_view command_line);
   // The result of one key poll: "" when it found no key.
   void poll(const platform::Machine& m, std::string_view key) override {
     if (!key.empty()) {
@@ -99,12 +102,15 @@ class Recorder final : public platform::PollWatcher {
   void write_key(const platform::Machine& m, std::string_view key);
   void end_line(const platform::Machine& m);  // the key line's end and its check line
   void write(std::string_view text);
+  void flush();
+  void write_failed();  // reports the first failure once the header is written
 
   std::string path_;
   std::FILE* file_ = nullptr;
   std::uint64_t empty_polls_ = 0;  // since the last key
   std::size_t line_length_ = 0;    // of the key line being written, 0 before its first key
   bool failed_ = false;
+  bool started_ = false;
 };
 
 // Holds a replay to the checks of its recording: the first check that differs ends the

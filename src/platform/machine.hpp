@@ -76,13 +76,6 @@ struct GraphicsScreen {
 
 enum class ScreenMode { text, graphics };
 
-// One key as the poll gives it: one byte, or NUL + scan code for an extended key.
-struct Key {
-  std::array<char, 2> bytes{};
-  std::uint8_t length = 0;
-  std::string_view view() const { return {bytes.data(), length}; }
-};
-
 // The PC's keyboard buffer: 15 keys; a key typed while it is full is dropped.
 struct Keyboard {
   static constexpr int capacity = 15;
@@ -118,6 +111,9 @@ struct Machine {
   int empty_polls = 0;         // polls in a row that found no key
   PollWatcher* recorder = nullptr;  // --record; may be null
   PollWatcher* checker = nullptr;   // a replay's checks; may be null
+  // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
+  // not found in ..."), for the user beside the game's own two lines; "" if none.
+  std::string failure;
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -160,7 +156,8 @@ std::string upper(std::string_view text);
 // --- keyboard --------------------------------------------------------------------
 // "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
 // screen to the front end first; a poll after one that found nothing may sleep a
-// little waiting for the user, never for the script.
+// little waiting for the user (also through the script's idle polls where a user
+// watches), never before a key of the script.
 std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
@@ -168,7 +165,8 @@ std::string wait_key(Machine& m);
 // the user's keys; then the key source's. Ends the program when the user has gone, or,
 // for a front end without a user, when the script is used up and no key came.
 void collect_keys(Machine& m);
-// One pass of the match loop begins: held to the pace where a user watches.
+// A pass of the match loop is about to read its key: where a user watches, the screen
+// is shown and the pass held to the pace.
 void pace(Machine& m);
 
 // A fingerprint of what a replay must reproduce: the generator's state and a hash of
