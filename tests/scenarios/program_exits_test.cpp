@@ -47,8 +47,9 @@ TEST_F(ProgramExits, AReaderThatWentAwayLosesNeitherTheDumpNorTheExitCode) {
     const char* name;
     const char* redirections;  // of the program, whose output goes to a reader already gone
   };
-  ASSERT_EQ(sh(beeping_run + " --dump-screen=\"$D/plain\" >/dev/null 2>&1"), 0);
+  ASSERT_EQ(sh(beeping_run + " --dump-screen=\"$D/plain\" >/dev/null 2>\"$D/plain_err\""), 0);
   const std::string plain = read_text_file(path("plain"));
+  const std::string plain_err = read_text_file(path("plain_err"));
   ASSERT_FALSE(plain.empty());
   for (const Case& c : {Case{"standard output", "2>\"$D/err\""}, Case{"both outputs", "2>&1"}}) {
     fs::remove(path("dump"));
@@ -59,8 +60,10 @@ TEST_F(ProgramExits, AReaderThatWentAwayLosesNeitherTheDumpNorTheExitCode) {
     EXPECT_EQ(status, 0) << c.name;
     EXPECT_EQ(read_text_file(path("status")), "0\n") << c.name << ": a closed pipe is a quiet end";
     EXPECT_EQ(read_text_file(path("dump")), plain) << c.name;
-    const std::string err = read_text_file(path("err"));
-    EXPECT_EQ(err.find("ironpitbrawler"), std::string::npos) << c.name << ": " << err;
+    // Standard error says what it says in a plain run, and nothing about the pipe.
+    if (fs::exists(path("err"))) {
+      EXPECT_EQ(read_text_file(path("err")), plain_err) << c.name;
+    }
   }
 }
 
