@@ -86,9 +86,8 @@ const FrontendRegistrar registrar({
     .name = "window",
     .automatic_rank = 2,
     .usable = window_display_available,
-    .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
-             "  --aspect          window: stretch to the monitor's 4:3 shape\n"
-             "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
+    .usage = "  --scale=N, --aspect  window: N times 640x400, or stretched to 4:3\n"
+             "  --fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
 });
