@@ -69,7 +69,8 @@ bool window_display_available() {
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args));
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), options.key_repeat,
+                                          options.key_map);
 }
 
 namespace {
@@ -94,8 +95,9 @@ const FrontendRegistrar registrar({
 
 }  // namespace
 
-WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(settings) {
-  pending_.reserve(pending_capacity);
+WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatMode repeat,
+                               keyboard::KeyMap key_map)
+    : settings_(settings), layer_(repeat, std::move(key_map), true) {
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
@@ -136,12 +138,14 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
+  gamepads_ = std::make_unique<Gamepads>();  // the pads there already come as events
   start_ms_ = SDL_GetTicks64();
 }
 
 WindowFrontend::~WindowFrontend() { close_window(); }
 
 void WindowFrontend::close_window() {
+  gamepads_.reset();
   if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -155,6 +159,14 @@ void WindowFrontend::close_window() {
 
 std::uint64_t WindowFrontend::now_ms() const {
   return fixed_ms_ ? *fixed_ms_ : SDL_GetTicks64() - start_ms_;
+}
+
+// The stamps are SDL's 32-bit ticks: their age tells the time on the 64-bit clock.
+std::uint64_t WindowFrontend::event_ms(Uint32 timestamp) const {
+  if (fixed_ms_) return *fixed_ms_;
+  const std::uint64_t now = now_ms();
+  const std::uint32_t age = static_cast<std::uint32_t>(SDL_GetTicks64()) - timestamp;
+  return now - std::min<std::uint64_t>(age, now);
 }
 
 void WindowFrontend::present(const Machine& m) {
@@ -214,11 +226,8 @@ bool WindowFrontend::read_output(std::vector<std::uint32_t>& pixels, int& w, int
   return ok;
 }
 
-void WindowFrontend::queue_key(std::string_view key) {
-  if (!key.empty() && pending_.size() + key.size() <= pending_capacity) pending_ += key;
-}
-
 void WindowFrontend::handle(const SDL_Event& e) {
+  if (e.type != SDL_TEXTINPUT) key_events_.flush(layer_);  // the press had no text
   switch (e.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -231,6 +240,10 @@ void WindowFrontend::handle(const SDL_Event& e) {
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         if (!closed_) show();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // The releases of the keys held now go to another window.
+        layer_.release_all();
+        if (gamepads_) gamepads_->release_all();
       }
       break;
     case SDL_KEYDOWN: {
@@ -239,25 +252,22 @@ void WindowFrontend::handle(const SDL_Event& e) {
         if (!e.key.repeat) save_screenshot();
       } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
         if (!e.key.repeat) toggle_fullscreen();
+      } else if (is_break(e.key.keysym)) {
+        closed_ = true;
+        SDL_HideWindow(window_);
       } else {
-        queue_key(keypad_key_);
-        keypad_key_.clear();
-        std::string key = key_for_keydown(e.key);
-        if (keypad_key(k)) keypad_key_ = std::move(key);  // unless its digit follows
-        else queue_key(key);
+        key_events_.key_down(layer_, e.key, event_ms(e.key.timestamp));
       }
       break;
     }
-    case SDL_TEXTINPUT: {
-      const std::string keys = keys_for_text(e.text.text);
-      const bool keypad_text =
-          keys.size() == 1 && std::string_view("0123456789.,").find(keys[0]) != std::string_view::npos;
-      if (!keypad_text) queue_key(keypad_key_);
-      keypad_key_.clear();
-      for (char c : keys) queue_key(std::string_view(&c, 1));
+    case SDL_KEYUP:
+      key_events_.key_up(layer_, e.key, event_ms(e.key.timestamp));
       break;
-    }
+    case SDL_TEXTINPUT:
+      key_events_.text(layer_, e.text.text, event_ms(e.text.timestamp));
+      break;
     default:
+      if (gamepads_) gamepads_->handle(layer_, e, event_ms(e.common.timestamp));
       break;
   }
 }
@@ -269,8 +279,11 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
   }
-  queue_key(keypad_key_);  // no digit came with it: the cursor key it is
-  keypad_key_.clear();
+  key_events_.flush(layer_);  // SDL sends a press's text with it, so none is coming
+  if (layer_.keypad_without_num_lock() && !num_lock_noted_) {
+    num_lock_noted_ = true;
+    show_note("player two's keypad needs Num Lock on, or --keymap=laptop");
+  }
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
     SDL_SetWindowTitle(window_, title);
     title_reset_ms_ = 0;
@@ -282,14 +295,17 @@ void WindowFrontend::wait_for_input(Clock::time_point deadline) {
   if (closed_) return;
   std::uint32_t wait = static_cast<std::uint32_t>(ms_until(deadline, idle_wait_ms));
   if (picture_.blinks()) wait = std::min(wait, ms_to_next_toggle(now_ms()));
+  // A held key's next repeat ends the sleep too, so the poll after it finds the key.
+  if (const auto repeat = layer_.next_repeat_ms()) {
+    const std::uint64_t now = now_ms();
+    wait = static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, *repeat > now ? *repeat - now : 0));
+  }
   pump(wait);
 }
 
+// Keys still on their way when the window closed are not played.
 void WindowFrontend::take_keys(Keyboard& keyboard) {
-  // Dropped when the buffer is full. Only an extended key holds a NUL: its first byte.
-  for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
-    keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
-  pending_.clear();
+  if (!closed_) layer_.deliver(now_ms(), keyboard);
 }
 
 void WindowFrontend::beep() { beeper_.beep(); }
@@ -310,6 +326,10 @@ void WindowFrontend::save_screenshot() {
   } else {
     note = "cannot save the screenshot " + name;
   }
+  show_note(note);
+}
+
+void WindowFrontend::show_note(const std::string& note) {
   std::fprintf(stderr, "ironpitbrawler: %s\n", note.c_str());
   SDL_SetWindowTitle(window_, (std::string(title) + " - " + note).c_str());
   title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);
