@@ -16,9 +16,11 @@ namespace host {
 // An option of one front end: passed on to it in Options::frontend_args.
 struct FrontendOption {
   std::string_view name;     // "--scale"
-  bool takes_value = false;  // --name=N with N a whole number from min to max; else a bare flag
+  // --name=N with N a whole number from min to max, or one of `words`; else a bare flag.
+  bool takes_value = false;
   long min = 0;
   long max = 0;
+  std::string_view words = {};  // the values it takes, separated by '|' ("sharp|integer")
 };
 
 struct FrontendEntry {

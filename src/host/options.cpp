@@ -27,6 +27,21 @@ long parse_integer(const std::string& option, const std::string& text, long min,
   return value;
 }
 
+// A value that must be one of the words "a|b|c".
+void check_word(const std::string& option, const std::string& value, std::string_view words) {
+  std::vector<std::string_view> choices;
+  for (std::size_t start = 0; start <= words.size();) {
+    const std::size_t end = std::min(words.find('|', start), words.size());
+    choices.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
+  std::string list;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+  throw OptionsError(option + " is " + list + ", not '" + value + "'");
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw OptionsError("cannot read the key file " + path);
@@ -167,7 +182,8 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (const FrontendOption* option = frontend_option(name)) {
       if (option->takes_value) {
         need_value();
-        parse_integer(name, value, option->min, option->max);
+        if (option->words.empty()) parse_integer(name, value, option->min, option->max);
+        else check_word(name, value, option->words);
       } else {
         no_value();
       }

@@ -26,7 +26,6 @@ constexpr const char* title = "Ironpitbrawler";
 constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
-constexpr int default_max_scale = 3;
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -37,14 +36,14 @@ std::runtime_error sdl_error(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
 }
 
-// The largest whole step whose window fits on the display, up to a sensible size.
+// The largest whole step whose window fits in the display's usable area.
 int default_scale(bool aspect) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const PictureRect one = window_size(1, aspect);
   const int title_bar = 64;
   const int fits = std::min(usable.w / one.w, (usable.h - title_bar) / one.h);
-  return std::clamp(fits, 1, default_max_scale);
+  return std::max(fits, 1);
 }
 
 // The window's icon: player two's smiley, yellow on blue, each font pixel 4x4.
@@ -78,6 +77,7 @@ namespace {
 constexpr FrontendOption window_options[] = {
     {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
     {.name = "--aspect"},
+    {.name = "--scaling", .takes_value = true, .words = "sharp|integer"},
     {.name = "--fullscreen"},
 };
 
@@ -88,6 +88,8 @@ const FrontendRegistrar registrar({
     .usable = window_display_available,
     .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
              "  --aspect          window: stretch to the monitor's 4:3 shape\n"
+             "  --scaling=integer window: whole steps only, in a black frame (default: sharp,\n"
+             "                    filling the window)\n"
              "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
@@ -181,7 +183,7 @@ void WindowFrontend::present(const Machine& m) {
 void WindowFrontend::draw() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const PictureRect r = fit_picture(w, h, settings_.aspect);
+  const PictureRect r = fit_picture(w, h, settings_.aspect, settings_.integer);
   const SDL_Rect dst{r.x, r.y, r.w, r.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
