@@ -108,10 +108,10 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndIsNoKey) {
   key_down(SDL_SCANCODE_RETURN, KMOD_LALT);
   EXPECT_EQ(poll_keys(), "");
-  EXPECT_TRUE(SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_TRUE(window->fullscreen());
   key_down(SDL_SCANCODE_RETURN, KMOD_RALT);
   EXPECT_EQ(poll_keys(), "");
-  EXPECT_FALSE(SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_FALSE(window->fullscreen());
 }
 
 // Reads a PNG as 0xRRGGBB pixels; empty when it is not a 640x400 RGB picture.

@@ -12,6 +12,7 @@
 #include "host/frontends/window/keys.hpp"
 #include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
+#include "host/frontends/window/window_manager.hpp"
 #include "platform/colours.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
@@ -118,7 +119,6 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
   const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
   const PictureRect size = window_size(scale, settings_.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (window_ == nullptr) {
     const std::runtime_error e = sdl_error("cannot open a window");
@@ -138,7 +138,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
     throw e;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (settings_.fullscreen) set_fullscreen(true);
   SDL_StartTextInput();
   gamepads_ = std::make_unique<Gamepads>();  // the pads there already come as events
   start_ms_ = SDL_GetTicks64();
@@ -253,7 +253,7 @@ void WindowFrontend::handle(const SDL_Event& e) {
       if (k == SDLK_F12) {
         if (!e.key.repeat) save_screenshot();
       } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
-        if (!e.key.repeat) toggle_fullscreen();
+        if (!e.key.repeat) set_fullscreen(!fullscreen_);
       } else if (is_break(e.key.keysym)) {
         closed_ = true;
         SDL_HideWindow(window_);
@@ -312,10 +312,27 @@ void WindowFrontend::take_keys(Keyboard& keyboard) {
 
 void WindowFrontend::beep() { beeper_.beep(); }
 
-void WindowFrontend::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+// Through the window manager; without one, X would leave the window where it is while
+// SDL draws for the whole display, so the window covers the display itself.
+void WindowFrontend::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  if (window_manager_running(window_)) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect display{};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   show();
 }
 

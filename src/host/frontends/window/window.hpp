@@ -60,6 +60,7 @@ class WindowFrontend final : public platform::Frontend {
   void set_clock(std::optional<std::uint64_t> ms) { fixed_ms_ = ms; }
   const std::string& last_screenshot() const { return last_screenshot_; }  // "" for none
   SDL_Window* window() const { return window_; }
+  bool fullscreen() const { return fullscreen_; }
   int gamepads() const { return gamepads_ ? gamepads_->count() : 0; }
 
  private:
@@ -67,7 +68,7 @@ class WindowFrontend final : public platform::Frontend {
   void pump(std::uint32_t wait_ms);  // handles all waiting events, waiting up to wait_ms for one
   void draw();                       // copies the picture to the window
   void show();                       // draw() and present
-  void toggle_fullscreen();
+  void set_fullscreen(bool on);
   void save_screenshot();
   void show_note(const std::string& note);  // in the title bar for a while
   void close_window();
@@ -87,6 +88,8 @@ class WindowFrontend final : public platform::Frontend {
   bool drawn_ = false;  // the texture holds a picture
   int redraws_ = 0;
   bool closed_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // where the window was before it covered the display itself
 
   keyboard::KeyboardLayer layer_;
   KeyEvents key_events_;
