@@ -4,7 +4,7 @@
 ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
-  libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev
+  libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
   tmux xvfb xauth clang clang-format
 )
 

@@ -1,16 +1,19 @@
 // The program's entry: reads the command line, picks one of the front ends linked in,
 // runs the game.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "computer/computer_keys.hpp"
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
+#include "host/session_layer.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
@@ -47,12 +50,24 @@ int main(int argc, char** argv) {
     recorder->start(*options.seed, options.command_line);
   }
 
+  // Started before the front end opens, so that a refusal reads on a plain terminal.
+  std::vector<std::unique_ptr<host::SessionLayer>> layers;
   std::unique_ptr<platform::Frontend> frontend;
   try {
+    layers = host::start_session_layers(options);
     frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
+  }
+
+  // The computer types into the same keyboard; with no user (headless) its clock counts
+  // polls, so a seeded run repeats exactly.
+  std::unique_ptr<computer::ComputerKeys> computer_keys;
+  if (options.computer != 0) {
+    const std::uint32_t seed = options.seed ? *options.seed : shell::time_of_day_seed();
+    computer_keys = std::make_unique<computer::ComputerKeys>(
+        computer::seat_players(options.computer, options.level, seed), frontend->takes_user_keys() ? 0 : 50);
   }
 
   auto machine = std::make_unique<platform::Machine>();
@@ -61,13 +76,19 @@ int main(int argc, char** argv) {
   machine->frontend = frontend.get();
   machine->script = platform::ScriptPlayer(std::move(script));
   machine->pacer = platform::Pacer(options.pace);
+  machine->key_source = computer_keys.get();
   machine->recorder = recorder.get();
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
-  int exit_code = shell::run_program(*machine, options.seed);
+  // Network play puts itself between the machine and the front end, or in the game's place.
+  for (const auto& layer : layers) layer->attach(*machine);
+  const auto replacing = std::find_if(layers.begin(), layers.end(),
+                                      [](const auto& layer) { return layer->replaces_game(); });
+  int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
+                                            : shell::run_program(*machine, options.seed);
   const bool recorded = !recorder || recorder->finish(*machine);
-  checker.finish(*machine, frontend->closed());
-  frontend->finish(*machine, exit_code);
+  checker.finish(*machine, machine->frontend->closed());
+  machine->frontend->finish(*machine, exit_code);
   if (!checker.divergence().empty()) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
     exit_code = 1;

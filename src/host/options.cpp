@@ -12,6 +12,7 @@
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/screen_image.hpp"
+#include "host/session_layer.hpp"
 #include "host/data_dirs.hpp"
 #include "platform/machine.hpp"
 
@@ -50,9 +51,12 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// The option of a linked front end with that name, or null.
+// The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
+    for (const FrontendOption& option : e.options)
+      if (option.name == name) return &option;
+  for (const SessionLayerEntry& e : registered_session_layers())
     for (const FrontendOption& option : e.options)
       if (option.name == name) return &option;
   return nullptr;
@@ -110,8 +114,11 @@ std::string usage_text() {
       "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
       "                    the cursor keys and right Shift), positions, or a file\n"
       "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
-      "                    pressed), each on its own, or as the computer repeats them\n";
+      "                    pressed), each on its own, or as the computer repeats them\n"
+      "  --computer=1|2|both  the computer plays that player (or both)\n"
+      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
+  for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
   return text +
          "  --help, --version\n"
          "\n"
@@ -174,6 +181,14 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
+    } else if (name == "--computer") {
+      need_value();
+      if (value == "1" || value == "2") o.computer = value[0] - '0';
+      else if (value == "both") o.computer = 3;
+      else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
+    } else if (name == "--level") {
+      need_value();
+      o.level = static_cast<int>(parse_integer(name, value, 1, 3));
     } else if (name == "--key-repeat") {
       need_value();
       const auto mode = host::keyboard::repeat_mode_named(value);
@@ -181,9 +196,9 @@ Options parse_options(const std::vector<std::string>& args) {
       o.key_repeat = *mode;
     } else if (const FrontendOption* option = frontend_option(name)) {
       if (option->takes_value) {
-        need_value();
-        if (option->words.empty()) parse_integer(name, value, option->min, option->max);
-        else check_word(name, value, option->words);
+        if (!option->value_optional) need_value();
+        if (has_value && !option->words.empty()) check_word(name, value, option->words);
+        else if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }

@@ -25,6 +25,8 @@ struct Options {
   std::string replay;  // --replay: the recording played back, or ""
   std::vector<LineCheck> replay_checks;  // the checks of that recording
   std::string command_line;  // the non-option words joined by single blanks
+  int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
+  int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard
   bool help = false;
   bool version = false;
   host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;

@@ -287,7 +287,7 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     show_note("player two's keypad needs Num Lock on, or --keymap=laptop");
   }
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
-    SDL_SetWindowTitle(window_, title);
+    SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
     title_reset_ms_ = 0;
   }
 }
@@ -308,6 +308,11 @@ void WindowFrontend::wait_for_input(Clock::time_point deadline) {
 // Keys still on their way when the window closed are not played.
 void WindowFrontend::take_keys(Keyboard& keyboard) {
   if (!closed_) layer_.deliver(now_ms(), keyboard);
+}
+
+void WindowFrontend::show_status(std::string_view text) {
+  status_ = text;
+  if (window_ != nullptr && title_reset_ms_ == 0) SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
 }
 
 void WindowFrontend::beep() { beeper_.beep(); }
