@@ -15,7 +15,7 @@ bool ctrl_letter(const SDL_Keysym& k) {
 
 }  // namespace
 
-HostKey host_key_for(const SDL_Keysym& k) {
+HostKey host_key_of(const SDL_Keysym& k) {
   HostKey key;
   key.place = static_cast<keyboard::Place>(k.scancode);
   key.num_lock = (k.mod & KMOD_NUM) != 0;
@@ -42,12 +42,12 @@ std::u32string utf8_characters(const char* utf8) {
 
 void KeyEvents::key_down(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
   flush(layer);
-  press_ = HostEvent{e.repeat ? Action::repeat : Action::down, host_key_for(e.keysym), ms};
+  press_ = HostEvent{e.repeat ? Action::repeat : Action::down, host_key_of(e.keysym), ms};
 }
 
 void KeyEvents::key_up(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
   flush(layer);
-  const HostKey key = host_key_for(e.keysym);
+  const HostKey key = host_key_of(e.keysym);
   if (key.place != keyboard::place::none) layer.feed({Action::up, key, ms});
 }
 

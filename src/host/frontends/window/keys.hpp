@@ -15,7 +15,7 @@ namespace host::frontends::window {
 // The host key of a press or release, before its text: the place (SDL's scancodes are
 // the USB numbers), Num Lock, and for Ctrl with a letter its control code 1-26, as on
 // the PC (no text comes then).
-keyboard::HostKey host_key_for(const SDL_Keysym& k);
+keyboard::HostKey host_key_of(const SDL_Keysym& k);
 
 // Ctrl+C: the break, as in a terminal.
 bool is_break(const SDL_Keysym& k);
@@ -32,7 +32,6 @@ class KeyEvents {
   void text(keyboard::KeyboardLayer& layer, const char* utf8, std::uint64_t ms);
   // The press waiting for its text gets none (keys that type nothing): fed as it is.
   void flush(keyboard::KeyboardLayer& layer);
-  void forget() { press_.reset(); }
 
  private:
   std::optional<keyboard::HostEvent> press_;
