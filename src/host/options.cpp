@@ -43,6 +43,21 @@ void append_script(std::vector<platform::ScriptStep>& keys, std::string_view scr
   }
 }
 
+// A value that must be one of the words "a|b|c".
+void check_word(const std::string& option, const std::string& value, std::string_view words) {
+  std::vector<std::string_view> choices;
+  for (std::size_t start = 0; start <= words.size();) {
+    const std::size_t end = std::min(words.find('|', start), words.size());
+    choices.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
+  std::string list;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+  throw OptionsError(option + " is " + list + ", not '" + value + "'");
+}
+
 // The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
@@ -251,7 +266,8 @@ Options parse_options(const std::vector<std::string>& args) {
       if (option->takes_value) {
         if (!option->value_optional) need_value();
         if (has_value) once();
-        if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
+        if (has_value && !option->words.empty()) check_word(name, value, option->words);
+        else if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }

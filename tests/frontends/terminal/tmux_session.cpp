@@ -158,6 +158,14 @@ Pane TmuxSession::capture() const { return parse_capture(tmux("capture-pane -p -
 
 void TmuxSession::send(const std::string& keys) const { tmux("send-keys " + keys); }
 
+void TmuxSession::type(const std::string& keys) const {
+  std::istringstream words(keys);
+  for (std::string key; words >> key;) {
+    send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 void TmuxSession::resize(int cols, int rows) const {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
