@@ -109,6 +109,11 @@ struct Machine {
   int empty_polls = 0;         // polls in a row that found no key
   PollWatcher* recorder = nullptr;  // --record; may be null
   PollWatcher* checker = nullptr;   // a replay's checks; may be null
+  // A resumed session's polls, replayed before the players take over: from the first of
+  // them until the poll after the last begins, nothing is shown or sounded and the
+  // match is not paced. Set with replay_unseen().
+  std::uint64_t unseen_polls = 0;  // still to replay
+  bool unseen = false;
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -157,10 +162,13 @@ std::string inkey(Machine& m);
 std::string wait_key(Machine& m);
 // Fills the keyboard buffer for one poll: the script's next step while it lasts, else
 // the user's keys. Ends the program when the user has gone, or when the script is used
-// up for a front end without a user.
+// up for a front end without a user. Polls replayed unseen show nothing and take only
+// the script's keys.
 void collect_keys(Machine& m);
 // One pass of the match loop begins: held to the pace where a user watches.
 void pace(Machine& m);
+// The script's first `polls` polls are a session being resumed: played unseen.
+void replay_unseen(Machine& m, std::uint64_t polls);
 
 // A fingerprint of what a replay must reproduce: the generator's state and a hash of
 // the screen (the cells and cursor, or in graphics mode the screen memory, the two
