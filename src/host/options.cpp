@@ -12,6 +12,7 @@
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/screen_image.hpp"
+#include "host/data_dirs.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
@@ -71,6 +72,7 @@ constexpr PathOption path_options[] = {
     {"--data-dir", &Options::data_dir},
     {"--record", &Options::record},
     {"--replay", &Options::replay},
+    {"--keymap", &Options::keymap},
 };
 
 }  // namespace
@@ -89,7 +91,17 @@ std::string usage_text() {
       "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
       "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
       "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
-      "  --replay=FILE     play a recording back: its seed, command line and keys\n";
+      "  --replay=FILE     play a recording back: its seed, command line and keys\n"
+      "  --continue[=FILE]  go on with the latest saved session (or FILE) where it was left\n"
+      "  --sessions        list the saved sessions, newest first\n"
+      "  --no-save         keep no session this time (they are kept by default)\n"
+      "  --save            keep the session also headless\n"
+      "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
+      "                    the cursor keys and right Shift), positions, or a file\n"
+      "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
+      "                    pressed), each on its own, or as the computer repeats them\n"
+      "  --computer=1|2|both  the computer plays that player (or both)\n"
+      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
   return text +
          "  --help, --version\n"
@@ -126,6 +138,19 @@ Options parse_options(const std::vector<std::string>& args) {
     if (path_option != std::end(path_options)) {
       need_value();
       o.*(path_option->field) = value;
+    } else if (name == "--continue") {
+      if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
+      o.resume = true;
+      o.resume_file = value;
+    } else if (name == "--sessions") {
+      no_value();
+      o.list_sessions = true;
+    } else if (name == "--save") {
+      no_value();
+      o.save = true;
+    } else if (name == "--no-save") {
+      no_value();
+      o.no_save = true;
     } else if (name == "--help") {
       no_value();
       o.help = true;
@@ -153,6 +178,19 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--keys-file") {
       need_value();
       o.keys += read_file(value);
+    } else if (name == "--computer") {
+      need_value();
+      if (value == "1" || value == "2") o.computer = value[0] - '0';
+      else if (value == "both") o.computer = 3;
+      else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
+    } else if (name == "--level") {
+      need_value();
+      o.level = static_cast<int>(parse_integer(name, value, 1, 3));
+    } else if (name == "--key-repeat") {
+      need_value();
+      const auto mode = host::keyboard::repeat_mode_named(value);
+      if (!mode) throw OptionsError("--key-repeat is pc, each or host, not '" + value + "'");
+      o.key_repeat = *mode;
     } else if (const FrontendOption* option = frontend_option(name)) {
       if (option->takes_value) {
         need_value();
@@ -172,6 +210,17 @@ Options parse_options(const std::vector<std::string>& args) {
     if (i > 0) o.command_line += ' ';
     o.command_line += words[i];
   }
+  if (!o.keymap.empty()) {
+    try {
+      o.key_map = host::keyboard::load_key_map(o.keymap, data_search_dirs(o.data_dir));
+    } catch (const host::keyboard::KeyMapError& e) {
+      throw OptionsError(e.what());
+    }
+  }
+  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
+    throw OptionsError("--continue takes the seed, the command line and the recording from the "
+                       "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
     if (o.seed || !words.empty())
       throw OptionsError("--replay takes the seed and the command line from the recording; "

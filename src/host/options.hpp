@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/keyboard/key_map.hpp"
+#include "host/keyboard/repeat_mode.hpp"
 #include "host/recording.hpp"
 
 namespace host {
@@ -22,9 +24,19 @@ struct Options {
   std::string record;  // --record: the file the session is recorded to, or ""
   std::string replay;  // --replay: the recording played back, or ""
   std::vector<LineCheck> replay_checks;  // the checks of that recording
+  bool save = false;     // --save: keep the session also where no user types (headless)
+  bool no_save = false;  // --no-save: keep no session this time
+  bool resume = false;   // --continue[=FILE]: go on with a saved session
+  std::string resume_file;     // its file, or "" for the latest
+  bool list_sessions = false;  // --sessions
   std::string command_line;  // the non-option words joined by single blanks
+  int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
+  int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard
   bool help = false;
   bool version = false;
+  host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
+  std::string keymap;               // --keymap as given, or "" for the PC's own keys
+  host::keyboard::KeyMap key_map;   // read from it
   std::vector<std::string> frontend_args;  // the front ends' own options, as given
 };
 
@@ -34,8 +46,8 @@ class OptionsError : public std::runtime_error {
 };
 
 // Throws OptionsError with a one-line message for a bad option. The front ends' names
-// and their own options are those of the front ends linked in. --keys-file and
-// --replay are read here, so a missing file is reported before the program starts;
+// and their own options are those of the front ends linked in. --keys-file,
+// --keymap and --replay are read here, so a missing file is reported before the program starts;
 // a replay sets the seed and the command line from the recording, puts its keys
 // before those of --keys and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);

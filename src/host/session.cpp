@@ -11,9 +11,9 @@
 
 namespace host {
 
-void Session::start_new(const std::string& folder, std::uint32_t seed, std::string_view command_line) {
+void Session::start_new(std::uint32_t seed, std::string_view command_line) {
   try {
-    NewSessionFile file = create_session_file(folder, std::time(nullptr));
+    NewSessionFile file = create_session_file(sessions_folder(), std::time(nullptr));
     recorder_ = std::make_unique<Recorder>(file.path, file.file);
   } catch (const SessionError& e) {
     problem_ = std::string("the session is not saved: ") + e.what();
@@ -89,6 +89,13 @@ std::string Session::finish(const platform::Machine& m) {
   if (saved) return {};
   return "the session file " + path + " stopped being saved (" + recorder_->failure() +
          "); the game went on unsaved";
+}
+
+std::string latest_session() {
+  const std::string folder = sessions_folder();
+  const std::vector<SessionFile> sessions = list_sessions(folder);
+  if (sessions.empty()) throw SessionError("there is no saved session to continue in " + folder);
+  return sessions.front().path;
 }
 
 namespace {

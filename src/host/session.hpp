@@ -19,7 +19,7 @@ class Session final : public platform::PollWatcher {
  public:
   // Begins a new session file in the folder. When that fails the game goes on unsaved,
   // and finish() says why.
-  void start_new(const std::string& folder, std::uint32_t seed, std::string_view command_line);
+  void start_new(std::uint32_t seed, std::string_view command_line);
 
   // What the machine plays to bring a resumed session back: the script's first
   // unseen_polls polls are the session's, replayed unseen.
@@ -53,6 +53,9 @@ class Session final : public platform::PollWatcher {
   bool taken_over_ = true;   // the players have taken over (from the start, in a new session)
   bool fresh_ = false;       // a new session
 };
+
+// The newest session in the sessions folder; throws SessionError when there is none.
+std::string latest_session();
 
 // The saved sessions of the folder as a table, newest first: start time, keys typed,
 // matches played, each player's name and wins, and the file.

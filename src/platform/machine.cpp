@@ -212,19 +212,19 @@ void collect_keys(Machine& m) {
     f->wait_for_input(Frontend::Clock::time_point{});  // what has come, without sleeping
     end_if_user_gone(m);
   }
-  if (m.script.step(m.keyboard)) return;  // the user's keys wait behind the script's
-  if (f == nullptr) return;
-  if (!f->takes_user_keys()) {
-    if (m.keyboard.empty()) end_program(m, 0);
-    return;
-  }
-  f->take_keys(m.keyboard);
-  if (m.empty_polls > 0 && m.keyboard.empty()) {
-    f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
-    end_if_user_gone(m);
+  // The user's keys wait behind the script's.
+  const bool scripted = m.script.step(m.keyboard);
+  if (!scripted && f != nullptr && f->takes_user_keys()) {
     f->take_keys(m.keyboard);
+    if (m.empty_polls > 0 && m.keyboard.empty()) {
+      f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
+      end_if_user_gone(m);
+      f->take_keys(m.keyboard);
+    }
   }
-  // Another source of keys (a computer player) pushes its one key of the poll here.
+  // Another source of keys (a computer player) comes last.
+  if (m.key_source != nullptr) m.key_source->poll(m, m.keyboard);
+  if (!scripted && f != nullptr && !f->takes_user_keys() && m.keyboard.empty()) end_program(m, 0);
 }
 
 std::string inkey(Machine& m) {

@@ -95,6 +95,14 @@ struct Keyboard {
   bool empty() const { return count == 0; }
 };
 
+// Another source of keys besides the script and the user (a computer player): offered
+// every poll after them, it may push keys into the buffer.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual void poll(const Machine& m, Keyboard& keyboard) = 0;
+};
+
 struct Machine {
   TextScreen text;
   GraphicsScreen graphics;
@@ -106,6 +114,7 @@ struct Machine {
   Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
   ScriptPlayer script;         // keys typed before the user's own (--keys, a replay)
   Pacer pacer;                 // holds the passes of a match to their pace
+  KeySource* key_source = nullptr;  // types after the script and the user; may be null
   int empty_polls = 0;         // polls in a row that found no key
   PollWatcher* recorder = nullptr;  // --record; may be null
   PollWatcher* checker = nullptr;   // a replay's checks; may be null
@@ -161,9 +170,9 @@ std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
 // Fills the keyboard buffer for one poll: the script's next step while it lasts, else
-// the user's keys. Ends the program when the user has gone, or when the script is used
-// up for a front end without a user. Polls replayed unseen show nothing and take only
-// the script's keys.
+// the user's keys; then the key source's. Ends the program when the user has gone, or,
+// for a front end without a user, when the script is used up and no key came. Polls
+// replayed unseen show nothing and take only the script's keys.
 void collect_keys(Machine& m);
 // One pass of the match loop begins: held to the pace where a user watches.
 void pace(Machine& m);
