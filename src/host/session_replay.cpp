@@ -108,7 +108,9 @@ SessionPlan plan_session(const std::string& path, std::string_view text,
   }
   plan.kept_bytes = r.header_end;
   for (const LineCheck& c : r.checks) {
-    if (c.polls > plan.resume_poll) break;
+    // The check at the very end is the last run's: one line to be written again as one
+    // run would have, with the polls that come next.
+    if (c.polls > plan.resume_poll || c.polls == r.polls) break;
     plan.kept_polls = c.polls;
     plan.kept_bytes = c.end;
   }

@@ -29,7 +29,8 @@ struct SessionPlan {
   // the main menu it was left from, its highlight on the first entry).
   std::uint64_t resume_poll = 0;
   // The lines kept as they are when the session goes on: those whose check comes at or
-  // before the resume poll; the file's first kept_bytes bytes hold them.
+  // before the resume poll, but not the last line, which ended with the program; the
+  // file's first kept_bytes bytes hold them.
   std::uint64_t kept_polls = 0;
   std::size_t kept_bytes = 0;
   SessionSummary summary;  // of the whole file
