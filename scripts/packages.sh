@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any are missing.
-# Sourced by play.sh and test.sh.
+# Sourced by play.sh, test.sh and web.sh.
 ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
-  libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev
+  libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
   tmux xvfb xauth clang clang-format
 )
+# The web build and its browser tests (node and npm only where the machine has none).
+ironpit_web_packages=(emscripten chromium)
+command -v node >/dev/null || ironpit_web_packages+=(nodejs)
+command -v npm >/dev/null || ironpit_web_packages+=(npm)
 
+# Installs the packages named, by default those of the native build and its tests.
 ironpit_install_packages() {
   local missing=()
   local p
-  for p in "${ironpit_packages[@]}"; do
+  [ $# -gt 0 ] || set -- "${ironpit_packages[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

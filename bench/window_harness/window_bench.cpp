@@ -15,7 +15,7 @@
 
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 #include "host/options.hpp"
 #include "host/screen_dump.hpp"
 #include "platform/errors.hpp"
@@ -27,7 +27,7 @@ namespace {
 
 using namespace platform;
 using namespace host;
-using host::frontends::window::Picture;
+using host::picture::Picture;
 
 // Results go to BENCH_OUT (the front ends own standard output), else standard error.
 std::FILE* out() {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   m->command_line = o.command_line;
   m->data_dirs = data_search_dirs(o.data_dir);
   m->frontend = &watch;
-  m->script = ScriptPlayer(parse_key_script(o.keys));
+  m->script = ScriptPlayer(std::move(o.keys));
   m->pacer = Pacer(o.pace);
   shell::run_program(*m, o.seed);
   watch.finish(*m, 0);

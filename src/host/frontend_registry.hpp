@@ -19,6 +19,8 @@ struct FrontendOption {
   bool takes_value = false;  // --name=N with N a whole number from min to max; else a bare flag
   long min = 0;
   long max = 0;
+  bool text = false;            // with takes_value: N is any text, not a number
+  bool value_optional = false;  // with takes_value: also given bare, --name
 };
 
 struct FrontendEntry {

@@ -1,5 +1,6 @@
 // The program's entry: reads the command line, picks one of the front ends linked in,
 // runs the game.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,16 +15,14 @@
 #include "host/screen_dump.hpp"
 #include "host/session.hpp"
 #include "host/session_files.hpp"
-#include "platform/key_script.hpp"
+#include "host/session_layer.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
   host::Options options;
-  std::vector<platform::ScriptStep> script;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    script = platform::parse_key_script(options.keys);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 2;
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
       if (!resume.warning.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", resume.warning.c_str());
       options.seed = resume.seed;
       options.command_line = std::move(resume.command_line);
-      script.insert(script.begin(), resume.script.begin(), resume.script.end());
+      options.keys.insert(options.keys.begin(), resume.script.begin(), resume.script.end());
       unseen_polls = resume.unseen_polls;
     } catch (const host::SessionError& e) {
       std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
@@ -75,20 +74,27 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
       return 2;
     }
-    recorder->start(*options.seed, options.command_line);
+    if (!recorder->start(*options.seed, options.command_line)) {
+      std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n", options.record.c_str());
+      return 2;
+    }
   }
 
+  // Started before the front end opens, so that a refusal reads on a plain terminal.
+  std::vector<std::unique_ptr<host::SessionLayer>> layers;
   std::unique_ptr<platform::Frontend> frontend;
   try {
+    layers = host::start_session_layers(options);
     frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
     return 1;
   }
 
-  // Every session is kept where someone plays, unless it is a replay or recorded
-  // elsewhere; a headless run's keys are its script, kept only when asked (--save).
-  if (!options.resume && !recorder && options.replay.empty() && !options.no_save &&
+  // Every session is kept where someone plays, unless it is a replay, recorded
+  // elsewhere or played over the network; a headless run's keys are its script, kept
+  // only when asked (--save).
+  if (!options.resume && !recorder && options.replay.empty() && layers.empty() && !options.no_save &&
       (frontend->takes_user_keys() || options.save))
     session.start_new(*options.seed, options.command_line);
 
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
   machine->command_line = options.command_line;
   machine->data_dirs = data_dirs;
   machine->frontend = frontend.get();
-  machine->script = platform::ScriptPlayer(std::move(script));
+  machine->script = platform::ScriptPlayer(std::move(options.keys));
   machine->pacer = platform::Pacer(options.pace);
   machine->key_source = computer_keys.get();
   machine->recorder = recorder ? static_cast<platform::PollWatcher*>(recorder.get())
@@ -112,11 +118,18 @@ int main(int argc, char** argv) {
   platform::replay_unseen(*machine, unseen_polls);
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
-  int exit_code = shell::run_program(*machine, options.seed);
+  // Network play puts itself between the machine and the front end, or in the game's place.
+  for (const auto& layer : layers) layer->attach(*machine);
+  const auto replacing = std::find_if(layers.begin(), layers.end(),
+                                      [](const auto& layer) { return layer->replaces_game(); });
+  int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
+                                            : shell::run_program(*machine, options.seed);
   const bool recorded = !recorder || recorder->finish(*machine);
   const std::string session_report = session.finish(*machine);
-  checker.finish(*machine, frontend->closed());
-  frontend->finish(*machine, exit_code);
+  checker.finish(*machine, machine->frontend->closed());
+  machine->frontend->finish(*machine, exit_code);
+  // After the terminal is given back, so that it stays readable.
+  if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
   if (!checker.divergence().empty()) {
     std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
     exit_code = 1;

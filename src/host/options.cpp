@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "host/frontend_registry.hpp"
+#include "host/named_files.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/screen_image.hpp"
+#include "host/session_layer.hpp"
 #include "host/data_dirs.hpp"
 #include "platform/machine.hpp"
 
@@ -27,17 +29,26 @@ long parse_integer(const std::string& option, const std::string& text, long min,
   return value;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OptionsError("cannot read the key file " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The largest key file read: as large as a recording may be.
+constexpr std::size_t max_key_file_size = std::size_t{16} << 20;
+
+// Appends a script's keys; `source` names it in an error.
+void append_script(std::vector<platform::ScriptStep>& keys, std::string_view script,
+                   const std::string& source) {
+  try {
+    const std::vector<platform::ScriptStep> steps = platform::parse_key_script(script);
+    keys.insert(keys.end(), steps.begin(), steps.end());
+  } catch (const platform::KeyScriptError& e) {
+    throw OptionsError(source + ": " + e.what());
+  }
 }
 
-// The option of a linked front end with that name, or null.
+// The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
+    for (const FrontendOption& option : e.options)
+      if (option.name == name) return &option;
+  for (const SessionLayerEntry& e : registered_session_layers())
     for (const FrontendOption& option : e.options)
       if (option.name == name) return &option;
   return nullptr;
@@ -66,14 +77,48 @@ std::string usage_line(const std::string& option, std::string_view meaning) {
 struct PathOption {
   std::string_view name;
   std::string Options::*field;
+  bool written;  // a file the program writes
 };
 constexpr PathOption path_options[] = {
-    {"--dump-screen", &Options::dump_screen},
-    {"--data-dir", &Options::data_dir},
-    {"--record", &Options::record},
-    {"--replay", &Options::replay},
-    {"--keymap", &Options::keymap},
+    {"--dump-screen", &Options::dump_screen, true},
+    {"--data-dir", &Options::data_dir, false},
+    {"--record", &Options::record, true},
+    {"--replay", &Options::replay, false},
+    {"--keymap", &Options::keymap, false},
 };
+
+// A file named on the command line.
+struct NamedFile {
+  std::string option;
+  std::string path;
+  bool written;
+};
+
+// No file to be written is a directory, and no two options name one file where the
+// program writes it: the one written would replace the other.
+void check_named_files(const std::vector<NamedFile>& files) {
+  for (const NamedFile& f : files) {
+    std::error_code ec;
+    if (f.written && std::filesystem::is_directory(f.path, ec))
+      throw OptionsError(f.option + "=" + f.path + " is a directory, not a file");
+  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      const NamedFile& a = files[i];
+      const NamedFile& b = files[j];
+      if ((a.written || b.written) && same_file(a.path, b.path))
+        throw OptionsError(a.option + "=" + a.path + " and " + b.option + "=" + b.path +
+                           " name the same file");
+    }
+}
+
+void check_data_dir(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec))
+    throw OptionsError("--data-dir=" + dir + ": there is no such folder");
+  if (!std::filesystem::is_directory(dir, ec))
+    throw OptionsError("--data-dir=" + dir + " is not a folder");
+}
 
 }  // namespace
 
@@ -103,6 +148,7 @@ std::string usage_text() {
       "  --computer=1|2|both  the computer plays that player (or both)\n"
       "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
+  for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
   return text +
          "  --help, --version\n"
          "\n"
@@ -112,6 +158,8 @@ std::string usage_text() {
 Options parse_options(const std::vector<std::string>& args) {
   Options o;
   std::vector<std::string> words;
+  std::vector<NamedFile> files;
+  std::vector<std::string> given;  // the single-value options seen so far
   bool options_done = false;
   for (const std::string& arg : args) {
     if (options_done || arg.rfind("--", 0) != 0) {
@@ -133,11 +181,24 @@ Options parse_options(const std::vector<std::string>& args) {
     auto no_value = [&] {
       if (has_value) throw OptionsError(name + " takes no value");
     };
+    // An option that holds one value is refused the second time rather than one of
+    // the two values silently dropped. (Of the front-end flags the last one named wins.)
+    auto once = [&] {
+      if (std::find(given.begin(), given.end(), name) != given.end())
+        throw OptionsError(name + " is given twice");
+      given.push_back(name);
+    };
+    auto need_name = [&](std::string_view kind) {
+      need_value();
+      if (value.empty()) throw OptionsError(name + " needs a " + std::string(kind) + " name");
+    };
     const auto path_option = std::find_if(std::begin(path_options), std::end(path_options),
                                           [&](const PathOption& p) { return p.name == name; });
     if (path_option != std::end(path_options)) {
-      need_value();
+      need_name(path_option->field == &Options::data_dir ? "folder" : "file");
+      once();
       o.*(path_option->field) = value;
+      if (path_option->field != &Options::data_dir) files.push_back({name, value, path_option->written});
     } else if (name == "--continue") {
       if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
       o.resume = true;
@@ -162,39 +223,52 @@ Options parse_options(const std::vector<std::string>& args) {
       o.frontend = name.substr(2);  // --window and the like
     } else if (name == "--frontend") {
       need_value();
+      once();
       if (!find_frontend(value))
         throw OptionsError("--frontend is " + frontend_names("", " or ") + " in this build, not '" +
                            value + "'");
       o.frontend = value;
     } else if (name == "--seed") {
       need_value();
+      once();
       o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, platform::seed_modulus - 1));
     } else if (name == "--pace") {
       need_value();
+      once();
       o.pace = static_cast<int>(parse_integer(name, value, 0, 100000));
     } else if (name == "--keys") {
       need_value();
-      o.keys += value;
+      append_script(o.keys, value, name);
     } else if (name == "--keys-file") {
-      need_value();
-      o.keys += read_file(value);
+      need_name("file");
+      try {
+        append_script(o.keys, read_named_file(value, "the key file", max_key_file_size),
+                      "the key file " + value);
+      } catch (const NamedFileError& e) {
+        throw OptionsError(e.what());
+      }
+      files.push_back({name, value, false});
     } else if (name == "--computer") {
       need_value();
+      once();
       if (value == "1" || value == "2") o.computer = value[0] - '0';
       else if (value == "both") o.computer = 3;
       else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
     } else if (name == "--level") {
       need_value();
+      once();
       o.level = static_cast<int>(parse_integer(name, value, 1, 3));
     } else if (name == "--key-repeat") {
       need_value();
+      once();
       const auto mode = host::keyboard::repeat_mode_named(value);
       if (!mode) throw OptionsError("--key-repeat is pc, each or host, not '" + value + "'");
       o.key_repeat = *mode;
     } else if (const FrontendOption* option = frontend_option(name)) {
       if (option->takes_value) {
-        need_value();
-        parse_integer(name, value, option->min, option->max);
+        if (!option->value_optional) need_value();
+        if (has_value) once();
+        if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }
@@ -203,6 +277,8 @@ Options parse_options(const std::vector<std::string>& args) {
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
+  if (!o.data_dir.empty()) check_data_dir(o.data_dir);
+  check_named_files(files);
   if (is_png_name(o.dump_screen) && !can_write_png())
     throw OptionsError("this build cannot write PNG pictures (it was built without libpng): "
                        "--dump-screen=" + o.dump_screen);
@@ -229,12 +305,18 @@ Options parse_options(const std::vector<std::string>& args) {
       Recording r = read_recording(o.replay);
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
-      o.keys = std::move(r.keys) + o.keys;
+      std::vector<platform::ScriptStep> keys;
+      append_script(keys, r.keys, o.replay);
+      keys.insert(keys.end(), o.keys.begin(), o.keys.end());
+      o.keys = std::move(keys);
       o.replay_checks = std::move(r.checks);
     } catch (const RecordingError& e) {
       throw OptionsError(e.what());
     }
   }
+  if (platform::idle_polls(o.keys) > platform::max_script_idle)
+    throw OptionsError("the key scripts ask for more than " + std::to_string(platform::max_script_idle) +
+                       " idle polls in all");
   return o;
 }
 

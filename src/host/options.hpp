@@ -11,6 +11,7 @@
 #include "host/keyboard/key_map.hpp"
 #include "host/keyboard/repeat_mode.hpp"
 #include "host/recording.hpp"
+#include "platform/key_script.hpp"
 
 namespace host {
 
@@ -18,7 +19,7 @@ struct Options {
   std::string frontend;  // a linked front end's name, or "" for the automatic choice
   std::optional<std::uint32_t> seed;
   int pace = 20;            // match-loop passes per second; 0 = unpaced
-  std::string keys;         // key script typed before the user's own
+  std::vector<platform::ScriptStep> keys;  // typed before the user's own, in order
   std::string dump_screen;  // file for the last screen, or ""
   std::string data_dir;
   std::string record;  // --record: the file the session is recorded to, or ""
@@ -46,10 +47,12 @@ class OptionsError : public std::runtime_error {
 };
 
 // Throws OptionsError with a one-line message for a bad option. The front ends' names
-// and their own options are those of the front ends linked in. --keys-file,
-// --keymap and --replay are read here, so a missing file is reported before the program starts;
-// a replay sets the seed and the command line from the recording, puts its keys
-// before those of --keys and keeps its checks.
+// and their own options are those of the front ends linked in. Key scripts are parsed
+// and --keys-file, --keymap and --replay read here, and the files and folders named
+// are checked (no empty names, no directory for a file, no file written over another
+// one named), so a mistake is reported before the program starts. A replay sets the
+// seed and the command line from the recording, puts its keys before those of --keys
+// and keeps its checks.
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <utility>
+
+#include "host/named_files.hpp"
 
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
@@ -71,7 +71,7 @@ std::string parse_command_line(std::string_view line) {
   try {
     for (const ScriptStep& step : parse_key_script(inner)) {
       if (step.key.size() != 1) fail(3, "the command line holds only characters, not keys or idle polls");
-      out += step.key;
+      out += step.key.view();
     }
   } catch (const KeyScriptError& e) {
     fail(3, e.what());
@@ -82,7 +82,7 @@ std::string parse_command_line(std::string_view line) {
 // The number of key polls a key line stands for.
 std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
   std::uint64_t polls = 0;
-  for (const ScriptStep& step : steps) polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  for (const ScriptStep& step : steps) polls += step.key.empty() ? step.idle : 1;
   return polls;
 }
 
@@ -125,13 +125,18 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines joined are the script.
+  std::uint64_t idle = 0;
   for (int number = 4; next_line(text, line); ++number) {
     try {
       try {
-        r.polls += polls_of(parse_key_script(line));
+        const std::vector<ScriptStep> steps = parse_key_script(line);
+        r.polls += polls_of(steps);
+        idle += idle_polls(steps);
       } catch (const KeyScriptError& e) {
         fail(number, e.what());
       }
+      if (idle > max_script_idle)
+        fail(number, "the recording holds more than " + std::to_string(max_script_idle) + " idle polls in all");
       r.keys += line;
       r.keys += '\n';
       if (!checked || !next_line(text, line)) continue;
@@ -169,16 +174,11 @@ RecordingPrefix parse_recording_prefix(std::string_view text) {
 }
 
 std::string read_recording_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RecordingError("cannot read the recording " + path);
-  // Read in pieces rather than trusting a size: the file may be a pipe.
   std::string text;
-  std::array<char, 1 << 16> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (text.size() > max_recording_size)
-      throw RecordingError(path + " is too large for a recording (over " +
-                           std::to_string(max_recording_size >> 20) + " MiB)");
+  try {
+    text = read_named_file(path, "the recording", max_recording_size);
+  } catch (const NamedFileError& e) {
+    throw RecordingError(e.what());
   }
   return text;
 }
@@ -197,19 +197,25 @@ Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path
 }
 
 Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit)
-    : path_(std::move(path)), file_(file), size_(size), limit_(limit) {}
+    : path_(std::move(path)), file_(file), size_(size), limit_(limit), started_(size > 0) {}
 
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void Recorder::start(std::uint32_t seed, std::string_view command_line) {
+bool Recorder::start(std::uint32_t seed, std::string_view command_line) {
   write(recording_start(seed, command_line));
   flush();
+  started_ = true;
+  return failure_.empty();
 }
 
 void Recorder::stop(const std::string& why) {
-  if (failure_.empty()) failure_ = why;
+  if (!failure_.empty()) return;
+  failure_ = why;
+  if (started_)
+    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
+                 path_.c_str(), why.c_str());
 }
 
 void Recorder::write(std::string_view text) {

@@ -91,16 +91,20 @@ class Recorder final : public platform::PollWatcher {
  public:
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
-  // Writes to a file the caller opened, positioned at its end after `size` bytes;
-  // closed here. Writing stops before the file would grow past `limit`.
+  // Writes to a file the caller opened, positioned at its end after `size` bytes (a
+  // header already there when not 0); closed here. Writing stops before the file would
+  // grow past `limit`.
   Recorder(std::string path, std::FILE* file, std::size_t size = 0,
            std::size_t limit = max_recording_size);
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Writes the header lines. Call once, before the first poll.
-  void start(std::uint32_t seed, std::string_view command_line);
+  // Writes the header lines. Call once, before the first poll. False when they cannot
+  // be written: better no game than one whose recording is lost. A write that fails
+  // after this is reported on standard error at once, and the recording stops there
+  // while the game goes on.
+  bool start(std::uint32_t seed, std::string_view command_line);
   // The result of one key poll: "" when it found no key.
   void poll(const platform::Machine& m, std::string_view key) override {
     if (!key.empty()) {
@@ -132,7 +136,7 @@ class Recorder final : public platform::PollWatcher {
   void end_line(const platform::Machine& m);  // the key line's end and its check line
   void write(std::string_view text);
   void flush();
-  void stop(const std::string& why);
+  void stop(const std::string& why);  // the first failure, reported once the header is written
 
   std::string path_;
   std::FILE* file_ = nullptr;
@@ -144,6 +148,7 @@ class Recorder final : public platform::PollWatcher {
   bool held_ = false;
   std::string held_text_;
   std::string failure_;
+  bool started_ = false;
 };
 
 // Holds a replay to the checks of its recording: the first check that differs ends the

@@ -19,7 +19,12 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
     problem_ = std::string("the session is not saved: ") + e.what();
     return;
   }
-  recorder_->start(seed, command_line);
+  if (!recorder_->start(seed, command_line)) {
+    problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" + recorder_->failure() + ")";
+    std::filesystem::remove(recorder_->path());
+    recorder_.reset();
+    return;
+  }
   fresh_ = true;
 }
 
@@ -80,15 +85,12 @@ std::string Session::finish(const platform::Machine& m) {
     }
     take_over();
   }
-  const bool saved = recorder_->finish(m);
-  const std::string path = recorder_->path();
+  recorder_->finish(m);  // a failure is reported as it happens
   if (fresh_ && recorder_->keys() == 0) {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(recorder_->path(), ignored);
   }
-  if (saved) return {};
-  return "the session file " + path + " stopped being saved (" + recorder_->failure() +
-         "); the game went on unsaved";
+  return {};
 }
 
 std::string latest_session() {

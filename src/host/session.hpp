@@ -38,7 +38,8 @@ class Session final : public platform::PollWatcher {
 
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: the last line is written and the file closed (a new session
-  // in which no key was typed is not kept). "" or the one report of what was not saved.
+  // in which no key was typed is not kept). "" or why no session was saved at all (a
+  // write that fails along the way is reported at once, by the recorder).
   std::string finish(const platform::Machine& m);
 
   bool saving() const { return recorder_ != nullptr; }

@@ -64,8 +64,8 @@ std::vector<platform::ScriptStep> first_polls(std::vector<platform::ScriptStep> 
   for (platform::ScriptStep& step : steps) {
     if (polls == 0) break;
     if (step.key.empty()) {
-      const auto idle = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(step.idle, 0)), polls);
-      out.push_back({{}, static_cast<int>(idle)});
+      const auto idle = static_cast<std::uint32_t>(std::min<std::uint64_t>(step.idle, polls));
+      out.push_back({{}, idle});
       polls -= idle;
     } else {
       out.push_back(std::move(step));

@@ -59,7 +59,6 @@ void blank_message_row(platform::Machine& m) {
 bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMenu menu) {
   Player& one = g.player(1);
   Player& two = g.player(2);
-  platform::pace(m);
 
   // 1-3: players, the changing panel lines, the objects over them.
   draw_player(m, one);
@@ -86,7 +85,9 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     return true;
   }
 
-  // 8: one key, or the pass ends here.
+  // 8: one key, or the pass ends here. The pace waits here, with this pass's drawing
+  // already shown, so a key read after the wait is drawn at once by the next pass.
+  platform::pace(m);
   g.pressed_key = platform::inkey(m);
   if (g.pressed_key.empty()) return false;
 

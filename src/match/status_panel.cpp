@@ -68,19 +68,30 @@ void wins_line(platform::Machine& m, const GameState& g, int p) {
   platform::print(m, "of");
   platform::print_number(m, g.games_completed);
   platform::print(m, " -  ");
-  // To the nearest hundredth, halfway values up (one win in 32 shows 3.13), right-
-  // aligned in six places; written without the locale, whose decimal point may differ.
-  const double hundredths = std::round(static_cast<double>(pl.win_percent) * 100.0);
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100.0,
-                                 std::chars_format::fixed, 2).ptr;
-  const int length = static_cast<int>(end - digits);
-  platform::print_spaces(m, 6 - length);
-  platform::print(m, std::string_view(digits, static_cast<std::size_t>(length)));
+  char digits[percent_text_size];
+  const std::size_t length = percent_text(pl.win_percent, digits);
+  platform::print_spaces(m, 6 - static_cast<int>(length));
+  platform::print(m, std::string_view(digits, length));
   platform::print(m, "%");
 }
 
 }  // namespace
+
+std::size_t percent_text(float percent, char (&out)[percent_text_size]) {
+  // To the nearest hundredth, halfway values up (one win in 32 shows 3.13). Written
+  // with integers: no locale decimal point, and no floating to_chars, which not every
+  // C++ library has.
+  const double rounded = std::round(static_cast<double>(percent) * 100.0);
+  const bool negative = rounded < 0;
+  const auto hundredths = static_cast<unsigned long long>(negative ? -rounded : rounded);
+  char* p = out;
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, out + percent_text_size, hundredths / 100).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + hundredths % 100 / 10);
+  *p++ = static_cast<char>('0' + hundredths % 10);
+  return static_cast<std::size_t>(p - out);
+}
 
 int hit_point_colour(const GameState& g, int p) {
   const Player& pl = g.player(p);

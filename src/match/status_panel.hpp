@@ -2,6 +2,8 @@
 // block of title and name, items, wins, hit points and stats.
 #pragma once
 
+#include <cstddef>
+
 #include "match/game_state.hpp"
 #include "platform/machine.hpp"
 
@@ -12,5 +14,10 @@ void draw_panel(platform::Machine& m, GameState& g);
 // Writes the lines that change during a match: hit points, then the item counts.
 void refresh_panel(platform::Machine& m, const GameState& g);
 int hit_point_colour(const GameState& g, int p);
+
+// A win percentage as the panel shows it, "3.13": two decimals, no padding. Returns
+// the length written.
+constexpr std::size_t percent_text_size = 24;
+std::size_t percent_text(float percent, char (&out)[percent_text_size]);
 
 }  // namespace match

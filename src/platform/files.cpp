@@ -48,8 +48,15 @@ std::vector<std::string> split_name(std::string_view name) {
 
 std::unique_ptr<std::ifstream> open_file(const fs::path& path) {
   auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!*in) throw RuntimeError(error::file_not_found);
+  if (!*in) throw RuntimeError(error::file_not_found, "cannot open " + path.string());
   return in;
+}
+
+// "NAME was not found in ., /usr/share/ironpitbrawler".
+std::string not_found(std::string_view what, std::string_view name, const std::vector<fs::path>& dirs) {
+  std::string text = std::string(what) + std::string(name) + " was not found in ";
+  for (std::size_t i = 0; i < dirs.size(); ++i) text += (i > 0 ? ", " : "") + dirs[i].string();
+  return text;
 }
 
 }  // namespace
@@ -72,12 +79,17 @@ fs::path find_data_file(const Machine& m, std::string_view name) {
     if (parts.back().empty()) continue;
     if (auto file = match_entry(*dir, parts.back(), false)) return *file;
   }
-  throw RuntimeError(folder_seen || parts.size() == 1 ? error::file_not_found
-                                                      : error::path_not_found);
+  if (folder_seen || parts.size() == 1) throw RuntimeError(error::file_not_found, not_found("", name, dirs));
+  throw RuntimeError(error::path_not_found, not_found("the folder of ", name, dirs));
 }
 
 TextFile open_text_file(const Machine& m, std::string_view name) {
-  return TextFile{open_file(find_data_file(m, name))};
+  const fs::path path = find_data_file(m, name);
+  std::error_code ec;
+  if (fs::file_size(path, ec) > max_text_file_size && !ec)
+    throw RuntimeError(error::out_of_memory, path.string() + " is too large for a data file (over " +
+                                                 std::to_string(max_text_file_size >> 20) + " MiB)");
+  return TextFile{open_file(path), path.string()};
 }
 
 void read_field(TextFile& file, std::string& field) {
@@ -90,13 +102,17 @@ void read_field(TextFile& file, std::string& field) {
     if (at('\n')) in.get();
   };
 
+  auto keep = [&](char c) {
+    if (field.size() < max_field_length) field += c;
+  };
+
   while (at(' ') || at('\t') || at('\n')) in.get();
-  if (at_end()) throw RuntimeError(error::input_past_end);
+  if (at_end()) throw RuntimeError(error::input_past_end, file.path + " ends before all its fields were read");
   field.clear();
 
   if (at('"')) {
     in.get();
-    while (!at_end() && !at('"')) field += static_cast<char>(in.get());
+    while (!at_end() && !at('"')) keep(static_cast<char>(in.get()));
     if (!at_end()) in.get();
     while (at(' ')) in.get();
     if (at(',')) {
@@ -109,7 +125,7 @@ void read_field(TextFile& file, std::string& field) {
 
   while (!at_end() && !at(',') && !at('\r')) {
     const char c = static_cast<char>(in.get());
-    if (c != '\n') field += c;
+    if (c != '\n') keep(c);
   }
   if (at(',')) {
     in.get();

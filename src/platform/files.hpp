@@ -18,14 +18,22 @@ namespace platform {
 
 // The file a DOS name opens: the name's folder part (with / or \) and its last part
 // are matched without regard to case, in each data folder in turn. Throws error 53
-// when no folder holds the file, 76 when the name's folder exists in none of them.
+// when no folder holds the file, 76 when the name's folder exists in none of them;
+// the error's text says what was looked for where.
 std::filesystem::path find_data_file(const Machine& m, std::string_view name);
 
 // A text file opened for reading fields. It is read only as far as the fields asked
 // for; closing it is leaving its scope.
 struct TextFile {
   std::unique_ptr<std::istream> in;
+  std::string path;  // for the report of a failure
 };
+
+// The longest field kept, and the largest text file opened: the data files hold a few
+// kilobytes, and a wrong file of gigabytes is refused at once (error 7, out of memory)
+// instead of being read for a minute.
+inline constexpr std::size_t max_field_length = 255;
+inline constexpr std::uintmax_t max_text_file_size = std::uintmax_t{1} << 20;
 
 TextFile open_text_file(const Machine& m, std::string_view name);
 
@@ -36,7 +44,8 @@ TextFile open_text_file(const Machine& m, std::string_view name);
 // - blanks at its end are dropped, unless it was quoted;
 // - a field that opens with a double quote runs to the next one (commas and line ends
 //   inside are kept); after the quote, blanks and one comma or line end are consumed;
-// - the end of the file ends a field that has begun.
+// - the end of the file ends a field that has begun;
+// - characters past max_field_length are read but not kept.
 // Throws error 62 when the file ends before the field begins.
 void read_field(TextFile& file, std::string& field);
 

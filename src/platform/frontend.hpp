@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/machine.hpp"
 
@@ -35,6 +36,10 @@ class Frontend {
 
   // The speaker's beep (800 Hz, a quarter second).
   virtual void beep() = 0;
+
+  // A line about the session beside the screen (network play's round trip): the
+  // window's title, a terminal's row below the screen. Optional; empty: none.
+  virtual void show_status(std::string_view) {}
 
   // The program ends with this exit code: restore the terminal or close the window, then
   // echo the last screen's used rows where that is the front end's way. Called once.

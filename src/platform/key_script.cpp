@@ -43,21 +43,38 @@ int parse_count(std::string_view digits, std::string_view token, int max) {
   return value;
 }
 
-// Decodes one UTF-8 character starting at s[i]; advances i.
+// Decodes one UTF-8 character starting at s[i]; advances i. Strict: a stray or
+// missing continuation byte, an overlong form, a surrogate or a code past U+10FFFF is
+// refused, naming the offset of the byte where the character began.
 char32_t decode_utf8(std::string_view s, std::size_t& i) {
+  const std::size_t start = i;
+  auto refuse = [&] {
+    throw KeyScriptError("key script is not valid UTF-8 at byte " + std::to_string(start));
+  };
   const auto b = static_cast<unsigned char>(s[i++]);
   if (b < 0x80) return b;
-  int extra = (b >= 0xF0) ? 3 : (b >= 0xE0) ? 2 : (b >= 0xC0) ? 1 : -1;
-  if (extra < 0) throw KeyScriptError("key script is not valid UTF-8");
+  const int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+  if (extra == 0) refuse();  // a continuation byte, C0/C1 (always overlong) or F5-FF
   char32_t c = b & (0x3F >> extra);
-  while (extra-- > 0) {
-    if (i >= s.size()) throw KeyScriptError("key script is not valid UTF-8");
-    c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  for (int k = 0; k < extra; ++k, ++i) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) refuse();
+    c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
   }
+  constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+  if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) refuse();
   return c;
 }
 
+Key one_byte(int code) {
+  const char c = static_cast<char>(code);
+  return Key(std::string_view(&c, 1));
+}
+
 }  // namespace
+
+Key::Key(std::string_view key) : length(static_cast<std::uint8_t>(key.size() < 2 ? key.size() : 2)) {
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = key[i];
+}
 
 std::string extended_key(int scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
@@ -65,11 +82,12 @@ std::string extended_key(int scan_code) {
 
 std::vector<ScriptStep> parse_key_script(std::string_view script) {
   std::vector<ScriptStep> steps;
+  std::uint64_t idle_total = 0;
   std::size_t i = 0;
   while (i < script.size()) {
     if (script[i] == '{') {
       if (i + 1 < script.size() && script[i + 1] == '{') {
-        steps.push_back({"{", 0});
+        steps.push_back({one_byte('{'), 0});
         i += 2;
         continue;
       }
@@ -82,17 +100,21 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
       const std::string_view arg = has_arg ? token.substr(token.find(':') + 1) : std::string_view{};
       if (name == "idle") {
         const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
-        if (n > 0) steps.push_back({"", n});
+        idle_total += static_cast<std::uint64_t>(n);
+        if (idle_total > max_script_idle)
+          throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
+                               " idle polls in all");
+        if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
         continue;
       }
       if (name == "code" && has_arg) {
-        steps.push_back({std::string(1, static_cast<char>(parse_count(arg, token, 255))), 0});
+        steps.push_back({one_byte(parse_count(arg, token, 255)), 0});
         continue;
       }
       bool found = false;
       for (const auto& k : named_keys) {
         if (k.name == name && !has_arg && name != "code") {
-          steps.push_back({k.extended ? extended_key(k.code) : std::string(1, static_cast<char>(k.code)), 0});
+          steps.push_back({k.extended ? Key(extended_key(k.code)) : one_byte(k.code), 0});
           found = true;
           break;
         }
@@ -100,13 +122,22 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
       if (!found) throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
       continue;
     }
+    const std::size_t at = i;
     const char32_t ch = decode_utf8(script, i);
     if (ch == '\n' || ch == '\r') continue;  // line ends in a script file are layout only
     const int code = ch < 0x80 ? static_cast<int>(ch) : cp437::from_unicode(ch);
-    if (code < 0) throw KeyScriptError("a character in the key script has no code page 437 key");
-    steps.push_back({std::string(1, static_cast<char>(code)), 0});
+    if (code < 0)
+      throw KeyScriptError("the character at byte " + std::to_string(at) +
+                           " of the key script has no code page 437 key");
+    steps.push_back({one_byte(code), 0});
   }
   return steps;
+}
+
+std::uint64_t idle_polls(const std::vector<ScriptStep>& steps) {
+  std::uint64_t polls = 0;
+  for (const ScriptStep& step : steps) polls += step.idle;
+  return polls;
 }
 
 std::string key_script_token(std::string_view key) {
@@ -143,7 +174,7 @@ bool ScriptPlayer::step(Keyboard& keyboard) {
   if (s.key.empty()) {
     idle_left_ = s.idle - 1;
   } else {
-    keyboard.push(s.key);
+    keyboard.push(s.key.view());
   }
   return true;
 }

@@ -1,6 +1,8 @@
 // Key scripts: text typed key by key, with {...} tokens for special keys and idle polls.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,19 +10,44 @@
 
 namespace platform {
 
-// One step of a script: a key (1 byte, or NUL + scan code), or `idle` empty polls.
-struct ScriptStep {
-  std::string key;  // empty for an idle step
-  int idle = 0;
+// One key as the poll gives it: one byte, or NUL + scan code for an extended key.
+struct Key {
+  std::array<char, 2> bytes{};
+  std::uint8_t length = 0;
+
+  Key() = default;
+  explicit Key(std::string_view key);  // the first two bytes at most
+  std::string_view view() const { return {bytes.data(), length}; }
+  bool empty() const { return length == 0; }
+  std::size_t size() const { return length; }
+  bool operator==(const Key&) const = default;
+  bool operator==(std::string_view key) const { return view() == key; }
 };
+
+// One step of a script: a key, or `idle` empty polls. Eight bytes: a script file of
+// millions of keys stays small.
+struct ScriptStep {
+  Key key;  // empty for an idle step
+  std::uint32_t idle = 0;
+  bool operator==(const ScriptStep&) const = default;
+};
+
+// The most empty polls a script may ask for in all, so that no script keeps a run
+// without a user going for days: at the match's pace of 20 polls a second, over a
+// year of waiting.
+inline constexpr std::uint64_t max_script_idle = 1'000'000'000;
 
 class KeyScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Throws KeyScriptError for an unknown or malformed token.
+// Throws KeyScriptError for an unknown or malformed token, text that is not UTF-8
+// (naming the byte's offset) and idle polls past max_script_idle in all.
 std::vector<ScriptStep> parse_key_script(std::string_view script);
+
+// The empty polls a script asks for in all.
+std::uint64_t idle_polls(const std::vector<ScriptStep>& steps);
 
 // The script notation of a key (the inverse of parse_key_script for one key).
 std::string key_script_token(std::string_view key);
@@ -48,7 +75,7 @@ class ScriptPlayer {
  private:
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
-  int idle_left_ = 0;
+  std::uint32_t idle_left_ = 0;
 };
 
 }  // namespace platform

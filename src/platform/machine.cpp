@@ -212,14 +212,15 @@ void collect_keys(Machine& m) {
     f->wait_for_input(Frontend::Clock::time_point{});  // what has come, without sleeping
     end_if_user_gone(m);
   }
-  // The user's keys wait behind the script's.
+  // The user's keys wait behind the script's. Where a user watches, the script's idle
+  // polls take the time the user's would: a replay plays at its pace, never spinning.
   const bool scripted = m.script.step(m.keyboard);
-  if (!scripted && f != nullptr && f->takes_user_keys()) {
-    f->take_keys(m.keyboard);
+  if (f != nullptr && f->takes_user_keys()) {
+    if (!scripted) f->take_keys(m.keyboard);
     if (m.empty_polls > 0 && m.keyboard.empty()) {
       f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
       end_if_user_gone(m);
-      f->take_keys(m.keyboard);
+      if (!scripted) f->take_keys(m.keyboard);
     }
   }
   // Another source of keys (a computer player) comes last.
@@ -253,6 +254,7 @@ void pace(Machine& m) {
   Frontend* f = m.frontend;
   if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced() || m.unseen) return;  // as fast as it goes
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
+  f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
 }
 

@@ -76,13 +76,6 @@ struct GraphicsScreen {
 
 enum class ScreenMode { text, graphics };
 
-// One key as the poll gives it: one byte, or NUL + scan code for an extended key.
-struct Key {
-  std::array<char, 2> bytes{};
-  std::uint8_t length = 0;
-  std::string_view view() const { return {bytes.data(), length}; }
-};
-
 // The PC's keyboard buffer: 15 keys; a key typed while it is full is dropped.
 struct Keyboard {
   static constexpr int capacity = 15;
@@ -118,6 +111,9 @@ struct Machine {
   int empty_polls = 0;         // polls in a row that found no key
   PollWatcher* recorder = nullptr;  // --record; may be null
   PollWatcher* checker = nullptr;   // a replay's checks; may be null
+  // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
+  // not found in ..."), for the user beside the game's own two lines; "" if none.
+  std::string failure;
   // A resumed session's polls, replayed before the players take over: from the first of
   // them until the poll after the last begins, nothing is shown or sounded and the
   // match is not paced. Set with replay_unseen().
@@ -165,7 +161,8 @@ std::string upper(std::string_view text);
 // --- keyboard --------------------------------------------------------------------
 // "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
 // screen to the front end first; a poll after one that found nothing may sleep a
-// little waiting for the user, never for the script.
+// little waiting for the user (also through the script's idle polls where a user
+// watches), never before a key of the script.
 std::string inkey(Machine& m);
 // Polls until a key comes.
 std::string wait_key(Machine& m);
@@ -174,7 +171,8 @@ std::string wait_key(Machine& m);
 // for a front end without a user, when the script is used up and no key came. Polls
 // replayed unseen show nothing and take only the script's keys.
 void collect_keys(Machine& m);
-// One pass of the match loop begins: held to the pace where a user watches.
+// A pass of the match loop is about to read its key: where a user watches, the screen
+// is shown and the pass held to the pace.
 void pace(Machine& m);
 // The script's first `polls` polls are a session being resumed: played unseen.
 void replay_unseen(Machine& m, std::uint64_t polls);

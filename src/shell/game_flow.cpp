@@ -32,6 +32,7 @@ int run_program(Machine& m, std::optional<std::uint32_t> seed, GameState& g) {
     try {
       program_start(m, g, seed);
     } catch (const platform::RuntimeError& e) {
+      m.failure = e.what();
       error_handler(m, e.number());
     } catch (const std::bad_alloc&) {
       error_handler(m, platform::error::out_of_memory);

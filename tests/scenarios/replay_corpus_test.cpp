@@ -206,11 +206,3 @@ TEST(Replay, BadReplayAndRecordOptionsAreReportedBeforeTheGameStarts) {
   fs::remove(rec);
   fs::remove(bad);
 }
-
-TEST(Replay, ARecordingThatCannotBeWrittenIsReportedAtTheEnd) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const auto run = run_program({"--headless", "--keys={enter}", "--record=/dev/full", "zoom"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("ironpitbrawler: cannot write the recording to /dev/full"), std::string::npos)
-      << run.err;
-}

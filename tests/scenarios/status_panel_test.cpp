@@ -2,6 +2,10 @@
 // win-percentage format.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "support/harness.hpp"
 #include "match/status_panel.hpp"
 #include "support/match_fixtures.hpp"
@@ -82,6 +86,28 @@ TEST(WinsLine, PercentageInSixPlacesWithTwoDecimals) {
     draw_panel(s.m(), g);
     EXPECT_EQ(from(s, 20, 45), c.line);
   }
+}
+
+// The integer formatting gives the very text of the library's fixed two-decimal
+// formatting of the rounded value, for every percentage a run can reach and beyond.
+TEST(WinsLine, PercentTextMatchesFloatingFormatting) {
+  const auto reference = [](float percent) {
+    const double hundredths = std::round(static_cast<double>(percent) * 100.0);
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, hundredths / 100.0, std::chars_format::fixed, 2).ptr;
+    return std::string(buf, end);
+  };
+  const auto ours = [](float percent) {
+    char buf[percent_text_size];
+    return std::string(buf, percent_text(percent, buf));
+  };
+  for (int games = 1; games <= 600; ++games)
+    for (int wins = 0; wins <= games; ++wins) {
+      const float percent = static_cast<float>(wins) / static_cast<float>(games) * 100.0f;
+      ASSERT_EQ(ours(percent), reference(percent)) << wins << " of " << games;
+    }
+  for (const float percent : {0.005f, 0.015f, 99.995f, 12.345f, 327.67f, 32767.0f, 1e7f, -2.5f})
+    EXPECT_EQ(ours(percent), reference(percent)) << percent;
 }
 
 TEST(WinsLine, PercentageIsWorkedOutOnlyForAPlayerWithWins) {

@@ -55,7 +55,8 @@ TEST(TitleScreen, AMissingDataFileEndsTheRealProgramInTheErrorHandler) {
   const auto run = run_program({"--headless", "--seed=1", "--data-dir=" + dir.path.string(),
                                 "--dump-screen=" + dump.string()});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, std::string(5, '\a'));
+  EXPECT_EQ(run.err, std::string(5, '\a') + "ironpitbrawler: PITBRAWL.FNT was not found in " +
+                         dir.path.string() + "\n");
   EXPECT_EQ(run.out, "ERROR # 53\nPLEASE CONTACT ME!!! SEE DOC FOR MORE!!!\n");
   // The lines stand on the graphics screen, in its 40-column grid and in its pixels.
   const auto lines = lines_of(read_text_file(dump));

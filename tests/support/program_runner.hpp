@@ -35,15 +35,18 @@ inline std::string shell_quote(const std::string& arg) {
   return q + "'";
 }
 
-// Runs IRONPIT_PROGRAM with the arguments, standard input from /dev/null.
+// Runs IRONPIT_PROGRAM with the arguments, standard input from /dev/null; `setup` is
+// shell commands run before it in the same shell (a ulimit, a trap).
 inline ProgramRun run_program(const std::vector<std::string>& args,
-                              const std::filesystem::path& workdir = {}) {
+                              const std::filesystem::path& workdir = {},
+                              const std::string& setup = {}) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("ironpit-run-" + std::to_string(::getpid()) + "-" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(&args)));
   std::filesystem::create_directories(dir);
   std::string cmd;
   if (!workdir.empty()) cmd += "cd " + shell_quote(workdir.string()) + " && ";
+  if (!setup.empty()) cmd += setup + "; ";
   cmd += shell_quote(IRONPIT_PROGRAM);
   for (const auto& a : args) cmd += " " + shell_quote(a);
   cmd += " </dev/null >" + shell_quote((dir / "out").string()) + " 2>" + shell_quote((dir / "err").string());

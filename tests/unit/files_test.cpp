@@ -20,7 +20,7 @@ namespace {
 
 // Every field up to the end of the file, and whether the read past it was error 62.
 std::vector<std::string> all_fields(std::string_view text) {
-  TextFile file{std::make_unique<std::istringstream>(std::string(text))};
+  TextFile file{std::make_unique<std::istringstream>(std::string(text)), "fields.txt"};
   std::vector<std::string> fields;
   for (std::string field;;) {
     try {
@@ -71,6 +71,9 @@ TEST(FieldReader, FollowsTheFieldRules) {
       {"a quoted field ended by its line", "\"q\"  \r\nz\r\n", {"q", "z"}},
       {"an unclosed quote runs to the end", "\"abc", {"abc"}},
       {"an empty file", "", {}},
+      {"a long field keeps 255 characters", std::string(300, '1') + "\r\n0", {std::string(255, '1'), "0"}},
+      {"so does a long quoted one", "\"" + std::string(400, '2') + "\",3", {std::string(255, '2'), "3"}},
+      {"blanks past the cut are no field end", std::string(255, '1') + "   4\r\n", {std::string(255, '1')}},
   };
   for (const Case& c : cases) EXPECT_EQ(all_fields(c.text), c.fields) << c.what;
 }

@@ -66,17 +66,21 @@ struct KeyCollection : ::testing::Test {
   }
 };
 
-TEST_F(KeyCollection, TheScriptComesFirstAndSleepsNeverWhileItLasts) {
-  script("ab{idle:2}c");
+TEST_F(KeyCollection, TheScriptComesFirstItsKeysNeverWaitItsIdlePollsDo) {
+  script("ab{idle:3}c");
   user.typed = {"x", "y"};
-  EXPECT_EQ(polls(8), "ab..cxy.");
-  ASSERT_EQ(user.sleeps.size(), 0u) << "the poll after a key never sleeps";
+  EXPECT_EQ(polls(6), "ab...c");
+  // The first idle poll follows a key; the two after it sleep as the user's would.
+  ASSERT_EQ(user.sleeps.size(), 2u);
+  EXPECT_EQ(user.typed.size(), 2u) << "the user's keys wait behind the script";
+  EXPECT_EQ(polls(3), "xy.");
+  ASSERT_EQ(user.sleeps.size(), 2u) << "the poll after a key never sleeps";
   EXPECT_EQ(polls(1), ".");
-  ASSERT_EQ(user.sleeps.size(), 1u);
-  EXPECT_LE(user.sleeps[0] - Clock::now(), std::chrono::milliseconds(100));
+  ASSERT_EQ(user.sleeps.size(), 3u);
+  EXPECT_LE(user.sleeps[2] - Clock::now(), std::chrono::milliseconds(100));
   user.typed = {"z"};
   EXPECT_EQ(polls(1), "z") << "a key waiting is taken without a sleep";
-  EXPECT_EQ(user.sleeps.size(), 1u);
+  EXPECT_EQ(user.sleeps.size(), 3u);
 }
 
 TEST_F(KeyCollection, AUserWhoLeavesEndsTheProgramAtOnce) {

@@ -46,7 +46,7 @@ TEST(PcKeys, EveryKeyATerminalGivesComesBackThroughItsHostKey) {
   for (int b = 1; b < 256; ++b) keys.emplace_back(1, static_cast<char>(b));
   for (const char* token : {"{up}", "{down}", "{left}", "{right}", "{home}", "{end}", "{pgup}",
                             "{pgdn}", "{ins}", "{del}", "{f1}", "{f5}", "{f10}", "{f11}", "{f12}"})
-    keys.push_back(platform::parse_key_script(token)[0].key);
+    keys.push_back(std::string(platform::parse_key_script(token)[0].key.view()));
   for (const std::string& k : keys) {
     const HostKey host = host_key_for(k);
     EXPECT_EQ(pc_key_for(host).key().view(), k) << platform::key_script_token(k);
@@ -138,7 +138,7 @@ TEST(KeyMaps, TheShippedMaps) {
       {"{up}", "8"}, {"{down}", "2"}, {"{left}", "4"}, {"{right}", "6"},
       {"/", "1"},    {"w", "w"},      {"8", "8"}};
   for (const auto& [host, pc] : laptop_keys)
-    EXPECT_EQ(laptop.translate(host_key_for(platform::parse_key_script(host)[0].key)).key().view(),
+    EXPECT_EQ(laptop.translate(host_key_for(platform::parse_key_script(host)[0].key.view())).key().view(),
               pc)
         << host;
   EXPECT_EQ(laptop.translate({place::shift_right, 0, false}), (PcKey{'1', 79}));

@@ -147,6 +147,35 @@ TEST(KeyScript, TokensAndErrors) {
     EXPECT_THROW(parse_key_script(bad), KeyScriptError) << bad;
 }
 
+TEST(KeyScript, TakesOnlyWellFormedUtf8AndNamesTheByteWhereItBreaks) {
+  EXPECT_EQ(parse_key_script("\xC3\xA9\xE2\x94\x80").size(), 2u) << "é and a box line (2 and 3 bytes)";
+  const struct {
+    const char* what;
+    std::string_view text;
+    int byte;
+  } cases[] = {
+      {"a lead byte before a plain character", "a\xC3(", 1},
+      {"a lead byte at the end", "ab\xC3", 2},
+      {"a continuation byte alone", "\x80", 0},
+      {"an overlong NUL", "\xC0\x80", 0},
+      {"an overlong two-byte form", "x\xC1\xBF", 1},
+      {"an overlong three-byte form", "\xE0\x80\xAF", 0},
+      {"an overlong four-byte form", "\xF0\x82\x82\xAC", 0},
+      {"a surrogate", "\xED\xA0\x80", 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"a lead byte that never is one", "{enter}\xFF", 7},
+      {"a three-byte form cut short", "\xE2\x94x", 0},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_key_script(c.text);
+      ADD_FAILURE() << c.what;
+    } catch (const KeyScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "key script is not valid UTF-8 at byte " + std::to_string(c.byte)) << c.what;
+    }
+  }
+}
+
 TEST(KeyScript, TokensRoundTrip) {
   for (const std::string& key : {std::string("a"), std::string("{"), std::string("\r"),
                                 std::string("\x1B"), extended_key(scan::left),

@@ -38,15 +38,15 @@ TEST(Options, FlagsRefuseAValueAndValueOptionsRefuseToGoWithout) {
 
 TEST(Options, WhatEachOptionSets) {
   const Options o = parse_options({"--headless", "--seed=16777215", "--pace=0", "--keys=ab",
-                                   "--keys={enter}", "--dump-screen=d.txt", "--data-dir=dir",
+                                   "--keys={enter}", "--dump-screen=d.txt", "--data-dir=.",
                                    "--record=r.rec", "--help", "--version", "zoom", "--",
                                    "--window", "x"});
   EXPECT_EQ(o.frontend, "headless");
   EXPECT_EQ(o.seed, 16777215u);
   EXPECT_EQ(o.pace, 0);
-  EXPECT_EQ(o.keys, "ab{enter}");
+  EXPECT_EQ(o.keys, platform::parse_key_script("ab{enter}"));
   EXPECT_EQ(o.dump_screen, "d.txt");
-  EXPECT_EQ(o.data_dir, "dir");
+  EXPECT_EQ(o.data_dir, ".");
   EXPECT_EQ(o.record, "r.rec");
   EXPECT_TRUE(o.help && o.version);
   EXPECT_EQ(o.command_line, "zoom --window x") << "after --, options are words";

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
+#include "host/named_files.hpp"
 #include "platform/key_script.hpp"
 
 namespace host::keyboard {
@@ -31,7 +30,7 @@ std::string one_key(std::string_view word) {
   } catch (const platform::KeyScriptError&) {
     return {};
   }
-  return steps.size() == 1 ? steps[0].key : std::string{};
+  return steps.size() == 1 ? std::string(steps[0].key.view()) : std::string{};
 }
 
 bool is_name(const std::string& s) {
@@ -41,12 +40,13 @@ bool is_name(const std::string& s) {
   });
 }
 
+// A key map is a page of text: a megabyte is far more than any.
 std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw KeyMapError("cannot read the key map " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  try {
+    return read_named_file(path.string(), "the key map", std::size_t{1} << 20);
+  } catch (const NamedFileError& e) {
+    throw KeyMapError(e.what());
+  }
 }
 
 }  // namespace

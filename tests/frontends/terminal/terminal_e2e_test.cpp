@@ -339,7 +339,9 @@ TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
   TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal " + args);
   ASSERT_TRUE(t.wait_for("EXIT=0", 15000));
   const std::string after = t.capture_text();
-  EXPECT_NE(after.find(echo + "EXIT=0"), std::string::npos) << after << "\nwant:\n" << echo;
+  // The report of the file not found comes after the echo, in the terminal given back.
+  const std::string report = std::string("ironpitbrawler: PITBRAWL.FNT was not found in ") + empty + "\n";
+  EXPECT_NE(after.find(echo + report + "EXIT=0"), std::string::npos) << after << "\nwant:\n" << echo;
   EXPECT_TRUE(t.stty_restored());
   rmdir(empty);
 }

@@ -22,6 +22,7 @@ namespace {
 using namespace platform;
 using namespace host;
 using namespace host::frontends::window;
+using namespace host::picture;
 
 struct WindowTest : ::testing::Test {
   std::unique_ptr<Machine> m = std::make_unique<Machine>();

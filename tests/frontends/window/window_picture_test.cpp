@@ -6,7 +6,7 @@
 
 #include "expected_picture.hpp"
 #include "host/frontends/window/layout.hpp"
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 #include "host/options.hpp"
 
 namespace {
@@ -14,6 +14,7 @@ namespace {
 using namespace platform;
 using namespace host;
 using namespace host::frontends::window;
+using namespace host::picture;
 using window_tests::expected_graphics_pixel;
 using window_tests::expected_text_pixel;
 

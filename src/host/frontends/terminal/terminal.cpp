@@ -160,7 +160,13 @@ class TerminalFrontend final : public Frontend {
       redrawwin(stdscr);  // the benchmark's yardstick: every cell sent every time
       changed = true;
     }
+    if ((changed || status_dirty_) && m.mode == ScreenMode::text) changed = draw_status() || changed;
     if (changed) refresh();
+  }
+
+  void show_status(std::string_view text) override {
+    status_ = text;
+    status_dirty_ = true;
   }
 
   // Returns at the next blink toggle too, so that the poll after it shows the blink.
@@ -169,6 +175,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   void take_keys(Keyboard& keyboard) override { pending_.move_to(keyboard); }
+
 
   bool closed() const override { return closed_; }
 
@@ -187,6 +194,18 @@ class TerminalFrontend final : public Frontend {
   }
 
  private:
+  // The status on the terminal's last row, where the terminal is taller than the screen.
+  bool draw_status() {
+    status_dirty_ = false;
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    if (rows <= TextScreen::rows || status_.empty()) return false;
+    attr_set(A_NORMAL, 0, nullptr);
+    mvaddnstr(rows - 1, 0, status_.c_str(), cols);
+    clrtoeol();
+    return true;
+  }
+
   void close_screen() {
     if (screen_ == nullptr) return;
     endwin();
@@ -418,6 +437,8 @@ class TerminalFrontend final : public Frontend {
   std::array<int, 4> last_palette_{};
   std::array<std::uint8_t, GraphicsScreen::memory_size> last_memory_{};
   std::vector<std::uint8_t> samples_;
+  std::string status_;  // ASCII: the round trip of network play
+  bool status_dirty_ = false;
 };
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 
 namespace host::frontends::window {
 
 using namespace platform;
+using namespace host::picture;
 
 WindowSettings window_settings(const std::vector<std::string>& args) {
   WindowSettings s;

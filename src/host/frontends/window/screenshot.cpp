@@ -5,12 +5,13 @@
 
 #include <ctime>
 
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 #include "host/screen_image.hpp"
 
 namespace host::frontends::window {
 
 using namespace platform;
+using namespace host::picture;
 namespace {
 
 bool taken(const std::string& path) {

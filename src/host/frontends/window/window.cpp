@@ -20,6 +20,7 @@
 namespace host::frontends::window {
 
 using namespace platform;
+using namespace host::picture;
 namespace {
 
 constexpr const char* title = "Ironpitbrawler";
@@ -272,7 +273,7 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
   queue_key(keypad_key_);  // no digit came with it: the cursor key it is
   keypad_key_.clear();
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
-    SDL_SetWindowTitle(window_, title);
+    SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
     title_reset_ms_ = 0;
   }
 }
@@ -290,6 +291,11 @@ void WindowFrontend::take_keys(Keyboard& keyboard) {
   for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
     keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
   pending_.clear();
+}
+
+void WindowFrontend::show_status(std::string_view text) {
+  status_ = text;
+  if (window_ != nullptr && title_reset_ms_ == 0) SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
 }
 
 void WindowFrontend::beep() { beeper_.beep(); }

@@ -17,7 +17,7 @@
 
 #include "host/frontends/window/beeper.hpp"
 #include "host/frontends/window/layout.hpp"
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 #include "host/options.hpp"
 #include "platform/frontend.hpp"
 
@@ -43,6 +43,7 @@ class WindowFrontend final : public platform::Frontend {
   void take_keys(platform::Keyboard& keyboard) override;
   bool closed() const override { return closed_; }
   void beep() override;
+  void show_status(std::string_view text) override;  // in the title bar
   void finish(const platform::Machine& m, int exit_code) override;
 
   // --- for tests and measurements ---
@@ -74,7 +75,7 @@ class WindowFrontend final : public platform::Frontend {
   int sharp_step_ = 0;
   bool video_ = false;
 
-  Picture picture_;
+  picture::Picture picture_;
   bool drawn_ = false;  // the texture holds a picture
   int redraws_ = 0;
   bool closed_ = false;
@@ -85,6 +86,7 @@ class WindowFrontend final : public platform::Frontend {
 
   Beeper beeper_;
   std::string last_screenshot_;
+  std::string status_;  // the title while no screenshot's name shows; "" for the plain one
   std::uint64_t title_reset_ms_ = 0;  // when to put the plain title back, 0 = never
   std::uint64_t start_ms_ = 0;
   std::optional<std::uint64_t> fixed_ms_;

@@ -1,5 +1,6 @@
-// The adapter's 640x400 picture of the machine's screen, kept up to date cell by cell
-// (text) or byte by byte (graphics) so an unchanged screen costs one comparison.
+// The adapter's 640x400 picture of the machine's screen, as the window and the web page show
+// it: kept up to date cell by cell (text) or byte by byte (graphics), so an unchanged
+// screen costs one comparison.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 #include "platform/machine.hpp"
 #include "platform/palette.hpp"
 
-namespace host::frontends::window {
+namespace host::picture {
 
 constexpr int picture_width = 640;
 constexpr int picture_height = 400;
@@ -58,4 +59,4 @@ class Picture {
   std::array<std::uint8_t, platform::GraphicsScreen::memory_size> memory_{};
 };
 
-}  // namespace host::frontends::window
+}  // namespace host::picture

@@ -1,6 +1,6 @@
 // The 640x400 picture: 8x8 glyphs doubled vertically in text mode, 2x2 blocks per pixel
 // in 320x200 graphics mode, redrawn only where the machine's screen changed.
-#include "host/frontends/window/picture.hpp"
+#include "host/picture/picture.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "platform/font8x8.hpp"
 #include "platform/palette.hpp"
 
-namespace host::frontends::window {
+namespace host::picture {
 
 using namespace platform;
 namespace {
@@ -142,4 +142,4 @@ bool Picture::update_graphics(const GraphicsScreen& g, bool all) {
   return changed;
 }
 
-}  // namespace host::frontends::window
+}  // namespace host::picture

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the web folder and runs the browser tests: a real headless Chromium against it,
+# compared with the native program (default build/ironpitbrawler; test.sh gives its own).
+# Usage: scripts/web-test.sh [NATIVE-PROGRAM]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ironpit_install_packages "${ironpit_web_packages[@]}"
+program="$(realpath "${1:-build/ironpitbrawler}")"
+[ -x "$program" ] || { echo "no native program at $program; build it first" >&2; exit 1; }
+echo "== web build =="
+cmake --preset web >/dev/null
+cmake --build --preset web
+echo "== browser tests =="
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+IRONPIT_PROGRAM="$program" node --test tests/web/browser_test.mjs tests/web/keys_test.mjs

@@ -1,0 +1,80 @@
+// [x] the host's screen in this program's own front end  [x] keys through its keyboard
+// layer and key map  [x] beeps  [x] round trip in the status line  [x] watching only
+// Joining: instead of the game, this program shows the host's screen and sends the keys
+// typed here to the host's keyboard buffer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/frontends/network/link.hpp"
+#include "host/frontends/network/protocol.hpp"
+#include "host/session_layer.hpp"
+#include "platform/frontend.hpp"
+
+namespace host::frontends::network {
+
+struct JoinSettings {
+  ENetAddress address{};
+  std::string code;
+  Role role = Role::player;
+  bool stats = false;  // print the counts at the end
+};
+
+class Joining final : public SessionLayer, public platform::Frontend {
+ public:
+  // Connects and is welcomed, with the host's whole screen; throws std::runtime_error
+  // with a one-line message when the host cannot be reached or refuses.
+  explicit Joining(JoinSettings settings);
+  ~Joining() override;
+  Joining(const Joining&) = delete;
+  Joining& operator=(const Joining&) = delete;
+
+  void attach(platform::Machine& m) override;
+  bool replaces_game() const override { return true; }
+  // Shows the host's screen until the host leaves (exit code 0), the user goes, or a
+  // headless script is used up.
+  int run(platform::Machine& m) override;
+
+  // The front end's part: the inner front end's; finish() then says why it ended.
+  void present(const platform::Machine& m) override { inner_->present(m); }
+  void wait_for_input(Clock::time_point deadline) override { inner_->wait_for_input(deadline); }
+  void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
+  bool closed() const override { return inner_->closed(); }
+  bool takes_user_keys() const override { return inner_->takes_user_keys(); }
+  void beep() override { inner_->beep(); }
+  void finish(const platform::Machine& m, int exit_code) override;
+
+ private:
+  // Handles what has come, waiting up to wait_ms; with `fixed`, waits the whole time
+  // even when something came. True when the screen changed.
+  bool service(int wait_ms, bool fixed);
+  void receive(std::span<const std::uint8_t> bytes);
+  void send_keys(platform::Keyboard& keyboard);
+  void show_round_trip();
+
+  JoinSettings settings_;
+  ENetHost* client_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  platform::Frontend* inner_ = nullptr;
+  ScreenImage image_{};
+  bool have_image_ = false;
+  bool changed_ = false;
+  bool resend_asked_ = false;
+  std::optional<Refusal> refusal_;
+  std::uint16_t host_version_ = protocol_version;
+  bool welcomed_ = false;
+  bool host_gone_ = false;
+  int beeps_ = 0;  // beeps received, not yet sounded
+  std::uint32_t seq_ = 0;
+  std::uint32_t last_seq_ = 0;
+  bool any_seq_ = false;
+  Counts counts_;
+  std::uint32_t shown_round_trip_ = 0;
+  KeyTimer key_to_screen_;
+  Clock::time_point started_ = Clock::now();
+};
+
+}  // namespace host::frontends::network

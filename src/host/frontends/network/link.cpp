@@ -1,0 +1,70 @@
+// ENet's start, addresses and sending.
+#include "host/frontends/network/link.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace host::frontends::network {
+
+void start_enet() {
+  static const bool started = [] {
+    if (enet_initialize() != 0) return false;
+    std::atexit(enet_deinitialize);
+    return true;
+  }();
+  if (!started) throw std::runtime_error("cannot start the network library (ENet)");
+}
+
+ENetAddress parse_address(const std::string& text, bool empty_host_is_any) {
+  ENetAddress a{};
+  a.port = 0;
+  const auto colon = text.rfind(':');
+  const std::string name = colon == std::string::npos ? text : text.substr(0, colon);
+  if (colon != std::string::npos) {
+    const std::string port = text.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value < 1 ||
+        value > 65535)
+      throw std::runtime_error("the port in '" + text + "' is not a number from 1 to 65535");
+    a.port = static_cast<enet_uint16>(value);
+  }
+  if (name.empty()) {
+    if (!empty_host_is_any) throw std::runtime_error("'" + text + "' names no host");
+    a.host = ENET_HOST_ANY;
+  } else if (enet_address_set_host(&a, name.c_str()) != 0) {
+    throw std::runtime_error("cannot find the host '" + name + "'");
+  }
+  return a;
+}
+
+std::string address_text(const ENetAddress& a) {
+  char ip[64] = "?";
+  if (a.host == ENET_HOST_ANY) {
+    std::snprintf(ip, sizeof ip, "0.0.0.0");
+  } else {
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+  }
+  return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+std::string KeyTimer::text() const {
+  char line[128];
+  std::snprintf(line, sizeof line, "%.1f ms on average, %.1f ms at worst over %d keys",
+                count_ > 0 ? total_ms_ / count_ : 0.0, worst_ms_, count_);
+  return line;
+}
+
+bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
+  ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (p == nullptr) return false;
+  if (enet_peer_send(peer, 0, p) != 0) {
+    enet_packet_destroy(p);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host::frontends::network

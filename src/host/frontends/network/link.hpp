@@ -1,0 +1,65 @@
+// What the host and the joiner share over ENet: the library's start, addresses, one
+// reliable ordered channel, and the counts a session keeps.
+#pragma once
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace host::frontends::network {
+
+// enet_initialize for the program's lifetime; throws std::runtime_error when it fails.
+void start_enet();
+
+// "HOST", "HOST:PORT" or ":PORT" (an empty host: every address); throws
+// std::runtime_error with a one-line message for a bad port or an unknown host.
+ENetAddress parse_address(const std::string& text, bool empty_host_is_any);
+std::string address_text(const ENetAddress& a);  // "127.0.0.1:24737"
+
+// One reliable ordered packet to a peer; false when ENet refuses it.
+bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes);
+
+// A received packet's bytes.
+inline std::span<const std::uint8_t> packet_bytes(const ENetPacket* p) {
+  return {p->data, p->dataLength};
+}
+
+// How long a peer that answers nothing is kept before it counts as gone.
+constexpr std::uint32_t peer_timeout_min_ms = 2000, peer_timeout_max_ms = 5000;
+
+// Key to screen: from the oldest key not yet answered to the next screen change.
+class KeyTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void key(Clock::time_point t = Clock::now()) {
+    if (!since_) since_ = t;
+  }
+  void screen(Clock::time_point t = Clock::now()) {
+    if (!since_) return;
+    const double ms = std::chrono::duration<double, std::milli>(t - *since_).count();
+    total_ms_ += ms;
+    worst_ms_ = std::max(worst_ms_, ms);
+    ++count_;
+    since_.reset();
+  }
+  // "12.3 ms on average, 20.1 ms at worst over 4 keys"
+  std::string text() const;
+
+ private:
+  std::optional<Clock::time_point> since_;
+  double total_ms_ = 0, worst_ms_ = 0;
+  int count_ = 0;
+};
+
+struct Counts {
+  std::uint64_t dropped = 0;       // malformed, oversized, out of order or unexpected messages
+  std::uint64_t dropped_keys = 0;  // keys from spectators
+};
+
+}  // namespace host::frontends::network

@@ -1,0 +1,313 @@
+// Encoding and bounds-checked decoding of the network messages, the flat screen image
+// and its changes.
+#include "host/frontends/network/protocol.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host::frontends::network {
+
+using namespace platform;
+namespace {
+
+constexpr std::size_t run_header_size = 4;  // offset, length
+// Two runs closer than this are sent as one: a run's header costs as much.
+constexpr std::size_t merge_gap = run_header_size;
+
+class Writer {
+ public:
+  Writer(Type type, std::uint32_t seq) {
+    u8(static_cast<std::uint8_t>(type));
+    u32(seq);
+  }
+  void u8(std::uint8_t v) { bytes_.push_back(v); }
+  void u16(std::uint16_t v) {
+    u8(static_cast<std::uint8_t>(v >> 8));
+    u8(static_cast<std::uint8_t>(v));
+  }
+  void u32(std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v >> 16));
+    u16(static_cast<std::uint16_t>(v));
+  }
+  void raw(std::span<const std::uint8_t> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Reads forward; once anything was short, every later read fails too.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
+  bool u8(std::uint8_t& v) {
+    if (left() < 1) return fail();
+    v = b_[at_++];
+    return true;
+  }
+  bool u16(std::uint16_t& v) {
+    std::uint8_t hi = 0, lo = 0;
+    if (!u8(hi) || !u8(lo)) return fail();
+    v = static_cast<std::uint16_t>(hi << 8 | lo);
+    return true;
+  }
+  bool u32(std::uint32_t& v) {
+    std::uint16_t hi = 0, lo = 0;
+    if (!u16(hi) || !u16(lo)) return fail();
+    v = static_cast<std::uint32_t>(hi) << 16 | lo;
+    return true;
+  }
+  bool take(std::size_t n, std::span<const std::uint8_t>& out) {
+    if (left() < n) return fail();
+    out = b_.subspan(at_, n);
+    at_ += n;
+    return true;
+  }
+  std::span<const std::uint8_t> rest() const { return b_.subspan(at_); }
+  std::size_t left() const { return ok_ ? b_.size() - at_ : 0; }
+  bool at_end() const { return ok_ && at_ == b_.size(); }
+
+ private:
+  bool fail() {
+    ok_ = false;
+    return false;
+  }
+  std::span<const std::uint8_t> b_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+bool code_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
+
+}  // namespace
+
+ScreenImage screen_image(const Machine& m) {
+  ScreenImage img{};
+  img[image::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
+  img[image::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
+  img[image::cursor_col] = static_cast<std::uint8_t>(m.text.cursor_col);
+  img[image::cursor_shown] = m.text.cursor_shown ? 1 : 0;
+  img[image::mode_control] = m.graphics.mode_control;
+  img[image::colour_select] = m.graphics.colour_select;
+  std::size_t at = image::text_cells;
+  for (const Cell& c : m.text.cells) {
+    img[at++] = c.glyph;
+    img[at++] = c.attribute;
+  }
+  std::copy(m.graphics.memory.begin(), m.graphics.memory.end(),
+            img.begin() + image::graphics_memory);
+  std::copy(m.graphics.text.begin(), m.graphics.text.end(), img.begin() + image::graphics_text);
+  return img;
+}
+
+void show_image(Machine& m, const ScreenImage& img) {
+  m.mode = img[image::mode] == 1 ? ScreenMode::graphics : ScreenMode::text;
+  // The cursor stays on the screen whatever the image says: the front ends index by it.
+  m.text.cursor_row = std::clamp<int>(img[image::cursor_row], 1, TextScreen::rows);
+  m.text.cursor_col = std::clamp<int>(img[image::cursor_col], 1, TextScreen::cols + 1);
+  m.text.cursor_shown = img[image::cursor_shown] != 0;
+  m.graphics.mode_control = img[image::mode_control];
+  m.graphics.colour_select = img[image::colour_select];
+  std::size_t at = image::text_cells;
+  for (Cell& c : m.text.cells) {
+    c.glyph = img[at++];
+    c.attribute = img[at++];
+  }
+  std::copy_n(img.begin() + image::graphics_memory, m.graphics.memory.size(),
+              m.graphics.memory.begin());
+  std::copy_n(img.begin() + image::graphics_text, m.graphics.text.size(), m.graphics.text.begin());
+}
+
+std::uint32_t image_hash(const ScreenImage& img) {
+  std::uint32_t h = 2166136261u;
+  for (std::uint8_t b : img) h = (h ^ b) * 16777619u;
+  return h;
+}
+
+std::string refusal_text(Refusal r, std::uint16_t host_version) {
+  switch (r) {
+    case Refusal::version:
+      return "the host speaks network protocol version " + std::to_string(host_version) +
+             " and this program version " + std::to_string(protocol_version) +
+             ": both need the same version of ironpitbrawler";
+    case Refusal::code: return "the host refused the join code";
+    case Refusal::too_soon:
+      return "the host refused: a wrong code came from here a moment ago; try again in a few "
+             "seconds";
+    case Refusal::full:
+      return "the game is full (it has its player, or all its spectators); --watch to watch it";
+  }
+  return "the host refused";
+}
+
+std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
+  Reader r(bytes);
+  Message msg;
+  std::uint8_t type = 0;
+  if (!r.u8(type) || !r.u32(msg.seq)) return std::nullopt;
+  msg.type = static_cast<Type>(type);
+  std::uint8_t u = 0;
+  switch (msg.type) {
+    case Type::hello: {
+      std::span<const std::uint8_t> m, code;
+      std::uint8_t length = 0;
+      if (!r.take(magic.size(), m) || !std::equal(m.begin(), m.end(), magic.begin()))
+        return std::nullopt;
+      if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u) || !r.u8(length)) return std::nullopt;
+      msg.role = static_cast<Role>(u);
+      if (length > max_code_length || !r.take(length, code)) return std::nullopt;
+      msg.code.assign(code.begin(), code.end());
+      if (!std::all_of(msg.code.begin(), msg.code.end(), code_char)) return std::nullopt;
+      break;
+    }
+    case Type::keys: {
+      std::uint8_t count = 0;
+      if (!r.u8(count) || count == 0 || count > max_keys_per_message) return std::nullopt;
+      for (int i = 0; i < count; ++i) {
+        Key k;
+        std::span<const std::uint8_t> b;
+        if (!r.u8(k.length) || k.length < 1 || k.length > 2 || !r.take(k.length, b))
+          return std::nullopt;
+        std::memcpy(k.bytes.data(), b.data(), k.length);
+        // An extended key is NUL and a scan code; NUL alone is no key.
+        if ((k.length == 2) != (k.bytes[0] == '\0')) return std::nullopt;
+        msg.keys.push_back(k);
+      }
+      break;
+    }
+    case Type::resend:
+    case Type::beep: break;
+    case Type::welcome:
+      if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u)) return std::nullopt;
+      msg.role = static_cast<Role>(u);
+      break;
+    case Type::refused:
+      if (!r.u16(msg.version) || !r.u8(u) || u < 1 || u > 4) return std::nullopt;
+      msg.reason = static_cast<Refusal>(u);
+      break;
+    case Type::whole:
+      if (!r.take(image::size, msg.body)) return std::nullopt;
+      break;
+    case Type::changes:
+      if (!r.u32(msg.hash)) return std::nullopt;
+      msg.body = r.rest();
+      if (msg.body.empty()) return std::nullopt;
+      r.take(msg.body.size(), msg.body);
+      break;
+    default: return std::nullopt;
+  }
+  if (!r.at_end()) return std::nullopt;
+  return msg;
+}
+
+std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version, Role role,
+                                        std::string_view code) {
+  Writer w(Type::hello, seq);
+  w.raw(magic);
+  w.u16(version);
+  w.u8(static_cast<std::uint8_t>(role));
+  const std::size_t length = std::min(code.size(), max_code_length);
+  w.u8(static_cast<std::uint8_t>(length));
+  for (std::size_t i = 0; i < length; ++i) w.u8(static_cast<std::uint8_t>(code[i]));
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const Key> keys) {
+  Writer w(Type::keys, seq);
+  const std::size_t count = std::min(keys.size(), max_keys_per_message);
+  w.u8(static_cast<std::uint8_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    w.u8(keys[i].length);
+    for (std::uint8_t j = 0; j < keys[i].length; ++j)
+      w.u8(static_cast<std::uint8_t>(keys[i].bytes[j]));
+  }
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq) {
+  return std::move(Writer(type, seq).bytes());
+}
+
+std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role) {
+  Writer w(Type::welcome, seq);
+  w.u16(protocol_version);
+  w.u8(static_cast<std::uint8_t>(role));
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason) {
+  Writer w(Type::refused, seq);
+  w.u16(protocol_version);
+  w.u8(static_cast<std::uint8_t>(reason));
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenImage& img) {
+  Writer w(Type::whole, seq);
+  w.raw(img);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenImage& before,
+                                          const ScreenImage& after) {
+  Writer w(Type::changes, seq);
+  w.u32(image_hash(after));
+  const std::size_t start = w.bytes().size();
+  std::size_t i = 0;
+  while (i < after.size()) {
+    if (before[i] == after[i]) {
+      ++i;
+      continue;
+    }
+    // A run from i to the last differing byte that no gap of merge_gap equal bytes splits.
+    std::size_t end = i + 1, same = 0;
+    for (std::size_t j = end; j < after.size() && same < merge_gap; ++j) {
+      if (before[j] == after[j]) {
+        ++same;
+      } else {
+        same = 0;
+        end = j + 1;
+      }
+    }
+    w.u16(static_cast<std::uint16_t>(i));
+    w.u16(static_cast<std::uint16_t>(end - i));
+    w.raw(std::span(after).subspan(i, end - i));
+    i = end;
+  }
+  if (w.bytes().size() == start) return {};
+  return std::move(w.bytes());
+}
+
+bool apply_changes(ScreenImage& img, std::span<const std::uint8_t> runs) {
+  Reader r(runs);
+  while (r.left() > 0) {
+    std::uint16_t offset = 0, length = 0;
+    std::span<const std::uint8_t> bytes;
+    if (!r.u16(offset) || !r.u16(length) || length == 0) return false;
+    if (offset >= img.size() || length > img.size() - offset || !r.take(length, bytes))
+      return false;
+    std::copy(bytes.begin(), bytes.end(), img.begin() + offset);
+  }
+  return r.at_end();
+}
+
+std::string make_join_code(std::uint64_t entropy, int length) {
+  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+  std::string code;
+  for (int i = 0; i < length; ++i) {
+    code += letters[entropy % letters.size()];
+    entropy /= letters.size();
+  }
+  return code;
+}
+
+bool valid_join_code(std::string_view code) {
+  return !code.empty() && code.size() <= max_code_length &&
+         std::all_of(code.begin(), code.end(), code_char);
+}
+
+}  // namespace host::frontends::network

@@ -1,0 +1,106 @@
+// The network play protocol: the messages between a host and its joiners, the screen
+// as one flat image, and the changes from one image to the next. Plain bytes, no
+// sockets; every reader checks its bounds and refuses what does not add up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace host::frontends::network {
+
+constexpr std::uint16_t protocol_version = 1;
+constexpr std::uint16_t default_port = 24737;
+// The first bytes of a hello, so that another program's traffic is told apart.
+constexpr std::array<std::uint8_t, 4> magic = {'I', 'P', 'B', 'N'};
+constexpr std::size_t max_code_length = 16;
+constexpr std::size_t max_keys_per_message = platform::Keyboard::capacity;
+constexpr int max_spectators = 8;
+
+// What the machine shows, flattened: mode, cursor and ports, the text cells, the
+// graphics memory and the characters printed on the graphics screen.
+namespace image {
+constexpr std::size_t mode = 0, cursor_row = 1, cursor_col = 2, cursor_shown = 3;
+constexpr std::size_t mode_control = 4, colour_select = 5, text_cells = 6;
+constexpr std::size_t graphics_memory =
+    text_cells + platform::TextScreen::rows * platform::TextScreen::cols * 2;
+constexpr std::size_t graphics_text = graphics_memory + platform::GraphicsScreen::memory_size;
+constexpr std::size_t size =
+    graphics_text + platform::GraphicsScreen::text_cols * platform::GraphicsScreen::text_rows;
+}  // namespace image
+using ScreenImage = std::array<std::uint8_t, image::size>;
+
+ScreenImage screen_image(const platform::Machine& m);
+// Puts an image on a machine's screens (the joiner's copy of the host's).
+void show_image(platform::Machine& m, const ScreenImage& img);
+std::uint32_t image_hash(const ScreenImage& img);  // FNV-1a over every byte
+
+enum class Role : std::uint8_t { player = 1, spectator = 2 };
+
+enum class Refusal : std::uint8_t {
+  version = 1,   // the other side speaks another protocol version
+  code = 2,      // wrong join code
+  too_soon = 3,  // a wrong code came from this address a moment ago
+  full = 4,      // the game has its player (or all its spectators)
+};
+// A sentence for the joiner's user.
+std::string refusal_text(Refusal r, std::uint16_t host_version);
+
+enum class Type : std::uint8_t {
+  // joiner to host
+  hello = 1,   // magic, version, role, code
+  keys = 2,    // up to 15 keys, each 1 or 2 bytes
+  resend = 3,  // the joiner's screen does not match: send the whole screen
+  // host to joiner
+  welcome = 16,  // version, role
+  refused = 17,  // version, reason
+  whole = 18,    // the whole image
+  changes = 19,  // runs of changed bytes and the hash of the image they make
+  beep = 20,
+};
+
+// One decoded message. Every message starts with its type and a sequence number that
+// grows by at least one from message to message on each side.
+struct Message {
+  Type type = Type::beep;
+  std::uint32_t seq = 0;
+  std::uint16_t version = 0;           // hello, welcome, refused
+  Role role = Role::player;            // hello, welcome
+  Refusal reason = Refusal::version;   // refused
+  std::string code;                    // hello
+  std::vector<platform::Key> keys;     // keys
+  std::uint32_t hash = 0;              // changes
+  std::span<const std::uint8_t> body;  // whole: the image; changes: the runs
+};
+
+// nullopt for anything malformed: unknown type, short, long, out of range.
+std::optional<Message> parse_message(std::span<const std::uint8_t> bytes);
+
+// Encoders; seq is the sender's next sequence number.
+std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version, Role role,
+                                        std::string_view code);
+std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const platform::Key> keys);
+std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq);  // resend, beep
+std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role);
+std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason);
+std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenImage& img);
+// The changes from `before` to `after`; empty when nothing changed.
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenImage& before,
+                                          const ScreenImage& after);
+
+// Applies a changes body to an image; false (the image possibly half changed) when a
+// run leaves the image or the body does not end with its last run.
+bool apply_changes(ScreenImage& img, std::span<const std::uint8_t> runs);
+
+// A join code: `length` capital letters (no I or O, which read as digits).
+std::string make_join_code(std::uint64_t entropy, int length = 5);
+// Letters, digits, 1-16 of them: what a code may be.
+bool valid_join_code(std::string_view code);
+
+}  // namespace host::frontends::network

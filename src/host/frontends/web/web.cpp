@@ -1,0 +1,217 @@
+// The web front end (Emscripten): the adapter's picture on the page's canvas, the page's
+// key and gamepad events through the keyboard layer, and a yield to the browser
+// whenever the program waits.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/frontend_registry.hpp"
+#include "host/frontends/web/browser_keys.hpp"
+#include "host/keyboard/gamepad_keys.hpp"
+#include "host/keyboard/keyboard_layer.hpp"
+#include "host/picture/picture.hpp"
+#include "host/screen_dump.hpp"
+
+// The page's side (web/page.js), reached through Module.page.
+// Rows first_row.. of the canvas's RGBA bytes changed.
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int first_row, int rows), {
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row, rows);
+});
+EM_JS(void, page_beep, (), { Module.page.beep(); });
+EM_JS(void, page_notice, (const char* text), { Module.page.notice(UTF8ToString(text)); });
+// The oldest event the page holds: its kind and flags (see Event below), `code` and
+// `key` as UTF-8, its time stamp; -1 when none is waiting.
+EM_JS(int, page_next_event, (char* code, char* key, int size, double* time), {
+  const e = Module.page.nextEvent();
+  if (!e) return -1;
+  stringToUTF8(e.code || "", code, size);
+  stringToUTF8(e.key || "", key, size);
+  HEAPF64[time >> 3] = e.time;
+  return e.flags;
+});
+// Yields to the browser for up to ms milliseconds; an event ends the wait early.
+EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
+EM_JS(void, page_ended, (int exit_code, const char* dump), {
+  Module.page.ended(exit_code, UTF8ToString(dump));
+});
+
+namespace host::frontends::web {
+namespace {
+
+using namespace platform;
+using keyboard::Action;
+
+// The page's event flags: the kind in bits 0-2 (0 a key pressed), then what it came with.
+namespace event {
+constexpr int kind_mask = 7, key_up = 1, blur = 2, pad_down = 3, pad_up = 4;
+constexpr int repeat = 1 << 3, ctrl = 1 << 4, alt = 1 << 5, num_lock = 1 << 6;
+constexpr int pad_shift = 8, control_shift = 12;  // a pad's number and control, 4 bits each
+}  // namespace event
+
+constexpr int idle_wait_ms = 100;  // longest single sleep (an event ends it at once)
+constexpr double breath_ms = 30;   // longest stretch of work without yielding
+constexpr unsigned polls_per_clock_read = 16;
+
+class WebFrontend;
+WebFrontend* the_frontend = nullptr;  // for the page's screenDump()
+
+class WebFrontend final : public Frontend {
+ public:
+  // user_keys: false when the script is all the keys (the page ends as the headless
+  // program does when it is used up).
+  WebFrontend(const Options& o, bool user_keys)
+      : user_keys_(user_keys),
+        layer_(o.key_repeat, o.key_map, /*releases=*/true),
+        host_repeats_(o.key_repeat == keyboard::RepeatMode::host),
+        start_ms_(emscripten_get_now()),
+        last_yield_ms_(start_ms_),
+        rgba_(static_cast<std::size_t>(picture::picture_width) * picture::picture_height, 0) {
+    the_frontend = this;
+  }
+  ~WebFrontend() override { the_frontend = nullptr; }
+  WebFrontend(const WebFrontend&) = delete;
+  WebFrontend& operator=(const WebFrontend&) = delete;
+
+  // The page can show nothing until the program yields, so the picture is brought up
+  // to date there, once for all the screens shown in between.
+  void present(const Machine& m) override { shown_ = &m; }
+
+  void wait_for_input(Clock::time_point deadline) override {
+    // A poll's look at what has come (no sleep) happens every match pass: a clock read
+    // is a call out to the browser, so only every so many polls.
+    if (deadline == Clock::time_point{}) {
+      if (++quick_polls_ % polls_per_clock_read == 0 && emscripten_get_now() - last_yield_ms_ >= breath_ms) yield(0);
+      return;
+    }
+    int wait = ms_until(deadline, idle_wait_ms);
+    if (wait > 0 && picture_.blinks()) wait = std::min(wait, static_cast<int>(picture::ms_to_next_toggle(now_ms())));
+    if (wait > 0)
+      if (const auto next = layer_.next_repeat_ms())
+        wait = std::clamp(static_cast<int>(*next - std::min(*next, now_ms())), 1, wait);
+    if (wait > 0 || emscripten_get_now() - last_yield_ms_ >= breath_ms)
+      yield(wait);  // a long run without waits (a script, an unpaced match) still lets the page draw
+  }
+
+  void take_keys(Keyboard& keyboard) override {
+    read_events();
+    layer_.deliver(now_ms(), keyboard);
+    if (layer_.keypad_without_num_lock() && !told_num_lock_) {
+      told_num_lock_ = true;
+      page_notice("Num Lock is off: the keypad moves the cursor. Press Num Lock for player two's keys.");
+    }
+  }
+
+  bool takes_user_keys() const override { return user_keys_; }
+
+  void beep() override { page_beep(); }
+
+  void finish(const Machine& m, int exit_code) override {
+    shown_ = &m;
+    draw();
+    dump_ = dump_screen(m);
+    shown_ = nullptr;
+    page_ended(exit_code, dump_.c_str());
+  }
+
+  // The dump of the screen shown now, or of the last one once the program has ended.
+  const std::string& screen_dump() {
+    if (shown_ != nullptr) dump_ = dump_screen(*shown_);
+    return dump_;
+  }
+
+ private:
+  std::uint64_t now_ms() const { return ms_since_start(emscripten_get_now()); }
+  std::uint64_t ms_since_start(double t) const {
+    return t > start_ms_ ? static_cast<std::uint64_t>(t - start_ms_) : 0;
+  }
+
+  void yield(int ms) {
+    draw();
+    page_wait(ms);
+    last_yield_ms_ = emscripten_get_now();
+  }
+
+  // The picture onto the canvas, only the rows that changed since it was last drawn.
+  void draw() {
+    if (shown_ == nullptr || !picture_.update(*shown_, picture::blink_phase(now_ms()))) return;
+    const std::uint32_t* argb = picture_.pixels();
+    int first = -1, last = -1;
+    for (int y = 0; y < picture::picture_height; ++y) {
+      bool changed = false;
+      for (int x = 0; x < picture::picture_width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * picture::picture_width + x;
+        // 0xAARRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
+        const std::uint32_t p = argb[i];
+        const std::uint32_t c = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        changed |= rgba_[i] != c;
+        rgba_[i] = c;
+      }
+      if (changed) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    if (first >= 0)
+      page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture::picture_width,
+                picture::picture_height, first, last - first + 1);
+  }
+
+  void read_events() {
+    std::array<char, 64> code{}, key{};
+    double time = 0;
+    for (int flags; (flags = page_next_event(code.data(), key.data(), static_cast<int>(code.size()), &time)) >= 0;) {
+      const std::uint64_t ms = std::max(last_event_ms_, ms_since_start(time));  // in order, as the layer needs
+      last_event_ms_ = ms;
+      const int kind = flags & event::kind_mask;
+      if (kind == event::blur) {
+        layer_.release_all();  // their releases go to another window
+      } else if (kind == event::pad_down || kind == event::pad_up) {
+        const auto control = static_cast<keyboard::PadControl>((flags >> event::control_shift) & 15);
+        if (const auto k = keyboard::gamepad_key((flags >> event::pad_shift) & 15, control))
+          layer_.feed({kind == event::pad_down ? Action::down : Action::up, *k, ms});
+      } else if (!(flags & event::repeat) || host_repeats_) {
+        // The browser's own repeats stand in for the PC's only when asked to.
+        const Action action = kind == event::key_up ? Action::up
+                              : (flags & event::repeat) ? Action::repeat
+                                                        : Action::down;
+        const BrowserModifiers mods{(flags & event::ctrl) != 0, (flags & event::alt) != 0,
+                                    (flags & event::num_lock) != 0};
+        layer_.feed({action, host_key_for_browser(code.data(), key.data(), mods), ms});
+      }
+    }
+  }
+
+  bool user_keys_;
+  keyboard::KeyboardLayer layer_;
+  bool host_repeats_;
+  bool told_num_lock_ = false;
+  double start_ms_;
+  double last_yield_ms_;
+  std::uint64_t last_event_ms_ = 0;
+  unsigned quick_polls_ = 0;
+  picture::Picture picture_;
+  std::vector<std::uint32_t> rgba_;  // what the canvas shows
+  const Machine* shown_ = nullptr;
+  std::string dump_;
+};
+
+std::unique_ptr<Frontend> make(const Options& o) {
+  // A watched recording hands over to the players at its end; a page given keys ends.
+  return std::make_unique<WebFrontend>(o, !o.replay.empty() || o.keys.empty());
+}
+
+// The only front end of the browser build besides the headless one.
+const FrontendRegistrar registrar({.name = "web", .automatic_rank = 3, .make = make});
+
+}  // namespace
+}  // namespace host::frontends::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ironpit_screen_dump() {
+  using host::frontends::web::the_frontend;
+  return the_frontend != nullptr ? the_frontend->screen_dump().c_str() : "";
+}

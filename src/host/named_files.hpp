@@ -1,0 +1,28 @@
+// Files named on the command line: read in pieces up to a size, and the checks made
+// before the game starts, so that a wrong name is reported at once.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class NamedFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole file, read in pieces (it may be a pipe or a device). Throws NamedFileError,
+// naming the file as `what` ("the key file"), when it is a directory, cannot be read
+// or holds more than `limit` bytes.
+std::string read_named_file(const std::string& path, std::string_view what, std::size_t limit);
+
+// True when two names reach the same file, so that writing one would replace or spoil
+// the other: the same device and inode where the file exists, else the same absolute
+// path once links and dots are resolved. A character device (/dev/null, a terminal)
+// holds nothing to lose and is never the same file.
+bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// Programs run side by side for the network tests: the real program started in the
+// background, a free UDP port, and a relay that loses and delays datagrams.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace network_tests {
+
+// The program with these arguments, its output kept in files of its own.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& args);
+  ~Background();  // kills it if it still runs
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Waits for the end (killing it after `limit`); the exit code, -1 when killed.
+  int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  void kill_now();
+  // Waits until standard error holds `text`; false after `limit`.
+  bool wait_for_err(const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::seconds(5));
+  std::string out() const;
+  std::string err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::filesystem::path dir_;
+};
+
+// A UDP port on the loopback nobody uses right now.
+int free_udp_port();
+
+// Forwards datagrams between one client (whoever sends to its port first) and a
+// server on the loopback, dropping a share of them and delaying the rest.
+class Relay {
+ public:
+  Relay(int server_port, double drop, std::chrono::milliseconds delay);
+  ~Relay();
+  int port() const { return port_; }
+  std::uint64_t bytes_to_client() const { return to_client_; }
+  std::uint64_t bytes_to_server() const { return to_server_; }
+
+ private:
+  void run();
+  int socket_ = -1;         // the client talks to this one
+  int server_socket_ = -1;  // this one talks to the server
+  int port_ = 0;
+  int server_port_;
+  double drop_;
+  std::chrono::milliseconds delay_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> to_client_{0}, to_server_{0};
+  std::thread thread_;
+};
+
+// Sends `count` datagrams of random bytes and lengths to a loopback port.
+void send_garbage(int port, int count, unsigned seed);
+
+}  // namespace network_tests

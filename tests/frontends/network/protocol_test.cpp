@@ -1,0 +1,169 @@
+// The network messages: what each encoder makes parses back, what is malformed is
+// refused, and screen changes rebuild the host's image exactly.
+#include "host/frontends/network/protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace host::frontends::network {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+platform::Key key(std::string_view bytes) {
+  platform::Key k;
+  k.length = static_cast<std::uint8_t>(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) k.bytes[i] = bytes[i];
+  return k;
+}
+
+TEST(NetworkProtocol, EveryMessageParsesBack) {
+  const auto hello = parse_message(hello_message(7, protocol_version, Role::spectator, "AbC9"));
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->type, Type::hello);
+  EXPECT_EQ(hello->seq, 7u);
+  EXPECT_EQ(hello->role, Role::spectator);
+  EXPECT_EQ(hello->code, "AbC9");
+
+  const std::vector<platform::Key> keys = {key("8"), key(std::string_view("\0H", 2)), key("\x1b")};
+  const auto k = parse_message(keys_message(8, keys));
+  ASSERT_TRUE(k);
+  ASSERT_EQ(k->keys.size(), 3u);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(k->keys[i].view(), keys[i].view());
+
+  const auto refused = parse_message(refused_message(9, Refusal::full));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->reason, Refusal::full);
+  EXPECT_EQ(refused->version, protocol_version);
+  const auto welcome = parse_message(welcome_message(10, Role::player));
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->role, Role::player);
+  ScreenImage img{};
+  img[100] = 42;
+  const auto whole = parse_message(whole_message(11, img));
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(std::equal(whole->body.begin(), whole->body.end(), img.begin(), img.end()));
+  EXPECT_TRUE(parse_message(simple_message(Type::resend, 12)));
+}
+
+TEST(NetworkProtocol, MalformedMessagesAreRefused) {
+  const Bytes hello = hello_message(1, protocol_version, Role::player, "CODE");
+  Bytes bad_magic = hello;
+  bad_magic[5] = 'X';
+  Bytes bad_role = hello;
+  bad_role[11] = 3;
+  Bytes long_code = hello;
+  long_code[12] = 200;
+  Bytes bad_char = hello;
+  bad_char.back() = '!';
+  const Bytes keys = keys_message(1, std::vector<platform::Key>{key("8")});
+  Bytes no_keys = keys;
+  no_keys[5] = 0;
+  Bytes too_many = keys;
+  too_many[5] = 16;
+  Bytes nul_alone = keys;
+  nul_alone[7] = 0;
+  Bytes three_bytes = keys;
+  three_bytes[6] = 3;
+  const Bytes whole = whole_message(1, ScreenImage{});
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"header only half", {1, 0, 0}},
+      {"unknown type", {99, 0, 0, 0, 1}},
+      {"hello cut short", Bytes(hello.begin(), hello.end() - 1)},
+      {"hello with a byte more",
+       [&] {
+         Bytes b = hello;
+         b.push_back(0);
+         return b;
+       }()},
+      {"hello of another program", bad_magic},
+      {"hello with no such role", bad_role},
+      {"hello whose code runs past the end", long_code},
+      {"hello whose code is not letters and digits", bad_char},
+      {"no keys", no_keys},
+      {"more keys than the buffer holds", too_many},
+      {"a lone NUL for a key", nul_alone},
+      {"a key of three bytes", three_bytes},
+      {"a whole screen one byte short", Bytes(whole.begin(), whole.end() - 1)},
+      {"changes without runs", {19, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"refusal for no reason", {17, 0, 0, 0, 1, 0, 1, 9}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_message(c.bytes)) << c.what;
+}
+
+TEST(NetworkProtocol, ChangesRebuildTheImageAndItsHash) {
+  std::mt19937 random(3);
+  ScreenImage before{}, after{};
+  for (auto& b : before) b = static_cast<std::uint8_t>(random() % 4);
+  after = before;
+  EXPECT_TRUE(changes_message(1, before, after).empty());
+  // Scattered single bytes, a long run, and the very first and last bytes.
+  for (int i = 0; i < 50; ++i) after[random() % after.size()] ^= 0x55;
+  for (std::size_t i = 9000; i < 13000; ++i) after[i] = static_cast<std::uint8_t>(i);
+  after.front() ^= 1;
+  after.back() ^= 1;
+  const auto msg = parse_message(changes_message(2, before, after));
+  ASSERT_TRUE(msg);
+  ScreenImage rebuilt = before;
+  ASSERT_TRUE(apply_changes(rebuilt, msg->body));
+  EXPECT_EQ(rebuilt, after);
+  EXPECT_EQ(msg->hash, image_hash(after));
+}
+
+TEST(NetworkProtocol, RunsOutsideTheImageAreRefused) {
+  ScreenImage img{};
+  const auto size = static_cast<std::uint16_t>(img.size());
+  const struct {
+    const char* what;
+    Bytes runs;
+  } cases[] = {
+      {"starts past the end",
+       {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0, 1, 7}},
+      {"runs past the end",
+       {static_cast<std::uint8_t>((size - 1) >> 8), static_cast<std::uint8_t>(size - 1), 0, 2, 7,
+        7}},
+      {"empty run", {0, 0, 0, 0}},
+      {"fewer bytes than it says", {0, 0, 0, 3, 7}},
+      {"a header cut short", {0, 0, 0, 1, 7, 0}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(apply_changes(img, c.runs)) << c.what;
+  EXPECT_TRUE(apply_changes(img, Bytes{0, 5, 0, 1, 7}));
+  EXPECT_EQ(img[5], 7);
+}
+
+TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
+  platform::Machine host;
+  platform::print_at(host, 3, 4, "Hi");
+  host.graphics.memory[77] = 0xE4;
+  host.graphics.colour_select = 0x2F;
+  host.text.cursor_shown = true;
+  platform::Machine joiner;
+  show_image(joiner, screen_image(host));
+  EXPECT_EQ(screen_image(joiner), screen_image(host));
+  EXPECT_EQ(platform::state_check(joiner).screen, platform::state_check(host).screen);
+
+  ScreenImage hostile = screen_image(host);
+  hostile[image::cursor_row] = 200;
+  hostile[image::cursor_col] = 0;
+  show_image(joiner, hostile);
+  EXPECT_EQ(joiner.text.cursor_row, platform::TextScreen::rows);
+  EXPECT_EQ(joiner.text.cursor_col, 1);
+}
+
+TEST(NetworkProtocol, JoinCodes) {
+  EXPECT_EQ(make_join_code(0).size(), 5u);
+  EXPECT_NE(make_join_code(1), make_join_code(2));
+  EXPECT_TRUE(valid_join_code(make_join_code(123456789)));
+  EXPECT_EQ(make_join_code(123456789).find_first_of("IO"), std::string::npos);
+  EXPECT_FALSE(valid_join_code(""));
+  EXPECT_FALSE(valid_join_code("AB CD"));
+  EXPECT_FALSE(valid_join_code(std::string(17, 'A')));
+}
+
+}  // namespace
+}  // namespace host::frontends::network

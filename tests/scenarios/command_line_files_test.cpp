@@ -1,0 +1,155 @@
+// The real program given wrong files, folders and options: each mistake is named and
+// refused before the game starts; a recording that cannot be written is reported.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/program_runner.hpp"
+
+namespace fs = std::filesystem;
+using testing_support::read_text_file;
+using testing_support::run_program;
+
+namespace {
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("ironpit-names-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+  std::string file(const std::string& name, const std::string& text) const {
+    std::ofstream(path / name, std::ios::binary) << text;
+    return (path / name).string();
+  }
+};
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;  // what the one line on standard error must hold
+};
+
+void expect_refused(const Refusal& c) {
+  std::vector<std::string> args = {"--headless"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const auto run = run_program(args);
+  EXPECT_EQ(run.exit_code, 2) << c.message;
+  EXPECT_EQ(run.err.rfind("ironpitbrawler: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "") << c.message << ": the game started";
+}
+
+std::string idle_tokens(int n) {
+  std::string script;
+  for (int i = 0; i < n; ++i) script += "{idle:100000000}";
+  return script;
+}
+
+}  // namespace
+
+TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
+  TempDir dir;
+  const std::string d = dir.path.string();
+  const std::string plain = dir.file("plain.txt", "x");
+  const std::string rec = dir.file("given.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const Refusal cases[] = {
+      // Directories where files belong, and data folders that are none.
+      {{"--keys-file=" + d}, "the key file " + d + " is a directory"},
+      {{"--replay=" + d}, "the recording " + d + " is a directory"},
+      {{"--record=" + d}, "--record=" + d + " is a directory"},
+      {{"--dump-screen=" + d}, "--dump-screen=" + d + " is a directory"},
+      {{"--keymap=" + d}, "the key map " + d + " is a directory"},
+      {{"--data-dir=" + d + "/none"}, "--data-dir=" + d + "/none: there is no such folder"},
+      {{"--data-dir=" + plain}, "--data-dir=" + plain + " is not a folder"},
+      // Empty names (an unset variable) never start a normal game.
+      {{"--replay="}, "--replay needs a file name"},
+      {{"--keys-file="}, "--keys-file needs a file name"},
+      {{"--record="}, "--record needs a file name"},
+      {{"--dump-screen="}, "--dump-screen needs a file name"},
+      {{"--data-dir="}, "--data-dir needs a folder name"},
+      {{"--keymap="}, "--keymap needs a file name"},
+      // One value each.
+      {{"--seed=1", "--seed=2"}, "--seed is given twice"},
+      {{"--pace=1", "--pace=1"}, "--pace is given twice"},
+      {{"--frontend=headless", "--frontend=headless"}, "--frontend is given twice"},
+      {{"--dump-screen=" + d + "/a", "--dump-screen=" + d + "/b"}, "--dump-screen is given twice"},
+      {{"--replay=" + rec, "--replay=" + rec}, "--replay is given twice"},
+      {{"--level=1", "--level=3"}, "--level is given twice"},
+      {{"--computer=1", "--computer=2"}, "--computer is given twice"},
+      // Key scripts: bounded, and strict about their text.
+      {{"--keys-file=/dev/zero"}, "the key file /dev/zero is too large (over 16 MiB)"},
+      {{"--keys-file=" + dir.file("broken.txt", "ab\xc3(")},
+       "the key file " + d + "/broken.txt: key script is not valid UTF-8 at byte 2"},
+      {{"--keys=x\xc0\x80"}, "--keys: key script is not valid UTF-8 at byte 1"},
+      {{"--keys=" + idle_tokens(11)}, "--keys: the key script asks for more than 1000000000 idle polls"},
+      {{"--keys=" + idle_tokens(6), "--keys-file=" + dir.file("idle.txt", idle_tokens(5))},
+       "the key scripts ask for more than 1000000000 idle polls in all"},
+      {{"--replay=" + dir.file("idle.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n" +
+                                               idle_tokens(6) + "\n" + idle_tokens(5) + "\n")},
+       "line 5: the recording holds more than 1000000000 idle polls in all"},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+}
+
+TEST(CommandLine, TwoOptionsNamingTheFileOneOfThemWritesAreRefused) {
+  TempDir dir;
+  const std::string d = dir.path.string();
+  const std::string rec = dir.file("session.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const std::string keys = dir.file("keys.txt", "x");
+  fs::create_symlink(rec, dir.path / "link.rec");
+  fs::create_hard_link(rec, dir.path / "hard.rec");
+  const std::string fresh = d + "/new.txt";  // not there yet: compared by its path
+  const Refusal cases[] = {
+      {{"--record=" + fresh, "--dump-screen=" + fresh}, "--record=" + fresh + " and --dump-screen="},
+      {{"--record=" + fresh, "--dump-screen=" + d + "/./new.txt"}, "name the same file"},
+      {{"--record=" + d + "/../" + dir.path.filename().string() + "/new.txt", "--dump-screen=" + fresh},
+       "name the same file"},
+      {{"--replay=" + rec, "--record=" + d + "/link.rec"}, "name the same file"},
+      {{"--replay=" + d + "/hard.rec", "--dump-screen=" + rec}, "name the same file"},
+      {{"--keys-file=" + keys, "--record=" + keys}, "name the same file"},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+  EXPECT_EQ(read_text_file(rec).substr(0, 10), "ironpitbra") << "the recording was written over";
+  EXPECT_FALSE(fs::exists(fresh));
+
+  // Reading one file twice, or writing twice to a device, loses nothing.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--replay=" + rec, "--keys-file=" + d + "/hard.rec"},
+        std::vector<std::string>{"--keys-file=" + keys, "--keys-file=" + keys, "zoom"},
+        std::vector<std::string>{"--record=/dev/null", "--dump-screen=/dev/null", "zoom"}}) {
+    std::vector<std::string> all = {"--headless", "--keys={idle}"};
+    all.insert(all.end(), args.begin(), args.end());
+    const auto run = run_program(all);
+    EXPECT_EQ(run.exit_code, 0) << args[0] << "\n" << run.err;
+  }
+}
+
+TEST(CommandLine, ARecordingThatCannotBeWrittenIsReportedAtOnce) {
+  // The header cannot be written: no game is played for a recording that is lost.
+  if (fs::exists("/dev/full")) {
+    const auto run = run_program({"--headless", "--keys={enter}", "--record=/dev/full", "zoom"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("ironpitbrawler: cannot write the recording to /dev/full"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  // A write fails later (a file-size limit of 1 KiB): said at once, the game goes on to
+  // its end, the screen dump is written, and the exit code says the recording failed.
+  TempDir dir;
+  const std::string rec = (dir.path / "big.rec").string();
+  const std::string dump = (dir.path / "dump.txt").string();
+  std::string keys;
+  for (int i = 0; i < 60; ++i) keys += "z{idle}";
+  const auto run = run_program({"--headless", "--seed=5", "--keys=" + keys, "--record=" + rec,
+                                "--dump-screen=" + dump, "zoom"},
+                               {}, "trap '' XFSZ; ulimit -f 1");
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const std::string report = "ironpitbrawler: cannot write the recording to " + rec + " (";
+  const auto first = run.err.find(report);
+  ASSERT_NE(first, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(report, first + 1), std::string::npos) << "reported once:\n" << run.err;
+  EXPECT_LE(fs::file_size(rec), 1024u);
+  EXPECT_EQ(read_text_file(dump).rfind("text 80x25", 0), 0u) << "the game went on to its end";
+  EXPECT_NE(run.out.find("Ironpitbrawler v1.0"), std::string::npos);
+}

@@ -1,0 +1,260 @@
+// The page's side of the web build: the game's arguments from the URL, its data files,
+// the canvas, the keys, the beep, the buttons, and window.ironpitbrawler for tests.
+'use strict';
+(function () {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const status = document.getElementById('status');
+  const dataFiles = ['PITBRAWL.SCN', 'PITBRAWL.FNT', 'PITBRAWL.PAT'];
+  const recordingPath = '/session.rec';
+  const replayKey = 'ironpitbrawler-replay';
+
+  const game = {
+    state: 'loading',  // then "running", then "ended"
+    exitCode: null,
+    lastDump: '',
+    screenDump() {
+      if (game.state === 'running') return Module.UTF8ToString(Module._ironpit_screen_dump());
+      return game.lastDump;
+    },
+  };
+  window.ironpitbrawler = game;
+
+  // --- the command line, as URL parameters ------------------------------------------
+  function commandLine() {
+    const args = ['--record=' + recordingPath];
+    // A recording brings its own seed and DOS command line.
+    const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+    const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
+    for (const name of replay !== null ? passed : ['seed', ...passed]) {
+      if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+    }
+    if (replay !== null) args.push('--replay=/replay.rec');
+    if (replay === null && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
+    return { args, replay };
+  }
+
+  // --- the screen ------------------------------------------------------------------
+  // The canvas's RGBA bytes (a view of the program's memory); rows from firstRow changed.
+  function draw(rgba, width, height, firstRow, rows) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      fit();
+    }
+    const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+    context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+  }
+
+  // Whole steps of the picture in device pixels, as large as fits; smaller only when
+  // the stage is; or with ?aspect the largest 4:3 rectangle.
+  function fit() {
+    const stage = document.getElementById('stage');
+    const ratio = window.devicePixelRatio || 1;
+    const w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
+    const shape = params.has('aspect') ? [640, 480] : [canvas.width, canvas.height];
+    let scale = Math.min(w / shape[0], h / shape[1]);
+    if (!params.has('aspect') && scale >= 1) scale = Math.floor(scale);
+    canvas.style.width = (shape[0] * scale / ratio) + 'px';
+    canvas.style.height = (shape[1] * scale / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+
+  // --- keys and gamepads -------------------------------------------------------------
+  // Events for the program's keyboard layer, oldest first; flags as web.cpp reads them.
+  const events = [];
+  const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
+  let wake = null;
+  function post(e) {
+    events.push(e);
+    if (wake !== null) wake();
+  }
+  // Keys the game uses, kept from the browser while the screen has focus.
+  const kept = /^(Backspace|Tab|Escape|Enter|F([1-9]|10)|Arrow.*|Home|End|PageUp|PageDown|Insert|Delete| )$/;
+  function keyEvent(e, down) {
+    if (down) startSound();
+    if (kept.test(e.key) && !e.altKey && !e.metaKey) e.preventDefault();
+    if (e.isComposing || e.metaKey) return;
+    const altGraph = e.getModifierState('AltGraph');
+    const flags = (down ? kind.keyDown : kind.keyUp) | (e.repeat ? 8 : 0) |
+      (e.ctrlKey && !altGraph ? 16 : 0) | (e.altKey && !altGraph ? 32 : 0) |
+      (e.getModifierState('NumLock') ? 64 : 0);
+    post({ flags, code: e.code, key: e.key, time: e.timeStamp });
+  }
+  canvas.addEventListener('keydown', (e) => keyEvent(e, true));
+  canvas.addEventListener('keyup', (e) => keyEvent(e, false));
+  // Keys held while the focus leaves are let go: their releases go elsewhere.
+  const letGo = () => post({ flags: kind.blur, time: performance.now() });
+  canvas.addEventListener('blur', letGo);
+  window.addEventListener('blur', letGo);
+  canvas.addEventListener('pointerdown', () => { startSound(); canvas.focus(); });
+
+  // Pads in the standard layout: up, down, left, right (stick or D-pad), south, Start,
+  // Back, as bits in that order; polled while one is connected.
+  const padControls = [
+    (p) => p.buttons[12]?.pressed || p.axes[1] < -0.5,
+    (p) => p.buttons[13]?.pressed || p.axes[1] > 0.5,
+    (p) => p.buttons[14]?.pressed || p.axes[0] < -0.5,
+    (p) => p.buttons[15]?.pressed || p.axes[0] > 0.5,
+    (p) => p.buttons[0]?.pressed,
+    (p) => p.buttons[9]?.pressed,
+    (p) => p.buttons[8]?.pressed,
+  ];
+  const padHeld = [0, 0];
+  let padTimer = null;
+  function pollPads() {
+    const pads = [...navigator.getGamepads()].filter((p) => p && p.connected).slice(0, 2);
+    if (pads.length === 0) { clearInterval(padTimer); padTimer = null; }
+    for (let n = 0; n < 2; n++) {
+      let held = 0;
+      if (pads[n]) padControls.forEach((pressed, c) => { if (pressed(pads[n])) held |= 1 << c; });
+      for (let c = 0; c < padControls.length; c++) {
+        const bit = 1 << c;
+        if ((held ^ padHeld[n]) & bit) {
+          post({ flags: (held & bit ? kind.padDown : kind.padUp) | (n << 8) | (c << 12), time: performance.now() });
+        }
+      }
+      padHeld[n] = held;
+    }
+  }
+  window.addEventListener('gamepadconnected', () => { if (padTimer === null) padTimer = setInterval(pollPads, 16); });
+
+  // Resolves after ms milliseconds, or at once when an event comes; 0 just lets the
+  // page draw and handle its events.
+  const channel = new MessageChannel();
+  let nextTick = null;
+  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(); };
+  function wait(ms) {
+    return new Promise((resolve) => {
+      if (ms <= 0 || events.length > 0) {
+        nextTick = resolve;
+        channel.port2.postMessage(0);
+        return;
+      }
+      const timer = setTimeout(done, ms);
+      function done() { clearTimeout(timer); wake = null; resolve(); }
+      wake = done;
+    });
+  }
+
+  // --- sound: the speaker's beep, 800 Hz for a quarter second --------------------------
+  let audio = null;
+  let soundFree = 0;  // when the last queued beep ends
+  function startSound() {
+    if (audio !== null || !window.AudioContext) return;
+    audio = new AudioContext();
+  }
+  function beep() {
+    if (audio === null) return;  // browsers allow no sound before a key or a click
+    const start = Math.max(audio.currentTime, soundFree);
+    const tone = audio.createOscillator();
+    const level = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = 800;
+    level.gain.value = 0.1;
+    tone.connect(level).connect(audio.destination);
+    tone.start(start);
+    tone.stop(start + 0.25);
+    soundFree = start + 0.25;
+  }
+
+  // --- buttons ---------------------------------------------------------------------
+  function stamp() {
+    const d = new Date(), two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+           `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  }
+  function save(blob, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+  function button(id, action) {
+    document.getElementById(id).addEventListener('click', () => { action(); canvas.focus(); });
+  }
+  button('fullscreen', () => document.getElementById('stage').requestFullscreen());
+  button('screenshot', () => canvas.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
+  button('download', () => {
+    let text = '';
+    try { text = Module.FS.readFile(recordingPath, { encoding: 'utf8' }); } catch (e) { return; }
+    save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
+  });
+  button('again', () => { location.search = playAgainSearch(); });
+
+  // Playing again starts afresh: no script, no replay.
+  function playAgainSearch() {
+    const next = new URLSearchParams(params);
+    next.delete('keys');
+    next.delete('replay');
+    return next.toString();
+  }
+
+  // A recording opened or dropped on the page is watched from the start.
+  function watch(file) {
+    file.text().then((text) => {
+      sessionStorage.setItem(replayKey, text);
+      const next = new URLSearchParams(playAgainSearch());
+      next.set('replay', '1');
+      location.search = next.toString();
+    });
+  }
+  document.getElementById('open').addEventListener('change', (e) => {
+    if (e.target.files.length > 0) watch(e.target.files[0]);
+  });
+  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    if (e.dataTransfer.files.length > 0) watch(e.dataTransfer.files[0]);
+  });
+
+  // --- the program -----------------------------------------------------------------
+  function notice(text) { status.textContent = text; }
+  function ended(exitCode, dump) {
+    game.lastDump = dump;
+    game.exitCode = exitCode;
+  }
+  function finished(exitCode) {
+    game.exitCode = exitCode;
+    game.state = 'ended';
+    status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
+    document.getElementById('again').hidden = false;
+  }
+
+  // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
+  const wanted = [...dataFiles];
+  if (/^[A-Za-z0-9_-]+$/.test(params.get('keymap') ?? '')) wanted.push(`keymaps/${params.get('keymap')}.keymap`);
+  const fetched = wanted.map((name) =>
+    fetch('data/' + name).then((r) => {
+      if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);
+      return r.arrayBuffer();
+    }).then((b) => [name, new Uint8Array(b)]));
+  const { args, replay } = commandLine();
+
+  window.Module = {
+    arguments: args,
+    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift() },
+    preRun: [() => {
+      Module.addRunDependency('data files');
+      if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
+      Promise.all(fetched).then((files) => {
+        Module.FS.mkdir('/keymaps');
+        for (const [name, bytes] of files) Module.FS.writeFile('/' + name, bytes);
+        Module.removeRunDependency('data files');
+      }, (e) => { status.textContent = 'Cannot load the game: ' + e.message; console.error(e); });
+    }],
+    onRuntimeInitialized() {
+      game.state = 'running';
+      status.textContent = 'Ironpitbrawler: player one W A S D Z, player two keypad 8 4 6 2 1';
+      canvas.focus();
+    },
+    onExit: finished,
+    print: (text) => console.log(text),
+    printErr: (text) => { console.error(text); status.textContent = text; },
+  };
+})();
