@@ -152,6 +152,10 @@ std::string usage_text() {
       "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
       "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
       "  --replay=FILE     play a recording back: its seed, command line and keys\n"
+      "  --continue[=FILE]  go on with the latest saved session (or FILE) where it was left\n"
+      "  --sessions        list the saved sessions, newest first\n"
+      "  --no-save         keep no session this time (they are kept by default)\n"
+      "  --save            keep the session also headless\n"
       "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
       "                    the cursor keys and right Shift), positions, or a file\n"
       "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
@@ -210,6 +214,19 @@ Options parse_options(const std::vector<std::string>& args) {
       once();
       o.*(path_option->field) = value;
       if (path_option->field != &Options::data_dir) files.push_back({name, value, path_option->written});
+    } else if (name == "--continue") {
+      if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
+      o.resume = true;
+      o.resume_file = value;
+    } else if (name == "--sessions") {
+      no_value();
+      o.list_sessions = true;
+    } else if (name == "--save") {
+      no_value();
+      o.save = true;
+    } else if (name == "--no-save") {
+      no_value();
+      o.no_save = true;
     } else if (name == "--help") {
       no_value();
       o.help = true;
@@ -292,6 +309,10 @@ Options parse_options(const std::vector<std::string>& args) {
       throw OptionsError(e.what());
     }
   }
+  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
+    throw OptionsError("--continue takes the seed, the command line and the recording from the "
+                       "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
     if (o.seed || !words.empty())
       throw OptionsError("--replay takes the seed and the command line from the recording; "

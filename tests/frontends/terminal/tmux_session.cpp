@@ -133,7 +133,8 @@ TmuxSession::TmuxSession(const std::string& env, const std::string& program_args
   socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env " << env << " " << program << " "
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data " << env
+         << " " << program << " "
          << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
