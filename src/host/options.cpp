@@ -43,6 +43,21 @@ void append_script(std::vector<platform::ScriptStep>& keys, std::string_view scr
   }
 }
 
+// A value that must be one of the words "a|b|c".
+void check_word(const std::string& option, const std::string& value, std::string_view words) {
+  std::vector<std::string_view> choices;
+  for (std::size_t start = 0; start <= words.size();) {
+    const std::size_t end = std::min(words.find('|', start), words.size());
+    choices.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
+  std::string list;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+  throw OptionsError(option + " is " + list + ", not '" + value + "'");
+}
+
 // The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
@@ -137,7 +152,10 @@ std::string usage_text() {
       "  --keys=SCRIPT, --keys-file=FILE  keys typed first ({enter} {esc} {idle:N}...)\n"
       "  --dump-screen=FILE  the last screen to FILE at the end (a picture if *.png)\n"
       "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
-      "  --record=FILE, --replay=FILE  record the session to FILE, or play one back\n";
+      "  --record=FILE, --replay=FILE  record the session to FILE, or play one back\n"
+      "  --continue[=FILE]  go on with the latest saved session (or FILE)\n"
+      "  --sessions        list the saved sessions, newest first\n"
+      "  --no-save, --save  keep no session this time; keep one also headless\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
   for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
   return text + "  --help, --version\n";
@@ -187,6 +205,19 @@ Options parse_options(const std::vector<std::string>& args) {
       once();
       o.*(path_option->field) = value;
       if (path_option->field != &Options::data_dir) files.push_back({name, value, path_option->written});
+    } else if (name == "--continue") {
+      if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
+      o.resume = true;
+      o.resume_file = value;
+    } else if (name == "--sessions") {
+      no_value();
+      o.list_sessions = true;
+    } else if (name == "--save") {
+      no_value();
+      o.save = true;
+    } else if (name == "--no-save") {
+      no_value();
+      o.no_save = true;
     } else if (name == "--help") {
       no_value();
       o.help = true;
@@ -243,7 +274,8 @@ Options parse_options(const std::vector<std::string>& args) {
       if (option->takes_value) {
         if (!option->value_optional) need_value();
         if (has_value) once();
-        if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
+        if (has_value && !option->words.empty()) check_word(name, value, option->words);
+        else if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }
@@ -268,6 +300,10 @@ Options parse_options(const std::vector<std::string>& args) {
       throw OptionsError(e.what());
     }
   }
+  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
+    throw OptionsError("--continue takes the seed, the command line and the recording from the "
+                       "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
     if (o.seed || !words.empty())
       throw OptionsError("--replay takes the seed and the command line from the recording; "
