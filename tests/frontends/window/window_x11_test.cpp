@@ -138,7 +138,8 @@ class RealWindow : public ::testing::Test {
   }
   // Starts the program with these arguments; returns its window's id ("" when none came).
   std::string start_game(const std::string& args) {
-    const std::string line = "DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" IRONPIT_PROGRAM
+    const std::string line = "DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + (dir_ / "data").string() +
+                             "' '" IRONPIT_PROGRAM
                              "' --window " + args + " >'" + (dir_ / "out").string() + "' 2>&1 & echo $!";
     game_ = std::atoi(output_of(line).c_str());
     std::string id = x("timeout 10 xdotool search --sync --name '^Ironpitbrawler$'");
