@@ -73,7 +73,7 @@ TEST(TerminalSignals, WriteSignalsAreIgnored) {
     ASSERT_TRUE(t.wait_for("Main Menu"));
     ASSERT_EQ(kill(t.program_pid(), sig), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    t.send(last_entry);
+    t.type(last_entry);
     ASSERT_TRUE(t.wait_for("EXIT=")) << "signal " << sig;
     EXPECT_NE(t.capture_text().find("come back soon!!!\nEXIT=0"), std::string::npos)
         << "signal " << sig << "\n" << t.capture_text();
@@ -127,7 +127,7 @@ TEST(TerminalSignals, CtrlZSuspendsTheJobAndFgDrawsTheScreenAgain) {
   t.send("Enter");  // fg
   ASSERT_TRUE(t.wait_for("Main Menu"));
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
-  t.send(last_entry);  // the keypad works again
+  t.type(last_entry);  // the keypad works again
   ASSERT_TRUE(t.wait_for("EXIT=0"));
   expect_terminal_given_back(t, "after fg");
 }
