@@ -16,11 +16,13 @@ namespace host {
 // An option of one front end: passed on to it in Options::frontend_args.
 struct FrontendOption {
   std::string_view name;     // "--scale"
-  bool takes_value = false;  // --name=N with N a whole number from min to max; else a bare flag
+  // --name=N with N a whole number from min to max (or as said below); else a bare flag.
+  bool takes_value = false;
   long min = 0;
   long max = 0;
   bool text = false;            // with takes_value: N is any text, not a number
   bool value_optional = false;  // with takes_value: also given bare, --name
+  std::string_view words = {};  // with takes_value: N is one of these, separated by '|' ("sharp|integer")
 };
 
 struct FrontendEntry {

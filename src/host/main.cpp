@@ -11,13 +11,17 @@
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
+#include "host/process_signals.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
+#include "host/session.hpp"
+#include "host/session_files.hpp"
 #include "host/session_layer.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
+  host::prepare_process();
   host::Options options;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -33,8 +37,37 @@ int main(int argc, char** argv) {
     std::printf("ironpitbrawler %s\n", IRONPIT_VERSION);
     return 0;
   }
+  const std::vector<std::string> data_dirs = host::data_search_dirs(options.data_dir);
+  if (options.list_sessions) {
+    try {
+      std::fputs(host::sessions_table(host::sessions_folder(), data_dirs).c_str(), stdout);
+    } catch (const host::SessionError& e) {
+      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
 
-  // The recording knows its seed before the game starts, even one from the clock.
+  // A resumed session brings its seed and command line, and its keys come first.
+  host::Session session;
+  std::uint64_t unseen_polls = 0;
+  if (options.resume) {
+    try {
+      const std::string path = options.resume_file.empty() ? host::latest_session() : options.resume_file;
+      host::Session::Resume resume = session.resume(path, data_dirs, !options.no_save);
+      if (!resume.warning.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", resume.warning.c_str());
+      options.seed = resume.seed;
+      options.command_line = std::move(resume.command_line);
+      options.keys.insert(options.keys.begin(), resume.script.begin(), resume.script.end());
+      unseen_polls = resume.unseen_polls;
+    } catch (const host::SessionError& e) {
+      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      return 1;
+    }
+  }
+  // Recordings know their seed before the game starts, even one from the clock.
+  if (!options.seed) options.seed = shell::time_of_day_seed();
+
   std::unique_ptr<host::Recorder> recorder;
   if (!options.record.empty()) {
     try {
@@ -43,7 +76,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
       return 2;
     }
-    if (!options.seed) options.seed = shell::time_of_day_seed();
     if (!recorder->start(*options.seed, options.command_line)) {
       std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n", options.record.c_str());
       return 2;
@@ -61,23 +93,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Every session is kept where someone plays, unless it is a replay, recorded
+  // elsewhere or played over the network; a headless run's keys are its script, kept
+  // only when asked (--save).
+  if (!options.resume && !recorder && options.replay.empty() && layers.empty() && !options.no_save &&
+      (frontend->takes_user_keys() || options.save))
+    session.start_new(*options.seed, options.command_line);
+
   // The computer types into the same keyboard; with no user (headless) its clock counts
   // polls, so a seeded run repeats exactly.
   std::unique_ptr<computer::ComputerKeys> computer_keys;
   if (options.computer != 0) {
-    const std::uint32_t seed = options.seed ? *options.seed : shell::time_of_day_seed();
     computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(options.computer, options.level, seed), frontend->takes_user_keys() ? 0 : 50);
+        computer::seat_players(options.computer, options.level, *options.seed), frontend->takes_user_keys() ? 0 : 50);
   }
 
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
-  machine->data_dirs = host::data_search_dirs(options.data_dir);
+  machine->data_dirs = data_dirs;
   machine->frontend = frontend.get();
   machine->script = platform::ScriptPlayer(std::move(options.keys));
   machine->pacer = platform::Pacer(options.pace);
   machine->key_source = computer_keys.get();
-  machine->recorder = recorder.get();
+  machine->recorder = recorder ? static_cast<platform::PollWatcher*>(recorder.get())
+                              : session.saving() ? &session : nullptr;
+  platform::replay_unseen(*machine, unseen_polls);
   host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
   // Network play puts itself between the machine and the front end, or in the game's place.
@@ -86,8 +126,12 @@ int main(int argc, char** argv) {
                                       [](const auto& layer) { return layer->replaces_game(); });
   int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
                                             : shell::run_program(*machine, options.seed);
+  // What was promised is kept before anything goes to the terminal, which may be gone.
   const bool recorded = !recorder || recorder->finish(*machine);
+  const std::string session_report = session.finish(*machine);
   checker.finish(*machine, machine->frontend->closed());
+  const bool dumped =
+      options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
   machine->frontend->finish(*machine, exit_code);
   // After the terminal is given back, so that it stays readable.
   if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
@@ -100,10 +144,13 @@ int main(int argc, char** argv) {
                  recorder->path().c_str());
     exit_code = 1;
   }
-  if (!options.dump_screen.empty() && !host::write_screen_dump(*machine, options.dump_screen)) {
+  // Reported once, the terminal restored: the game itself went on.
+  if (!session_report.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", session_report.c_str());
+  if (!dumped) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
                  options.dump_screen.c_str());
-    return 1;
+    exit_code = 1;
   }
+  host::reraise_requested_stop();
   return exit_code;
 }

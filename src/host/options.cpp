@@ -43,6 +43,21 @@ void append_script(std::vector<platform::ScriptStep>& keys, std::string_view scr
   }
 }
 
+// A value that must be one of the words "a|b|c".
+void check_word(const std::string& option, const std::string& value, std::string_view words) {
+  std::vector<std::string_view> choices;
+  for (std::size_t start = 0; start <= words.size();) {
+    const std::size_t end = std::min(words.find('|', start), words.size());
+    choices.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
+  std::string list;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+  throw OptionsError(option + " is " + list + ", not '" + value + "'");
+}
+
 // The option of a linked front end or session layer with that name, or null.
 const FrontendOption* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
@@ -124,31 +139,26 @@ void check_data_dir(const std::string& dir) {
 
 std::string usage_text() {
   std::string text =
-      "Usage: ironpitbrawler [OPTION]... [WORD]\n"
-      "A two-player, one-keyboard arena combat game.\n"
-      "\n" +
+      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n" +
       usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
       usage_line(frontend_names("--", ", "), "short forms of the above") +
+      "  --computer=1|2|both  the computer plays that player (or both)\n"
+      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n"
+      "  --keymap=NAME|FILE  pc (default), laptop (player two on the cursor keys),\n"
+      "                    positions (W A S D Z by place), or a key map file\n"
+      "  --key-repeat=pc|each|host  held keys repeat as on the PC, each alone, as sent\n"
       "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
       "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
-      "  --keys=SCRIPT     keys typed before your own ({enter}, {esc}, {up}, {idle:N} ...)\n"
-      "  --keys-file=FILE  the same, read from a file\n"
-      "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
+      "  --keys=SCRIPT, --keys-file=FILE  keys typed first ({enter} {esc} {idle:N}...)\n"
+      "  --dump-screen=FILE  the last screen to FILE at the end (a picture if *.png)\n"
       "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
-      "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
-      "  --replay=FILE     play a recording back: its seed, command line and keys\n"
-      "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
-      "                    the cursor keys and right Shift), positions, or a file\n"
-      "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
-      "                    pressed), each on its own, or as the computer repeats them\n"
-      "  --computer=1|2|both  the computer plays that player (or both)\n"
-      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
+      "  --record=FILE, --replay=FILE  record the session to FILE, or play one back\n"
+      "  --continue[=FILE]  go on with the latest saved session (or FILE)\n"
+      "  --sessions        list the saved sessions, newest first\n"
+      "  --no-save, --save  keep no session this time; keep one also headless\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
   for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
-  return text +
-         "  --help, --version\n"
-         "\n"
-         "WORD: ZOOM (any case) skips the title screen.\n";
+  return text + "  --help, --version\n";
 }
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -195,6 +205,19 @@ Options parse_options(const std::vector<std::string>& args) {
       once();
       o.*(path_option->field) = value;
       if (path_option->field != &Options::data_dir) files.push_back({name, value, path_option->written});
+    } else if (name == "--continue") {
+      if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
+      o.resume = true;
+      o.resume_file = value;
+    } else if (name == "--sessions") {
+      no_value();
+      o.list_sessions = true;
+    } else if (name == "--save") {
+      no_value();
+      o.save = true;
+    } else if (name == "--no-save") {
+      no_value();
+      o.no_save = true;
     } else if (name == "--help") {
       no_value();
       o.help = true;
@@ -251,7 +274,8 @@ Options parse_options(const std::vector<std::string>& args) {
       if (option->takes_value) {
         if (!option->value_optional) need_value();
         if (has_value) once();
-        if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
+        if (has_value && !option->words.empty()) check_word(name, value, option->words);
+        else if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }
@@ -276,6 +300,10 @@ Options parse_options(const std::vector<std::string>& args) {
       throw OptionsError(e.what());
     }
   }
+  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
+    throw OptionsError("--continue takes the seed, the command line and the recording from the "
+                       "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
     if (o.seed || !words.empty())
       throw OptionsError("--replay takes the seed and the command line from the recording; "

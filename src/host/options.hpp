@@ -25,6 +25,11 @@ struct Options {
   std::string record;  // --record: the file the session is recorded to, or ""
   std::string replay;  // --replay: the recording played back, or ""
   std::vector<LineCheck> replay_checks;  // the checks of that recording
+  bool save = false;     // --save: keep the session also where no user types (headless)
+  bool no_save = false;  // --no-save: keep no session this time
+  bool resume = false;   // --continue[=FILE]: go on with a saved session
+  std::string resume_file;     // its file, or "" for the latest
+  bool list_sessions = false;  // --sessions
   std::string command_line;  // the non-option words joined by single blanks
   int computer = 0;  // the players the computer plays: bit 1 player one, bit 2 player two
   int level = 2;     // the computer's level: 1 easy, 2 normal, 3 hard

@@ -1,6 +1,9 @@
 // Recordings: writing one as the game runs, and reading one back strictly.
 #include "host/recording.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -16,9 +19,6 @@ namespace host {
 using namespace platform;
 namespace {
 
-// The largest recording read back: far beyond any session played by hand, small
-// enough that a wrong file is refused instead of filling memory.
-constexpr std::size_t max_recording_size = std::size_t{16} << 20;
 // Keys after this many characters of a line start the next one.
 constexpr std::size_t max_line_length = 72;
 // The largest count one {idle:N} token may hold.
@@ -109,6 +109,48 @@ StateCheck parse_check(std::string_view line, int number) {
   return c;
 }
 
+// Parses the lines; with `damage`, stops at the first key or check line that is not
+// whole and says why there instead of throwing.
+Recording parse_lines(std::string_view text, std::string* damage) {
+  const std::size_t size = text.size();
+  Recording r;
+  std::string_view line;
+  if (!next_line(text, line) || (line != recording_header && line != recording_header_unchecked))
+    fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
+  const bool checked = line == recording_header;
+  if (!next_line(text, line)) fail(2, "the recording ends before its seed");
+  r.seed = parse_seed(line);
+  if (!next_line(text, line)) fail(3, "the recording ends before its command line");
+  r.command_line = parse_command_line(line);
+  r.header_end = size - text.size();
+  // Each line is checked alone so that an error names its line; line ends are only
+  // layout in a key script, so the lines joined are the script.
+  std::uint64_t idle = 0;
+  for (int number = 4; next_line(text, line); ++number) {
+    try {
+      try {
+        const std::vector<ScriptStep> steps = parse_key_script(line);
+        r.polls += polls_of(steps);
+        idle += idle_polls(steps);
+      } catch (const KeyScriptError& e) {
+        fail(number, e.what());
+      }
+      if (idle > max_script_idle)
+        fail(number, "the recording holds more than " + std::to_string(max_script_idle) + " idle polls in all");
+      r.keys += line;
+      r.keys += '\n';
+      if (!checked || !next_line(text, line)) continue;
+      r.checks.push_back({r.polls, number, parse_check(line, number + 1), size - text.size()});
+      ++number;
+    } catch (const RecordingError& e) {
+      if (damage == nullptr) throw;
+      *damage = e.what();
+      break;
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 std::string check_line(const StateCheck& state) {
@@ -123,46 +165,26 @@ std::string recording_start(std::uint32_t seed, std::string_view command_line) {
          quoted_command_line(command_line) + "\n";
 }
 
-Recording parse_recording(std::string_view text) {
-  Recording r;
-  std::string_view line;
-  if (!next_line(text, line) || (line != recording_header && line != recording_header_unchecked))
-    fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
-  const bool checked = line == recording_header;
-  if (!next_line(text, line)) fail(2, "the recording ends before its seed");
-  r.seed = parse_seed(line);
-  if (!next_line(text, line)) fail(3, "the recording ends before its command line");
-  r.command_line = parse_command_line(line);
-  // Each line is checked alone so that an error names its line; line ends are only
-  // layout in a key script, so the lines joined are the script.
-  std::uint64_t polls = 0;
-  std::uint64_t idle = 0;
-  for (int number = 4; next_line(text, line); ++number) {
-    try {
-      const std::vector<ScriptStep> steps = parse_key_script(line);
-      polls += polls_of(steps);
-      idle += idle_polls(steps);
-    } catch (const KeyScriptError& e) {
-      fail(number, e.what());
-    }
-    if (idle > max_script_idle)
-      fail(number, "the recording holds more than " + std::to_string(max_script_idle) + " idle polls in all");
-    r.keys += line;
-    r.keys += '\n';
-    if (!checked || !next_line(text, line)) continue;
-    r.checks.push_back({polls, number, parse_check(line, number + 1)});
-    ++number;
-  }
-  return r;
+Recording parse_recording(std::string_view text) { return parse_lines(text, nullptr); }
+
+RecordingPrefix parse_recording_prefix(std::string_view text) {
+  RecordingPrefix p;
+  p.recording = parse_lines(text, &p.damage);
+  return p;
 }
 
-Recording read_recording(const std::string& path) {
+std::string read_recording_text(const std::string& path) {
   std::string text;
   try {
     text = read_named_file(path, "the recording", max_recording_size);
   } catch (const NamedFileError& e) {
     throw RecordingError(e.what());
   }
+  return text;
+}
+
+Recording read_recording(const std::string& path) {
+  const std::string text = read_recording_text(path);
   try {
     return parse_recording(text);
   } catch (const RecordingError& e) {
@@ -174,6 +196,9 @@ Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path
   if (file_ == nullptr) throw RecordingError("cannot write the recording " + path);
 }
 
+Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit)
+    : path_(std::move(path)), file_(file), size_(size), limit_(limit), started_(size > 0) {}
+
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -182,23 +207,51 @@ bool Recorder::start(std::uint32_t seed, std::string_view command_line) {
   write(recording_start(seed, command_line));
   flush();
   started_ = true;
-  return !failed_;
+  return failure_.empty();
+}
+
+void Recorder::stop(const std::string& why) {
+  if (!failure_.empty()) return;
+  failure_ = why;
+  if (started_)
+    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
+                 path_.c_str(), why.c_str());
 }
 
 void Recorder::write(std::string_view text) {
-  if (file_ != nullptr && !failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    write_failed();
+  if (file_ == nullptr || !failure_.empty()) return;
+  if (held_) {
+    held_text_ += text;
+    return;
+  }
+  if (text.size() > limit_ - std::min(size_, limit_)) {
+    stop("it has reached its limit of " + std::to_string(limit_ >> 20) + " MiB");
+    return;
+  }
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    stop(std::strerror(errno));
+    return;
+  }
+  size_ += text.size();
 }
 
 void Recorder::flush() {
-  if (file_ != nullptr && !failed_ && std::fflush(file_) != 0) write_failed();
+  if (file_ != nullptr && !held_ && failure_.empty() && std::fflush(file_) != 0)
+    stop(std::strerror(errno));
 }
 
-void Recorder::write_failed() {
-  if (started_)
-    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
-                 path_.c_str(), std::strerror(errno));
-  failed_ = true;
+void Recorder::resume_at(std::size_t size) {
+  held_ = false;
+  if (file_ == nullptr || !failure_.empty()) return;
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 ||
+      std::fseek(file_, static_cast<long>(size), SEEK_SET) != 0) {
+    stop(std::strerror(errno));
+    return;
+  }
+  size_ = size;
+  write(held_text_);
+  held_text_ = std::string();
+  flush();
 }
 
 void Recorder::write_idle() {
@@ -213,12 +266,14 @@ void Recorder::write_idle() {
 }
 
 void Recorder::end_line(const Machine& m) {
-  write("\n" + check_line(state_check(m)) + "\n");
   line_length_ = 0;
+  if (!failure_.empty()) return;  // nothing more is written: spare the check
+  write("\n" + check_line(state_check(m)) + "\n");
   flush();
 }
 
 void Recorder::write_key(const Machine& m, std::string_view key) {
+  ++keys_;
   // Keys that come with no empty poll between them share a line, up to a width.
   if (line_length_ >= max_line_length) end_line(m);
   if (line_length_ == 0) write_idle();
@@ -229,14 +284,14 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
 }
 
 bool Recorder::finish(const Machine& m) {
-  if (file_ == nullptr) return !failed_;
+  if (file_ == nullptr) return failure_.empty();
   if (line_length_ > 0 || empty_polls_ > 0) {
     write_idle();  // a last line of empty polls alone
     end_line(m);
   }
-  if (std::fclose(file_) != 0 && !failed_) write_failed();
+  if (std::fclose(file_) != 0) stop(std::strerror(errno));
   file_ = nullptr;
-  return !failed_;
+  return failure_.empty();
 }
 
 ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)

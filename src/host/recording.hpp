@@ -35,12 +35,16 @@ namespace host {
 // Format 1, written before the checks, has key lines only; it still plays, unchecked.
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 2";
 inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
+// The largest recording read back or written: far beyond any session played by hand,
+// small enough that a wrong file is refused instead of filling memory.
+inline constexpr std::size_t max_recording_size = std::size_t{64} << 20;
 
 // One check line, placed in the session.
 struct LineCheck {
   std::uint64_t polls = 0;  // key polls of the session before it was taken
   int line = 0;             // the number of the key line it follows, for reports
   platform::StateCheck state;
+  std::size_t end = 0;  // the text's bytes up to and with the check line
 };
 
 struct Recording {
@@ -48,6 +52,14 @@ struct Recording {
   std::string command_line;
   std::string keys;               // a key script
   std::vector<LineCheck> checks;  // in the order of the file; none in format 1
+  std::size_t header_end = 0;     // the bytes of the three header lines
+  std::uint64_t polls = 0;        // the key polls of all its key lines
+};
+
+// The whole lines of a recording that was cut off or damaged after its header.
+struct RecordingPrefix {
+  Recording recording;  // every line before the first that is not whole
+  std::string damage;   // "" when all of it is whole, else "line N: what is wrong"
 };
 
 class RecordingError : public std::runtime_error {
@@ -57,8 +69,13 @@ class RecordingError : public std::runtime_error {
 
 // Throws RecordingError, naming the line, for anything that is not a recording.
 Recording parse_recording(std::string_view text);
+// Reads as far as the lines are whole; throws RecordingError for a header that is not.
+// A key line whose check line is damaged is kept, unchecked, as the last line.
+RecordingPrefix parse_recording_prefix(std::string_view text);
 // Reads and parses a file; throws RecordingError (naming the file) when it cannot.
 Recording read_recording(const std::string& path);
+// Reads a file whole, up to the largest size of a recording; throws RecordingError.
+std::string read_recording_text(const std::string& path);
 
 // The header lines for a seed and a command line.
 std::string recording_start(std::uint32_t seed, std::string_view command_line);
@@ -67,11 +84,18 @@ std::string check_line(const platform::StateCheck& state);
 
 // Writes a recording as the game runs. Every key is flushed at once, so a crash or a
 // break keeps what was played. The first empty poll after a key ends the key line with
-// its check; any other empty poll only counts, it never writes or allocates.
+// its check; any other empty poll only counts, it never writes or allocates. The first
+// write that fails (a full disk, the size limit) stops the writing for good: the file
+// keeps its whole tokens and lines, and the game goes on.
 class Recorder final : public platform::PollWatcher {
  public:
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
+  // Writes to a file the caller opened, positioned at its end after `size` bytes (a
+  // header already there when not 0); closed here. Writing stops before the file would
+  // grow past `limit`.
+  Recorder(std::string path, std::FILE* file, std::size_t size = 0,
+           std::size_t limit = max_recording_size);
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -95,7 +119,16 @@ class Recorder final : public platform::PollWatcher {
   // way (disk full and the like).
   bool finish(const platform::Machine& m);
 
+  // Keeps all that is written in memory until resume_at(): a session being resumed
+  // changes on disk only once its players take over.
+  void hold() { held_ = true; }
+  // Cuts the file to its first `size` bytes and writes what was held after them.
+  void resume_at(std::size_t size);
+
   const std::string& path() const { return path_; }
+  // "" while every write has succeeded; else why the writing stopped.
+  const std::string& failure() const { return failure_; }
+  std::uint64_t keys() const { return keys_; }  // keys written
 
  private:
   void write_idle();
@@ -103,13 +136,18 @@ class Recorder final : public platform::PollWatcher {
   void end_line(const platform::Machine& m);  // the key line's end and its check line
   void write(std::string_view text);
   void flush();
-  void write_failed();  // reports the first failure once the header is written
+  void stop(const std::string& why);  // the first failure, reported once the header is written
 
   std::string path_;
   std::FILE* file_ = nullptr;
   std::uint64_t empty_polls_ = 0;  // since the last key
   std::size_t line_length_ = 0;    // of the key line being written, 0 before its first key
-  bool failed_ = false;
+  std::size_t size_ = 0;           // of the file
+  std::size_t limit_ = max_recording_size;
+  std::uint64_t keys_ = 0;
+  bool held_ = false;
+  std::string held_text_;
+  std::string failure_;
   bool started_ = false;
 };
 

@@ -190,8 +190,23 @@ void end_if_user_gone(Machine& m) {
 
 }  // namespace
 
+void replay_unseen(Machine& m, std::uint64_t polls) {
+  m.unseen_polls = polls;
+  m.unseen = polls > 0;
+}
+
 void collect_keys(Machine& m) {
   Frontend* f = m.frontend;
+  if (m.unseen) {
+    if (m.unseen_polls == 0) {
+      m.unseen = false;  // the first poll after the replay: the players take over
+    } else {
+      --m.unseen_polls;
+      // Not even the front end's events are read: the replay takes milliseconds.
+      if (f != nullptr) end_if_user_gone(m);
+      if (m.script.step(m.keyboard)) return;
+    }
+  }
   if (f != nullptr) {
     f->present(m);
     f->wait_for_input(Frontend::Clock::time_point{});  // what has come, without sleeping
@@ -237,7 +252,7 @@ std::string wait_key(Machine& m) {
 void pace(Machine& m) {
   m.empty_polls = 0;  // the pace itself waits; the poll after it must not
   Frontend* f = m.frontend;
-  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced()) return;  // as fast as it goes
+  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced() || m.unseen) return;  // as fast as it goes
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
   f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
@@ -305,7 +320,7 @@ double seconds_since_midnight() {
 }
 
 void beep(Machine& m) {
-  if (m.frontend != nullptr) m.frontend->beep();
+  if (m.frontend != nullptr && !m.unseen) m.frontend->beep();
 }
 
 void end_program(Machine&, int exit_code) { throw ProgramEnd{exit_code}; }

@@ -114,6 +114,11 @@ struct Machine {
   // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
   // not found in ..."), for the user beside the game's own two lines; "" if none.
   std::string failure;
+  // A resumed session's polls, replayed before the players take over: from the first of
+  // them until the poll after the last begins, nothing is shown or sounded and the
+  // match is not paced. Set with replay_unseen().
+  std::uint64_t unseen_polls = 0;  // still to replay
+  bool unseen = false;
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -163,11 +168,14 @@ std::string inkey(Machine& m);
 std::string wait_key(Machine& m);
 // Fills the keyboard buffer for one poll: the script's next step while it lasts, else
 // the user's keys; then the key source's. Ends the program when the user has gone, or,
-// for a front end without a user, when the script is used up and no key came.
+// for a front end without a user, when the script is used up and no key came. Polls
+// replayed unseen show nothing and take only the script's keys.
 void collect_keys(Machine& m);
 // A pass of the match loop is about to read its key: where a user watches, the screen
 // is shown and the pass held to the pace.
 void pace(Machine& m);
+// The script's first `polls` polls are a session being resumed: played unseen.
+void replay_unseen(Machine& m, std::uint64_t polls);
 
 // A fingerprint of what a replay must reproduce: the generator's state and a hash of
 // the screen (the cells and cursor, or in graphics mode the screen memory, the two

@@ -23,6 +23,10 @@ using platform::Machine;
 
 int run_program(Machine& m, std::optional<std::uint32_t> seed) {
   GameState g;
+  return run_program(m, seed, g);
+}
+
+int run_program(Machine& m, std::optional<std::uint32_t> seed, GameState& g) {
   try {
     // Step 1: every later failure reaches the handler.
     try {

@@ -13,6 +13,8 @@ namespace shell {
 // code once the program ends (the front end is not finished here). seed: the random
 // generator's state, or nullopt to seed it from the time of day.
 int run_program(platform::Machine& m, std::optional<std::uint32_t> seed);
+// The same, with the game's state left in `g` at the end for the caller to read.
+int run_program(platform::Machine& m, std::optional<std::uint32_t> seed, match::GameState& g);
 // The seed the program start takes when none is given; a recording asks for it
 // first so that it can write the seed down.
 std::uint32_t time_of_day_seed();

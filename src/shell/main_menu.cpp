@@ -25,11 +25,15 @@ constexpr std::array<std::string_view, entry_count> entries = {
     "Exit to DOS",
 };
 
+constexpr std::string_view title = "Ironpitbrawler v1.0\xE1 Main Menu";
+constexpr std::string_view goodbye = "Thanks for playing Ironpitbrawler, come back soon!!!";
+constexpr int first_entry_row = 4;
+
 // Printed over the screen from row 1 without clearing it; the entries take rows 4-8.
 void draw_menu(platform::Machine& m, float menu_cursor) {
   platform::locate(m, 1, 1);
   platform::color(m, colour::light_blue, colour::black);
-  platform::print_line(m, "Ironpitbrawler v1.0\xE1 Main Menu");
+  platform::print_line(m, title);
   platform::print_line(m, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
   platform::print_line(m);
   for (int n = 1; n <= entry_count; ++n) {
@@ -45,11 +49,38 @@ void draw_menu(platform::Machine& m, float menu_cursor) {
 [[noreturn]] void exit_to_dos(platform::Machine& m) {
   platform::color(m, colour::white, colour::black);
   platform::cls(m);
-  platform::print_line(m, "Thanks for playing Ironpitbrawler, come back soon!!!");
+  platform::print_line(m, goodbye);
   platform::end_program(m, 0);
 }
 
+// The text screen shows `text` from (row, 1) in one colour pair.
+bool shows(const platform::Machine& m, int row, std::string_view text, int fg, int bg) {
+  if (m.mode != platform::ScreenMode::text) return false;
+  const std::uint8_t attribute = platform::attribute_of(fg, bg);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const platform::Cell& c = m.text.at(row, static_cast<int>(i) + 1);
+    if (c.glyph != static_cast<std::uint8_t>(text[i]) || c.attribute != attribute) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool menu_at_first_entry(const platform::Machine& m) {
+  if (!shows(m, 1, title, colour::light_blue, colour::black)) return false;
+  for (int n = 1; n <= entry_count; ++n) {
+    const bool highlit = n == 1;
+    if (!shows(m, first_entry_row + n - 1, entries[n - 1], highlit ? colour::black : colour::white,
+               highlit ? colour::white : colour::black))
+      return false;
+  }
+  return true;
+}
+
+bool said_goodbye(const platform::Machine& m) {
+  return shows(m, 1, goodbye, colour::white, colour::black) && m.text.cursor_row == 2 &&
+         m.text.cursor_col == 1;
+}
 
 void main_menu(platform::Machine& m) {
   for (;;) {

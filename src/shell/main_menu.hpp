@@ -9,4 +9,10 @@ namespace shell {
 // the program through "Exit to DOS".
 void main_menu(platform::Machine& m);
 
+// What the screen tells of the menu, for resuming a session where it was left: the
+// menu waits with its highlight on the first entry; the program said goodbye through
+// "Exit to DOS".
+bool menu_at_first_entry(const platform::Machine& m);
+bool said_goodbye(const platform::Machine& m);
+
 }  // namespace shell

@@ -21,7 +21,7 @@ namespace {
 // A user who has typed some keys; notes every wait the machine asks for.
 class User : public Frontend {
  public:
-  void present(const Machine&) override {}
+  void present(const Machine&) override { ++presents; }
   void wait_for_input(Clock::time_point deadline) override {
     if (deadline > Clock::now() && (sleeps.empty() || sleeps.back() != deadline)) sleeps.push_back(deadline);
   }
@@ -30,10 +30,12 @@ class User : public Frontend {
   }
   bool closed() const override { return gone; }
   bool takes_user_keys() const override { return !headless; }
-  void beep() override {}
+  void beep() override { ++beeps; }
   void finish(const Machine&, int) override {}
 
   std::deque<std::string> typed;
+  int presents = 0;
+  int beeps = 0;
   std::vector<Clock::time_point> sleeps;  // the deadlines of the waits that were to sleep
   bool gone = false;
   bool headless = false;
@@ -114,6 +116,28 @@ TEST_F(KeyCollection, MatchPassesHoldTheirPaceOnlyWhereAUserWatches) {
   user.sleeps.clear();
   pace(*m);
   EXPECT_TRUE(user.sleeps.empty());
+}
+
+TEST_F(KeyCollection, AResumedSessionIsReplayedUnseenThenTheUserTakesOver) {
+  m->pacer = Pacer(20);
+  script("a{idle:2}b" "cd");  // the session's four polls, then keys of --keys
+  replay_unseen(*m, 4);
+  user.typed = {"x"};
+  std::string replayed;
+  for (int i = 0; i < 4; ++i) {
+    replayed += polls(1);
+    beep(*m);
+    pace(*m);
+  }
+  EXPECT_EQ(replayed, "a..b");
+  EXPECT_EQ(user.presents, 0);
+  EXPECT_EQ(user.beeps, 0) << "a beep after the last replayed poll is the replay's too";
+  EXPECT_TRUE(user.sleeps.empty()) << "unpaced";
+  EXPECT_EQ(user.typed.size(), 1u) << "the user's keys wait for the replay's end";
+  EXPECT_EQ(polls(3), "cdx");
+  EXPECT_EQ(user.presents, 3);
+  beep(*m);
+  EXPECT_EQ(user.beeps, 1);
 }
 
 TEST(Pacer, OnePeriodApartWithoutRushingToCatchUp) {

@@ -19,7 +19,8 @@ platform::Key key(std::string_view bytes) {
 }
 
 TEST(NetworkProtocol, EveryMessageParsesBack) {
-  const auto hello = parse_message(hello_message(7, protocol_version, Role::spectator, "AbC9"));
+  const auto hello_bytes = hello_message(7, protocol_version, Role::spectator, "AbC9");
+  const auto hello = parse_message(hello_bytes);
   ASSERT_TRUE(hello);
   EXPECT_EQ(hello->type, Type::hello);
   EXPECT_EQ(hello->seq, 7u);
@@ -27,24 +28,29 @@ TEST(NetworkProtocol, EveryMessageParsesBack) {
   EXPECT_EQ(hello->code, "AbC9");
 
   const std::vector<platform::Key> keys = {key("8"), key(std::string_view("\0H", 2)), key("\x1b")};
-  const auto k = parse_message(keys_message(8, keys));
+  const auto keys_bytes = keys_message(8, keys);
+  const auto k = parse_message(keys_bytes);
   ASSERT_TRUE(k);
   ASSERT_EQ(k->keys.size(), 3u);
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(k->keys[i].view(), keys[i].view());
 
-  const auto refused = parse_message(refused_message(9, Refusal::full));
+  const auto refused_bytes = refused_message(9, Refusal::full);
+  const auto refused = parse_message(refused_bytes);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->reason, Refusal::full);
   EXPECT_EQ(refused->version, protocol_version);
-  const auto welcome = parse_message(welcome_message(10, Role::player));
+  const auto welcome_bytes = welcome_message(10, Role::player);
+  const auto welcome = parse_message(welcome_bytes);
   ASSERT_TRUE(welcome);
   EXPECT_EQ(welcome->role, Role::player);
   ScreenImage img{};
   img[100] = 42;
-  const auto whole = parse_message(whole_message(11, img));
+  const auto whole_bytes = whole_message(11, img);
+  const auto whole = parse_message(whole_bytes);
   ASSERT_TRUE(whole);
   EXPECT_TRUE(std::equal(whole->body.begin(), whole->body.end(), img.begin(), img.end()));
-  EXPECT_TRUE(parse_message(simple_message(Type::resend, 12)));
+  const auto resend = simple_message(Type::resend, 12);
+  EXPECT_TRUE(parse_message(resend));
 }
 
 TEST(NetworkProtocol, MalformedMessagesAreRefused) {
@@ -107,7 +113,8 @@ TEST(NetworkProtocol, ChangesRebuildTheImageAndItsHash) {
   for (std::size_t i = 9000; i < 13000; ++i) after[i] = static_cast<std::uint8_t>(i);
   after.front() ^= 1;
   after.back() ^= 1;
-  const auto msg = parse_message(changes_message(2, before, after));
+  const auto changes_bytes = changes_message(2, before, after);
+  const auto msg = parse_message(changes_bytes);
   ASSERT_TRUE(msg);
   ScreenImage rebuilt = before;
   ASSERT_TRUE(apply_changes(rebuilt, msg->body));

@@ -265,7 +265,7 @@ TEST(TerminalKeys, KeypadDigitsMoveTheMenuAndItsExitRestoresAndEchoes) {
   REQUIRE_TMUX();
   TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
   ASSERT_TRUE(t.wait_for("Main Menu"));
-  t.send("KP2 KP2 KP8 KP2 KP2 KP2 KPEnter");  // down to the last entry: Exit to DOS
+  t.type("KP2 KP2 KP8 KP2 KP2 KP2 KPEnter");  // down to the last entry: Exit to DOS
   ASSERT_TRUE(t.wait_for("EXIT=0"));
   const std::string after = t.capture_text();
   EXPECT_NE(after.find("Thanks for playing Ironpitbrawler, come back soon!!!\nEXIT=0"), std::string::npos)
@@ -281,9 +281,23 @@ TEST(TerminalKeys, TypedLettersAreCodePage437AndBackspaceEdits) {
   ASSERT_TRUE(t.wait_for("PLAYER ONE'S NAME:"));
   t.send("-l 'Zo\u00EB\u20ACx\u00DF'");  // the euro sign has no code: ignored
   ASSERT_TRUE(t.wait_for("Zo\u00EBx\u00DF")) << t.capture_text();
-  t.send("BSpace BSpace");
+  t.type("BSpace BSpace");
   EXPECT_TRUE(t.wait_for_gone("Zo\u00EBx"));
   EXPECT_NE(t.capture_text().find("PLAYER ONE'S NAME: Zo\u00EB\n"), std::string::npos) << t.capture_text();
+}
+
+TEST(TerminalKeys, AHeldKeysFloodOfRepeatsIsThinnedToThePcsRate) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("PLAYER ONE'S NAME:"));
+  t.send("-l " + std::string(30, 'd') + "x");  // faster than anyone types
+  ASSERT_TRUE(t.wait_for("dx")) << t.capture_text();
+  const std::string text = t.capture_text();
+  const std::size_t name = text.find("PLAYER ONE'S NAME: ");
+  ASSERT_NE(name, std::string::npos) << text;
+  EXPECT_EQ(text.substr(name + 19, text.find('\n', name) - name - 19), "dx") << text;
 }
 
 TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {

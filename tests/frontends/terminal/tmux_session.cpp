@@ -133,7 +133,8 @@ TmuxSession::TmuxSession(const std::string& env, const std::string& program_args
   socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env " << env << " " << program << " "
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data " << env
+         << " " << program << " "
          << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
@@ -157,6 +158,14 @@ std::string TmuxSession::capture_text() const { return tmux("capture-pane -p"); 
 Pane TmuxSession::capture() const { return parse_capture(tmux("capture-pane -p -e -N")); }
 
 void TmuxSession::send(const std::string& keys) const { tmux("send-keys " + keys); }
+
+void TmuxSession::type(const std::string& keys) const {
+  std::istringstream words(keys);
+  for (std::string key; words >> key;) {
+    send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 void TmuxSession::resize(int cols, int rows) const {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));

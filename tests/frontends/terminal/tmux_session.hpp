@@ -43,6 +43,9 @@ class TmuxSession {
   std::string capture_text() const;  // plain rows
   Pane capture() const;              // with attributes
   void send(const std::string& keys) const;  // send-keys arguments, shell-quoted
+  // Each of the blank-separated keys sent on its own, a tenth of a second apart, as a
+  // person types: the same key again at once would be the terminal's repeat of a held one.
+  void type(const std::string& keys) const;
   void resize(int cols, int rows) const;
   // Polls the pane until it shows `text` (true) or five seconds pass (false).
   bool wait_for(std::string_view text, int timeout_ms = 5000) const;

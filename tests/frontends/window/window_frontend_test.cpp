@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "expected_picture.hpp"
+#include "window_fixture.hpp"
 #include "platform/errors.hpp"
 #include "host/data_dirs.hpp"
 #include "host/frontends/window/window.hpp"
@@ -23,68 +23,7 @@ using namespace platform;
 using namespace host;
 using namespace host::frontends::window;
 using namespace host::picture;
-
-struct WindowTest : ::testing::Test {
-  std::unique_ptr<Machine> m = std::make_unique<Machine>();
-  std::unique_ptr<WindowFrontend> window;
-
-  void SetUp() override {
-    m->data_dirs = data_search_dirs({});
-    if (!open({"--scale=1"})) GTEST_SKIP() << "no SDL video here: " << error;
-  }
-  // A window with these options and key script instead of the one SetUp opened.
-  bool open(std::vector<std::string> args, std::string_view script = {}) {
-    window.reset();
-    try {
-      window = std::make_unique<WindowFrontend>(window_settings(args));
-    } catch (const std::runtime_error& e) {
-      error = e.what();
-      return false;
-    }
-    m->frontend = window.get();
-    m->script = ScriptPlayer(parse_key_script(script));
-    return true;
-  }
-  std::string error;
-
-  void key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    e.key.windowID = SDL_GetWindowID(window->window());
-    SDL_PushEvent(&e);
-  }
-  void text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(window->window());
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-    SDL_PushEvent(&e);
-  }
-  // The keys the window hands over after reading its events, in the script notation.
-  std::string poll_keys() {
-    window->wait_for_input({});
-    window->take_keys(m->keyboard);
-    std::string keys;
-    for (Key k; m->keyboard.pop(k);) keys += key_script_token(k.view());
-    return keys;
-  }
-  // The first pixel of the window's picture (at one step) that differs, or "".
-  template <typename Expected>
-  std::string first_difference(Expected expected) {
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    if (!window->read_output(px, w, h)) return "cannot read the window back";
-    if (w != picture_width || h != picture_height) return "size " + std::to_string(w) + "x" + std::to_string(h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if ((px[y * w + x] & 0xFFFFFF) != expected(x, y)) return std::to_string(x) + "," + std::to_string(y);
-    return {};
-  }
-};
+using window_tests::WindowTest;
 
 TEST_F(WindowTest, ShowsTheTextScreenWithBlinkingCharacters) {
   window_tests::fill_test_screen(*m);
@@ -147,40 +86,6 @@ TEST_F(WindowTest, RedrawsOnlyWhenTheScreenChanges) {
   EXPECT_EQ(window->redraws(), first + 1);
 }
 
-TEST_F(WindowTest, BringsKeysAsThePcGivesThem) {
-  struct Case { const char* name; std::function<void()> type; std::string keys; };
-  const Case cases[] = {
-      {"letters", [&] { text("aZ"); }, "aZ"},
-      {"accented letters in code page 437", [&] { text("é£ß"); }, "{code:130}{code:156}{code:225}"},
-      {"characters without a glyph", [&] { text("€x"); }, "x"},
-      {"enter, escape, backspace, tab", [&] { key_down(SDLK_RETURN); key_down(SDLK_ESCAPE);
-                                              key_down(SDLK_BACKSPACE); key_down(SDLK_TAB); },
-       "{enter}{esc}{bs}{tab}"},
-      {"cursor keys", [&] { key_down(SDLK_UP); key_down(SDLK_LEFT); key_down(SDLK_PAGEDOWN);
-                            key_down(SDLK_DELETE); }, "{up}{left}{pgdn}{del}"},
-      {"function keys", [&] { key_down(SDLK_F1); key_down(SDLK_F10); key_down(SDLK_F11); },
-       "{f1}{f10}{f11}"},
-      {"keypad with Num Lock: its digits as text", [&] { key_down(SDLK_KP_8, KMOD_NUM); text("8"); }, "8"},
-      {"keypad without Num Lock: the cursor block", [&] { key_down(SDLK_KP_8); key_down(SDLK_KP_1); },
-       "{up}{end}"},
-      {"keypad typing its digit whatever the press says", [&] { key_down(SDLK_KP_8); text("8"); key_down(SDLK_KP_2); },
-       "8{down}"},
-      {"ctrl with a letter", [&] { key_down(SDLK_c, KMOD_LCTRL); }, "{code:3}"},
-      {"modifiers alone", [&] { key_down(SDLK_LSHIFT, KMOD_LSHIFT); }, ""},
-  };
-  for (const Case& c : cases) {
-    c.type();
-    EXPECT_EQ(poll_keys(), c.keys) << c.name;
-  }
-}
-
-TEST_F(WindowTest, KeyRepeatFillsTheFifteenKeyBuffer) {
-  key_down(SDLK_RIGHT);
-  for (int i = 0; i < 30; ++i) key_down(SDLK_RIGHT, KMOD_NONE, true);
-  collect_keys(*m);
-  EXPECT_EQ(m->keyboard.count, Keyboard::capacity);
-}
-
 TEST_F(WindowTest, ScriptKeysComeBeforeTheUsers) {
   ASSERT_TRUE(open({"--scale=1"}, "x{idle}y")) << error;
   text("a");
@@ -202,12 +107,12 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndIsNoKey) {
-  key_down(SDLK_RETURN, KMOD_LALT);
+  key_down(SDL_SCANCODE_RETURN, KMOD_LALT);
   EXPECT_EQ(poll_keys(), "");
-  EXPECT_TRUE(SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-  key_down(SDLK_RETURN, KMOD_RALT);
+  EXPECT_TRUE(window->fullscreen());
+  key_down(SDL_SCANCODE_RETURN, KMOD_RALT);
   EXPECT_EQ(poll_keys(), "");
-  EXPECT_FALSE(SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_FALSE(window->fullscreen());
 }
 
 // Reads a PNG as 0xRRGGBB pixels; empty when it is not a 640x400 RGB picture.
@@ -235,8 +140,8 @@ TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
   window_tests::fill_test_screen(*m);
   window->set_clock(0);
   window->present(*m);
-  key_down(SDLK_F12);
-  key_down(SDLK_F12);
+  key_down(SDL_SCANCODE_F12);
+  key_down(SDL_SCANCODE_F12);
   EXPECT_EQ(poll_keys(), "") << "F12 is the window's own key";
   const std::string name = window->last_screenshot();
   std::vector<std::string> files;

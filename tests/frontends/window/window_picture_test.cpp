@@ -142,31 +142,36 @@ TEST(BlinkClock, TogglesAtTheAdaptersRate) {
   EXPECT_EQ(ms_to_next_toggle(134), 133u);
 }
 
-TEST(Layout, WholeStepsOrFourToThree) {
-  struct Case { int w, h; bool aspect; PictureRect r; };
-  for (const Case c : {Case{640, 400, false, {0, 0, 640, 400}},
-                       {1280, 800, false, {0, 0, 1280, 800}},
-                       {1000, 900, false, {180, 250, 640, 400}},   // one step, centred
-                       {1920, 1080, false, {320, 140, 1280, 800}},  // two steps: the height decides
-                       {320, 400, false, {0, 100, 320, 200}},     // below one step: fit
-                       {1280, 960, true, {0, 0, 1280, 960}},
-                       {1920, 1080, true, {240, 0, 1440, 1080}},
-                       {800, 1000, true, {0, 200, 800, 600}}}) {
-    EXPECT_EQ(fit_picture(c.w, c.h, c.aspect), c.r) << c.w << "x" << c.h << " aspect " << c.aspect;
+TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
+  struct Case { int w, h; bool aspect, integer; PictureRect r; };
+  for (const Case c : {Case{640, 400, false, false, {0, 0, 640, 400}},
+                       {1280, 800, false, false, {0, 0, 1280, 800}},
+                       {1000, 900, false, false, {0, 137, 1000, 625}},    // the width decides
+                       {1366, 768, false, false, {69, 0, 1228, 768}},     // the height decides
+                       {1366, 768, false, true, {363, 184, 640, 400}},    // one whole step, centred
+                       {1920, 1080, false, true, {320, 140, 1280, 800}},  // two steps
+                       {320, 400, false, true, {0, 100, 320, 200}},      // below one step: fit
+                       {1280, 960, true, false, {0, 0, 1280, 960}},
+                       {1920, 1080, true, false, {240, 0, 1440, 1080}},
+                       {1920, 1080, true, true, {320, 60, 1280, 960}},
+                       {800, 1000, true, false, {0, 200, 800, 600}}}) {
+    EXPECT_EQ(fit_picture(c.w, c.h, c.aspect, c.integer), c.r)
+        << c.w << "x" << c.h << " aspect " << c.aspect << " integer " << c.integer;
   }
   EXPECT_EQ(window_size(2, false), (PictureRect{0, 0, 1280, 800}));
   EXPECT_EQ(window_size(1, true), (PictureRect{0, 0, 640, 480}));
 }
 
 TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
-  const Options o = parse_options({"--scale=3", "--aspect", "--fullscreen", "zoom"});
+  const Options o = parse_options({"--scale=3", "--aspect", "--fullscreen", "--scaling=integer", "zoom"});
   const WindowSettings s = window_settings(o.frontend_args);
   EXPECT_EQ(s.scale, 3);
-  EXPECT_TRUE(s.aspect && s.fullscreen);
+  EXPECT_TRUE(s.aspect && s.fullscreen && s.integer);
+  EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_args).integer);
   EXPECT_EQ(o.command_line, "zoom");
   EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
   for (const char* bad : {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
-                          "--window=yes"})
+                          "--window=yes", "--scaling", "--scaling=smooth", "--scaling=2"})
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
   EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
       << "the last front end named wins";

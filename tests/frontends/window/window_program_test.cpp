@@ -1,5 +1,4 @@
-// The program with the window: its fallback without a display, and its end when the
-// window is closed (SDL turns SIGTERM into the same quit event as the close button).
+// The program with the window: its fallback without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,12 +24,14 @@ std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Runs a shell line around the program ($P) with its output in files.
+// Runs a shell line around the program ($P) with its output in files; the sessions it
+// keeps stay in the same temporary folder.
 Outcome run(const std::string& line) {
   const auto dir = std::filesystem::temp_directory_path() / ("ironpit_window_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
-  const std::string cmd = "P='" IRONPIT_PROGRAM "'; (" + line + ") >'" + out + "' 2>'" + err + "' </dev/null";
+  const std::string cmd = "export XDG_DATA_HOME='" + (dir / "data").string() + "'; P='" IRONPIT_PROGRAM "'; (" +
+                          line + ") >'" + out + "' 2>'" + err + "' </dev/null";
   const int status = std::system(cmd.c_str());
   Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
   std::filesystem::remove_all(dir);
@@ -49,15 +50,6 @@ TEST(WindowProgram, WithoutADisplayTheDefaultIsNotTheWindow) {
   const Outcome r = run(no_display + "$P zoom");
   EXPECT_EQ(r.err.find("window"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("display"), std::string::npos) << r.err;
-}
-
-TEST(WindowProgram, ClosingTheWindowEndsWithExitCodeZeroAndTheLastScreen) {
-  // The dummy driver stands in for a display; the quit event comes from SIGTERM.
-  const Outcome r = run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $P --window --seed=1 zoom & "
-                    "pid=$!; sleep 1; kill -TERM $pid; wait $pid");
-  if (r.err.find("cannot open a window") != std::string::npos) GTEST_SKIP() << r.err;
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_FALSE(r.out.empty()) << "the last screen is echoed after the window closes";
 }
 
 }  // namespace

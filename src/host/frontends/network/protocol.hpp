@@ -81,6 +81,8 @@ struct Message {
 
 // nullopt for anything malformed: unknown type, short, long, out of range.
 std::optional<Message> parse_message(std::span<const std::uint8_t> bytes);
+// The message points into its bytes: a temporary buffer would leave it dangling.
+std::optional<Message> parse_message(std::vector<std::uint8_t>&&) = delete;
 
 // Encoders; seq is the sender's next sequence number.
 std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version, Role role,

@@ -24,6 +24,8 @@
 #include "host/frontends/terminal/keys.hpp"
 #include "host/frontends/terminal/picture.hpp"
 #include "host/frontends/terminal/restore.hpp"
+#include "host/keyboard/keyboard_layer.hpp"
+#include "host/process_signals.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
@@ -50,27 +52,6 @@ struct Drawn {
   std::uint8_t fg = 0;
   std::uint8_t bg = 0;
   bool operator==(const Drawn&) const = default;
-};
-
-// Keys read and not yet taken by a poll, in typing order.
-class PendingKeys {
- public:
-  void push(const std::string& key) {
-    if (count_ == keys_.size()) return;
-    Key& k = keys_[(first_ + count_) % keys_.size()];
-    k.length = static_cast<std::uint8_t>(std::min<std::size_t>(key.size(), 2));
-    std::copy_n(key.data(), k.length, k.bytes.data());
-    ++count_;
-  }
-  void move_to(Keyboard& keyboard) {
-    for (; count_ > 0; --count_, first_ = (first_ + 1) % keys_.size())
-      keyboard.push(keys_[first_].view());  // the PC drops keys typed into a full buffer
-  }
-
- private:
-  std::array<Key, 64> keys_{};
-  std::size_t first_ = 0;
-  std::size_t count_ = 0;
 };
 
 std::string capability(const char* name) {
@@ -103,10 +84,11 @@ std::string choose_terminal_type(const std::string& term) {
 
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend(const std::string& terminal_type, bool utf8)
-      : utf8_(utf8),
+  TerminalFrontend(const std::string& terminal_type, bool utf8, const Options& o)
+      : layer_(o.key_repeat, o.key_map, false),
+        utf8_(utf8),
         naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
-    save_terminal(STDIN_FILENO);
+    save_terminal(STDOUT_FILENO);  // where ncurses writes; standard input may be read-only
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
     if (screen_ == nullptr) {
       remove_handlers();
@@ -174,7 +156,7 @@ class TerminalFrontend final : public Frontend {
     read_input(std::min(ms_until(deadline, idle_wait_ms), idle_wait()), true);
   }
 
-  void take_keys(Keyboard& keyboard) override { pending_.move_to(keyboard); }
+  void take_keys(Keyboard& keyboard) override { layer_.deliver(now_ms(), keyboard); }
 
 
   bool closed() const override { return closed_; }
@@ -190,7 +172,6 @@ class TerminalFrontend final : public Frontend {
     const std::string echo = utf8_ ? screen_echo(m) : ascii_echo(m);
     std::fwrite(echo.data(), 1, echo.size(), stdout);
     std::fflush(stdout);
-    reraise_requested_stop();
   }
 
  private:
@@ -219,6 +200,7 @@ class TerminalFrontend final : public Frontend {
     for (int timeout = wait_ms;; timeout = 0) {
       if (requested_stop() != 0) closed_ = true;
       if (closed_) return;
+      if (suspend_requested()) suspend();
       wtimeout(stdscr, timeout);
       wint_t ch = 0;
       const int status = wget_wch(stdscr, &ch);
@@ -229,9 +211,28 @@ class TerminalFrontend final : public Frontend {
       }
       const TerminalInput in = translate_key(status, static_cast<unsigned>(ch));
       if (in.kind == InputKind::interrupt) closed_ = true;
+      if (in.kind == InputKind::suspend) suspend();
       if (in.kind == InputKind::resize) resized_ = true;
-      if (in.kind == InputKind::key && keep_keys) pending_.push(in.key);
+      if (in.kind == InputKind::key && keep_keys)
+        layer_.feed({keyboard::Action::down, keyboard::host_key_for(in.key), now_ms()});
     }
+  }
+
+  // Ctrl+Z: the user's terminal is theirs while the job is stopped; after `fg` the
+  // full-screen mode comes back and everything is drawn anew.
+  void suspend() {
+    if (!can_suspend()) return;
+    endwin();
+    stop_job();
+    forget_screen();
+    refresh();
+    keypad(stdscr, TRUE);  // the end of the full-screen mode had left the keypad's mode
+    curs_set(cursor_shown_ ? 1 : 0);
+  }
+
+  std::uint64_t now_ms() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
   }
 
   static bool terminal_lost() {
@@ -420,7 +421,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   SCREEN* screen_ = nullptr;
-  PendingKeys pending_;
+  keyboard::KeyboardLayer layer_;  // sees no releases: a fast run of one key is thinned
   bool utf8_;
   bool naive_;
   ColourScheme scheme_;
@@ -443,7 +444,7 @@ class TerminalFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_terminal_frontend(const Options&) {
+std::unique_ptr<Frontend> make_terminal_frontend(const Options& options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("the terminal front end needs a terminal on standard input and output "
                              "(--headless runs without one)");
@@ -452,7 +453,7 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options&) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw std::runtime_error("TERM is not set, so the terminal cannot be used");
   const std::string type = choose_terminal_type(term);
-  return std::make_unique<TerminalFrontend>(type, utf8);
+  return std::make_unique<TerminalFrontend>(type, utf8, options);
 }
 
 namespace {

@@ -1,77 +1,32 @@
-// Key presses and typed text to the PC's key codes.
+// SDL key presses, releases and typed text into the keyboard layer.
 #include "host/frontends/window/keys.hpp"
-
-#include "platform/cp437.hpp"
-#include "platform/key_script.hpp"
 
 namespace host::frontends::window {
 
-using namespace platform;
+using keyboard::Action;
+using keyboard::HostEvent;
+using keyboard::HostKey;
+
 namespace {
 
-int scan_code_for(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP: return scan::up;
-    case SDLK_DOWN: return scan::down;
-    case SDLK_LEFT: return scan::left;
-    case SDLK_RIGHT: return scan::right;
-    case SDLK_HOME: return scan::home;
-    case SDLK_END: return scan::end;
-    case SDLK_PAGEUP: return scan::pgup;
-    case SDLK_PAGEDOWN: return scan::pgdn;
-    case SDLK_INSERT: return scan::ins;
-    case SDLK_DELETE: return scan::del;
-    case SDLK_F11: return scan::f11;
-    case SDLK_F12: return scan::f12;
-    default: break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return scan::f1 + static_cast<int>(k - SDLK_F1);
-  return 0;
-}
-
-// The keypad without Num Lock is the cursor block; with it, its digits come as text.
-int keypad_scan_code(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_KP_8: return scan::up;
-    case SDLK_KP_2: return scan::down;
-    case SDLK_KP_4: return scan::left;
-    case SDLK_KP_6: return scan::right;
-    case SDLK_KP_7: return scan::home;
-    case SDLK_KP_1: return scan::end;
-    case SDLK_KP_9: return scan::pgup;
-    case SDLK_KP_3: return scan::pgdn;
-    case SDLK_KP_0: return scan::ins;
-    case SDLK_KP_PERIOD: return scan::del;
-    default: return 0;
-  }
+bool ctrl_letter(const SDL_Keysym& k) {
+  return (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT) && k.sym >= SDLK_a && k.sym <= SDLK_z;
 }
 
 }  // namespace
 
-bool keypad_key(SDL_Keycode k) { return keypad_scan_code(k) != 0; }
-
-std::string key_for_keydown(const SDL_KeyboardEvent& e) {
-  const SDL_Keycode k = e.keysym.sym;
-  const Uint16 mod = e.keysym.mod;
-  switch (k) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return "\r";
-    case SDLK_ESCAPE: return "\x1b";
-    case SDLK_BACKSPACE: return "\b";
-    case SDLK_TAB: return "\t";
-    default: break;
-  }
-  if (const int scan_code = scan_code_for(k)) return extended_key(scan_code);
-  if (!(mod & KMOD_NUM))
-    if (const int scan_code = keypad_scan_code(k)) return extended_key(scan_code);
-  // Ctrl with a letter gives the control codes 1-26, as on the PC; no text comes then.
-  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && k >= SDLK_a && k <= SDLK_z)
-    return std::string(1, static_cast<char>(k - SDLK_a + 1));
-  return {};
+HostKey host_key_of(const SDL_Keysym& k) {
+  HostKey key;
+  key.place = static_cast<keyboard::Place>(k.scancode);
+  key.num_lock = (k.mod & KMOD_NUM) != 0;
+  if (ctrl_letter(k)) key.character = static_cast<char32_t>(k.sym - SDLK_a + 1);
+  return key;
 }
 
-std::string keys_for_text(const char* utf8) {
-  std::string keys;
+bool is_break(const SDL_Keysym& k) { return ctrl_letter(k) && k.sym == SDLK_c; }
+
+std::u32string utf8_characters(const char* utf8) {
+  std::u32string out;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);
   while (*s != 0) {
     const unsigned char lead = *s++;
@@ -80,10 +35,39 @@ std::string keys_for_text(const char* utf8) {
     if (lead >= 0x80 && extra == 0) ch = 0xFFFD;  // a stray continuation byte
     for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) ch = (ch << 6) | (*s & 0x3F);
     if (extra > 0) ch = 0xFFFD;  // cut short
-    const int code = cp437::from_unicode(ch);
-    if (code > 0) keys += static_cast<char>(code);
+    out += ch;
   }
-  return keys;
+  return out;
+}
+
+void KeyEvents::key_down(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
+  flush(layer);
+  press_ = HostEvent{e.repeat ? Action::repeat : Action::down, host_key_of(e.keysym), ms};
+}
+
+void KeyEvents::key_up(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
+  flush(layer);
+  const HostKey key = host_key_of(e.keysym);
+  if (key.place != keyboard::place::none) layer.feed({Action::up, key, ms});
+}
+
+void KeyEvents::text(keyboard::KeyboardLayer& layer, const char* utf8, std::uint64_t ms) {
+  for (const char32_t ch : utf8_characters(utf8)) {
+    if (press_ && press_->key.character == 0) {
+      press_->key.character = ch;
+      flush(layer);
+      continue;
+    }
+    flush(layer);
+    const HostKey key{keyboard::place::none, ch, false};
+    layer.feed({Action::down, key, ms});
+    layer.feed({Action::up, key, ms});
+  }
+}
+
+void KeyEvents::flush(keyboard::KeyboardLayer& layer) {
+  if (press_) layer.feed(*press_);
+  press_.reset();
 }
 
 }  // namespace host::frontends::window

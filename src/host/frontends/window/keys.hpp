@@ -1,23 +1,40 @@
-// SDL keyboard events as the PC's keys: one byte, or NUL + scan code for an extended key.
+// SDL's key and text events as the keyboard layer's host key events. A press waits for
+// the text SDL sends right after it, so the layer sees the key's place and character as one.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "host/keyboard/keyboard_layer.hpp"
 
 namespace host::frontends::window {
 
-// The key a key press gives, or "" when the press brings no key of its own (printable
-// text comes as SDL_TEXTINPUT instead; modifiers alone bring nothing).
-std::string key_for_keydown(const SDL_KeyboardEvent& e);
+// The host key of a press or release, before its text: the place (SDL's scancodes are
+// the USB numbers), Num Lock, and for Ctrl with a letter its control code 1-26, as on
+// the PC (no text comes then).
+keyboard::HostKey host_key_of(const SDL_Keysym& k);
 
-// True for the keypad's digit and point keys. Without Num Lock they are the cursor
-// block, unless the system types their digits anyway (its Num Lock state can differ
-// from the one a key press reports); so a caller lets a digit typed right after one
-// stand instead of its cursor key.
-bool keypad_key(SDL_Keycode k);
+// Ctrl+C: the break, as in a terminal.
+bool is_break(const SDL_Keysym& k);
 
-// The code page 437 keys typed as UTF-8 text; characters without a glyph are dropped.
-std::string keys_for_text(const char* utf8);
+// The characters of UTF-8 text (U+FFFD for a broken sequence).
+std::u32string utf8_characters(const char* utf8);
+
+class KeyEvents {
+ public:
+  void key_down(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms);
+  void key_up(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms);
+  // Text typed: the character of the press before it; any more (or text without a
+  // press, from an input method) as keys pressed and let go at once.
+  void text(keyboard::KeyboardLayer& layer, const char* utf8, std::uint64_t ms);
+  // The press waiting for its text gets none (keys that type nothing): fed as it is.
+  void flush(keyboard::KeyboardLayer& layer);
+
+ private:
+  std::optional<keyboard::HostEvent> press_;
+};
 
 }  // namespace host::frontends::window

@@ -16,6 +16,8 @@ WindowSettings window_settings(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--aspect") {
       s.aspect = true;
+    } else if (arg == "--scaling=integer") {
+      s.integer = true;
     } else if (arg == "--fullscreen") {
       s.fullscreen = true;
     } else if (arg.rfind("--scale=", 0) == 0) {
@@ -25,12 +27,12 @@ WindowSettings window_settings(const std::vector<std::string>& args) {
   return s;
 }
 
-PictureRect fit_picture(int w, int h, bool aspect) {
+PictureRect fit_picture(int w, int h, bool aspect, bool integer) {
   const int pw = picture_width;
   const int ph = aspect ? picture_width * 3 / 4 : picture_height;
   PictureRect r;
   const int step = std::min(w / pw, h / ph);
-  if (!aspect && step >= 1) {
+  if (integer && step >= 1) {
     r.w = pw * step;
     r.h = ph * step;
   } else if (static_cast<long>(w) * ph <= static_cast<long>(h) * pw) {  // width decides

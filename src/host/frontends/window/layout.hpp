@@ -1,5 +1,6 @@
-// Where the 640x400 picture goes in the window: whole steps by default, or stretched to
-// the 4:3 shape of the monitor; and the window options of the command line.
+// Where the 640x400 picture goes in the window: as large as the window holds, in its own
+// shape or stretched to the 4:3 shape of the monitor, or in whole steps only; and the
+// window options of the command line.
 #pragma once
 
 #include <string>
@@ -9,11 +10,13 @@ namespace host::frontends::window {
 
 struct WindowSettings {
   int scale = 0;            // window size in whole steps of the picture; 0 = fit the display
-  bool aspect = false;      // stretch to 4:3 instead of whole steps
+  bool aspect = false;      // stretch to 4:3
+  bool integer = false;     // whole steps only, in a black frame (--scaling=integer)
   bool fullscreen = false;  // start in full screen
 };
 
-// From Options::frontend_args (--scale=N, --aspect, --fullscreen); others are ignored.
+// From Options::frontend_args (--scale=N, --aspect, --scaling=, --fullscreen); others
+// are ignored.
 WindowSettings window_settings(const std::vector<std::string>& args);
 
 struct PictureRect {
@@ -21,10 +24,10 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 
-// The picture's place in an output of w x h pixels, centred: the largest whole step
-// that fits (smaller than one step only when the output is), or with `aspect` the
-// largest 4:3 rectangle.
-PictureRect fit_picture(int w, int h, bool aspect);
+// The picture's place in an output of w x h pixels, centred: the largest rectangle of
+// its shape (16:10, or 4:3 with `aspect`) that fits; with `integer` the largest whole
+// step of that shape (smaller than one step only when the output is).
+PictureRect fit_picture(int w, int h, bool aspect, bool integer = false);
 
 // The window size for `scale` steps (each step 640x400, or 640x480 with `aspect`).
 PictureRect window_size(int scale, bool aspect);

@@ -9,12 +9,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/frontends/window/display_probe.hpp"
+#include "host/frontends/window/display_watch.hpp"
 #include "host/frontends/window/keys.hpp"
 #include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
+#include "host/frontends/window/window_manager.hpp"
 #include "platform/colours.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
+#include "host/process_signals.hpp"
 #include "host/screen_dump.hpp"
 
 namespace host::frontends::window {
@@ -27,7 +31,7 @@ constexpr const char* title = "Ironpitbrawler";
 constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
-constexpr int default_max_scale = 3;
+constexpr int probe_limit_ms = 2000;  // a display that has not answered by then never will
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -38,14 +42,14 @@ std::runtime_error sdl_error(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
 }
 
-// The largest whole step whose window fits on the display, up to a sensible size.
+// The largest whole step whose window fits in the display's usable area.
 int default_scale(bool aspect) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const PictureRect one = window_size(1, aspect);
   const int title_bar = 64;
   const int fits = std::min(usable.w / one.w, (usable.h - title_bar) / one.h);
-  return std::clamp(fits, 1, default_max_scale);
+  return std::max(fits, 1);
 }
 
 // The window's icon: player two's smiley, yellow on blue, each font pixel 4x4.
@@ -70,7 +74,8 @@ bool window_display_available() {
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args));
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), options.key_repeat,
+                                          options.key_map);
 }
 
 namespace {
@@ -78,6 +83,7 @@ namespace {
 constexpr FrontendOption window_options[] = {
     {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
     {.name = "--aspect"},
+    {.name = "--scaling", .takes_value = true, .words = "sharp|integer"},
     {.name = "--fullscreen"},
 };
 
@@ -86,23 +92,28 @@ const FrontendRegistrar registrar({
     .name = "window",
     .automatic_rank = 2,
     .usable = window_display_available,
-    .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
-             "  --aspect          window: stretch to the monitor's 4:3 shape\n"
-             "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
+    .usage = "  --scale=N, --aspect  window: N times 640x400, or stretched to 4:3\n"
+             "  --scaling=integer window: whole steps only, in a black frame\n"
+             "  --fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
 });
 
 }  // namespace
 
-WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(settings) {
-  pending_.reserve(pending_capacity);
+WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatMode repeat,
+                               keyboard::KeyMap key_map)
+    : settings_(settings), layer_(repeat, std::move(key_map), true) {
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
   // With only an X display, try nothing else (a Wayland probe would complain on stderr).
   if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Break and termination end the program in order, as in the terminal, not as SDL's quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string why = probe_display(probe_limit_ms); !why.empty())
+    throw std::runtime_error(why + (env_set("DISPLAY") ? std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")" : ""));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -115,13 +126,13 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
   const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
   const PictureRect size = window_size(scale, settings_.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (window_ == nullptr) {
     const std::runtime_error e = sdl_error("cannot open a window");
     close_window();
     throw e;
   }
+  watch_display(window_);
   SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
   set_icon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -135,14 +146,27 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings) : settings_(setti
     throw e;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (settings_.fullscreen) set_fullscreen(true);
   SDL_StartTextInput();
+  gamepads_ = std::make_unique<Gamepads>();  // the pads there already come as events
   start_ms_ = SDL_GetTicks64();
+  catch_stop_signals();
 }
 
 WindowFrontend::~WindowFrontend() { close_window(); }
 
 void WindowFrontend::close_window() {
+  release_stop_signals();
+  gamepads_.reset();
+  if (display_gone()) {
+    // Taking the window down would fail on the dead window or wait for a dead server
+    // for ever; the watch stays and the process ends with the rest left as it is.
+    sharp_ = texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_ = false;
+    return;
+  }
   if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -150,12 +174,21 @@ void WindowFrontend::close_window() {
   sharp_ = texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  stop_watching_display();
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_ = false;
 }
 
 std::uint64_t WindowFrontend::now_ms() const {
   return fixed_ms_ ? *fixed_ms_ : SDL_GetTicks64() - start_ms_;
+}
+
+// The stamps are SDL's 32-bit ticks: their age tells the time on the 64-bit clock.
+std::uint64_t WindowFrontend::event_ms(Uint32 timestamp) const {
+  if (fixed_ms_) return *fixed_ms_;
+  const std::uint64_t now = now_ms();
+  const std::uint32_t age = static_cast<std::uint32_t>(SDL_GetTicks64()) - timestamp;
+  return now - std::min<std::uint64_t>(age, now);
 }
 
 void WindowFrontend::present(const Machine& m) {
@@ -170,7 +203,7 @@ void WindowFrontend::present(const Machine& m) {
 void WindowFrontend::draw() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const PictureRect r = fit_picture(w, h, settings_.aspect);
+  const PictureRect r = fit_picture(w, h, settings_.aspect, settings_.integer);
   const SDL_Rect dst{r.x, r.y, r.w, r.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -215,11 +248,8 @@ bool WindowFrontend::read_output(std::vector<std::uint32_t>& pixels, int& w, int
   return ok;
 }
 
-void WindowFrontend::queue_key(std::string_view key) {
-  if (!key.empty() && pending_.size() + key.size() <= pending_capacity) pending_ += key;
-}
-
 void WindowFrontend::handle(const SDL_Event& e) {
+  if (e.type != SDL_TEXTINPUT) key_events_.flush(layer_);  // the press had no text
   switch (e.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -232,6 +262,10 @@ void WindowFrontend::handle(const SDL_Event& e) {
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         if (!closed_) show();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // The releases of the keys held now go to another window.
+        layer_.release_all();
+        if (gamepads_) gamepads_->release_all();
       }
       break;
     case SDL_KEYDOWN: {
@@ -239,26 +273,23 @@ void WindowFrontend::handle(const SDL_Event& e) {
       if (k == SDLK_F12) {
         if (!e.key.repeat) save_screenshot();
       } else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
-        if (!e.key.repeat) toggle_fullscreen();
+        if (!e.key.repeat) set_fullscreen(!fullscreen_);
+      } else if (is_break(e.key.keysym)) {
+        closed_ = true;
+        SDL_HideWindow(window_);
       } else {
-        queue_key(keypad_key_);
-        keypad_key_.clear();
-        std::string key = key_for_keydown(e.key);
-        if (keypad_key(k)) keypad_key_ = std::move(key);  // unless its digit follows
-        else queue_key(key);
+        key_events_.key_down(layer_, e.key, event_ms(e.key.timestamp));
       }
       break;
     }
-    case SDL_TEXTINPUT: {
-      const std::string keys = keys_for_text(e.text.text);
-      const bool keypad_text =
-          keys.size() == 1 && std::string_view("0123456789.,").find(keys[0]) != std::string_view::npos;
-      if (!keypad_text) queue_key(keypad_key_);
-      keypad_key_.clear();
-      for (char c : keys) queue_key(std::string_view(&c, 1));
+    case SDL_KEYUP:
+      key_events_.key_up(layer_, e.key, event_ms(e.key.timestamp));
       break;
-    }
+    case SDL_TEXTINPUT:
+      key_events_.text(layer_, e.text.text, event_ms(e.text.timestamp));
+      break;
     default:
+      if (gamepads_) gamepads_->handle(layer_, e, event_ms(e.common.timestamp));
       break;
   }
 }
@@ -270,8 +301,12 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
   }
-  queue_key(keypad_key_);  // no digit came with it: the cursor key it is
-  keypad_key_.clear();
+  if (!closed_ && (requested_stop() != 0 || display_gone())) closed_ = true;
+  key_events_.flush(layer_);  // SDL sends a press's text with it, so none is coming
+  if (layer_.keypad_without_num_lock() && !num_lock_noted_) {
+    num_lock_noted_ = true;
+    show_note("player two's keypad needs Num Lock on, or --keymap=laptop");
+  }
   if (title_reset_ms_ != 0 && now_ms() >= title_reset_ms_ && window_ != nullptr) {
     SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
     title_reset_ms_ = 0;
@@ -283,14 +318,17 @@ void WindowFrontend::wait_for_input(Clock::time_point deadline) {
   if (closed_) return;
   std::uint32_t wait = static_cast<std::uint32_t>(ms_until(deadline, idle_wait_ms));
   if (picture_.blinks()) wait = std::min(wait, ms_to_next_toggle(now_ms()));
+  // A held key's next repeat ends the sleep too, so the poll after it finds the key.
+  if (const auto repeat = layer_.next_repeat_ms()) {
+    const std::uint64_t now = now_ms();
+    wait = static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, *repeat > now ? *repeat - now : 0));
+  }
   pump(wait);
 }
 
+// Keys still on their way when the window closed are not played.
 void WindowFrontend::take_keys(Keyboard& keyboard) {
-  // Dropped when the buffer is full. Only an extended key holds a NUL: its first byte.
-  for (std::size_t i = 0; i < pending_.size(); i += pending_[i] == '\0' ? 2 : 1)
-    keyboard.push(std::string_view(pending_).substr(i, pending_[i] == '\0' ? 2 : 1));
-  pending_.clear();
+  if (!closed_) layer_.deliver(now_ms(), keyboard);
 }
 
 void WindowFrontend::show_status(std::string_view text) {
@@ -300,10 +338,27 @@ void WindowFrontend::show_status(std::string_view text) {
 
 void WindowFrontend::beep() { beeper_.beep(); }
 
-void WindowFrontend::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+// Through the window manager; without one, X would leave the window where it is while
+// SDL draws for the whole display, so the window covers the display itself.
+void WindowFrontend::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  if (window_manager_running(window_)) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect display{};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   show();
 }
 
@@ -316,6 +371,10 @@ void WindowFrontend::save_screenshot() {
   } else {
     note = "cannot save the screenshot " + name;
   }
+  show_note(note);
+}
+
+void WindowFrontend::show_note(const std::string& note) {
   std::fprintf(stderr, "ironpitbrawler: %s\n", note.c_str());
   SDL_SetWindowTitle(window_, (std::string(title) + " - " + note).c_str());
   title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);

@@ -1,6 +1,7 @@
 // [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
 // [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep
-// [x] icon  [ ] Alt+letter keys  [ ] Shift/Ctrl with function keys
+// [x] icon  [x] typematic, key maps  [x] gamepads  [ ] Alt+letter keys
+// [ ] Shift/Ctrl with function keys
 // The window front end (SDL2): the adapter's picture in a resizable desktop window.
 // Registers itself as "window"; the class is here for the tests that read its pixels
 // back and feed it SDL events.
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "host/frontends/window/beeper.hpp"
+#include "host/frontends/window/gamepads.hpp"
+#include "host/frontends/window/keys.hpp"
 #include "host/frontends/window/layout.hpp"
+#include "host/keyboard/keyboard_layer.hpp"
 #include "host/picture/picture.hpp"
 #include "host/options.hpp"
 #include "platform/frontend.hpp"
@@ -33,7 +37,9 @@ class WindowFrontend final : public platform::Frontend {
  public:
   // Opens the window (SDL video must be usable). Throws std::runtime_error with a
   // one-line message when it cannot.
-  explicit WindowFrontend(const WindowSettings& settings);
+  explicit WindowFrontend(const WindowSettings& settings,
+                          keyboard::RepeatMode repeat = keyboard::RepeatMode::pc,
+                          keyboard::KeyMap key_map = {});
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
@@ -50,21 +56,25 @@ class WindowFrontend final : public platform::Frontend {
   // What the window shows now, at the renderer's output size, 0xAARRGGBB rows top first.
   bool read_output(std::vector<std::uint32_t>& pixels, int& w, int& h);
   int redraws() const { return redraws_; }  // pictures drawn into the window so far
-  // Freezes the blink clock at `ms` since start (nullopt: the real clock again).
+  // Freezes the clock of blinking and of key events at `ms` since start (nullopt: the
+  // real clock and the events' own times again).
   void set_clock(std::optional<std::uint64_t> ms) { fixed_ms_ = ms; }
   const std::string& last_screenshot() const { return last_screenshot_; }  // "" for none
   SDL_Window* window() const { return window_; }
+  bool fullscreen() const { return fullscreen_; }
+  int gamepads() const { return gamepads_ ? gamepads_->count() : 0; }
 
  private:
   void handle(const SDL_Event& e);
   void pump(std::uint32_t wait_ms);  // handles all waiting events, waiting up to wait_ms for one
   void draw();                       // copies the picture to the window
   void show();                       // draw() and present
-  void toggle_fullscreen();
+  void set_fullscreen(bool on);
   void save_screenshot();
-  void queue_key(std::string_view key);
+  void show_note(const std::string& note);  // in the title bar for a while
   void close_window();
   std::uint64_t now_ms() const;
+  std::uint64_t event_ms(Uint32 timestamp) const;  // an event's time on the now_ms() clock
 
   WindowSettings settings_;
 
@@ -79,10 +89,13 @@ class WindowFrontend final : public platform::Frontend {
   bool drawn_ = false;  // the texture holds a picture
   int redraws_ = 0;
   bool closed_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // where the window was before it covered the display itself
 
-  static constexpr std::size_t pending_capacity = 128;
-  std::string pending_;     // the bytes of the keys typed since the last poll
-  std::string keypad_key_;  // a keypad cursor key waiting to see whether its digit follows
+  keyboard::KeyboardLayer layer_;
+  KeyEvents key_events_;
+  std::unique_ptr<Gamepads> gamepads_;
+  bool num_lock_noted_ = false;  // the title bar said once that the keypad needs Num Lock
 
   Beeper beeper_;
   std::string last_screenshot_;

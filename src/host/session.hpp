@@ -1,0 +1,65 @@
+// A session saved as it is played: a new one in the sessions folder, or a saved one
+// resumed where its players left it and recorded on into the same file; and the table
+// of the saved sessions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/recording.hpp"
+#include "platform/key_script.hpp"
+#include "platform/machine.hpp"
+
+namespace host {
+
+class Session final : public platform::PollWatcher {
+ public:
+  // Begins a new session file in the folder. When that fails the game goes on unsaved,
+  // and finish() says why.
+  void start_new(std::uint32_t seed, std::string_view command_line);
+
+  // What the machine plays to bring a resumed session back: the script's first
+  // unseen_polls polls are the session's, replayed unseen.
+  struct Resume {
+    std::uint32_t seed = 0;
+    std::string command_line;
+    std::vector<platform::ScriptStep> script;
+    std::uint64_t unseen_polls = 0;
+    std::string warning;  // "" or what of a damaged file is dropped
+  };
+  // Replays the file headless first. Throws SessionError, the file left as it is, for
+  // one that is not a session or no longer replays to its checks. With `save` the
+  // session goes on into the same file once the players take over; until then the
+  // file is not touched.
+  Resume resume(const std::string& path, const std::vector<std::string>& data_dirs, bool save);
+
+  void poll(const platform::Machine& m, std::string_view key) override;
+  // The program has ended: the last line is written and the file closed (a new session
+  // in which no key was typed is not kept). "" or why no session was saved at all (a
+  // write that fails along the way is reported at once, by the recorder).
+  std::string finish(const platform::Machine& m);
+
+  bool saving() const { return recorder_ != nullptr; }
+
+ private:
+  void take_over();
+
+  std::unique_ptr<Recorder> recorder_;
+  std::string problem_;          // why nothing is saved at all
+  std::uint64_t skip_polls_ = 0;  // replayed polls whose lines the file keeps
+  std::size_t kept_bytes_ = 0;
+  bool taken_over_ = true;   // the players have taken over (from the start, in a new session)
+  bool fresh_ = false;       // a new session
+};
+
+// The newest session in the sessions folder; throws SessionError when there is none.
+std::string latest_session();
+
+// The saved sessions of the folder as a table, newest first: start time, keys typed,
+// matches played, each player's name and wins, and the file.
+std::string sessions_table(const std::string& folder, const std::vector<std::string>& data_dirs);
+
+}  // namespace host

@@ -1,0 +1,214 @@
+// Saved sessions through the real program, headless: a session continued where it was
+// left plays on as one run would; damaged, refused and unsaved sessions; the table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "host/recording.hpp"
+#include "support/program_runner.hpp"
+
+namespace fs = std::filesystem;
+using testing_support::read_text_file;
+using testing_support::run_program;
+using testing_support::ProgramRun;
+
+namespace {
+
+// Names, colours and stat points taken as they come: the first match begins.
+constexpr const char* set_up = "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
+
+// Each test keeps its sessions in a folder of its own, never in the real home.
+class Sessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() /
+            ("ironpit-sessions-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    use_data_home("one");
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(home_);
+  }
+  void use_data_home(const std::string& name) { ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1); }
+  fs::path folder(const std::string& name = "one") const { return home_ / name / "ironpitbrawler" / "sessions"; }
+  std::vector<fs::path> files(const std::string& name = "one") const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(folder(name), ignored)) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  fs::path only_file(const std::string& name = "one") const {
+    const auto found = files(name);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? fs::path() : found.front();
+  }
+  // A headless run with keys, its last screen dumped to `dump`.
+  ProgramRun play(std::vector<std::string> args, const std::string& keys, const std::string& dump = "") {
+    args.insert(args.begin(), "--headless");
+    args.push_back("--keys=" + keys);
+    if (!dump.empty()) args.push_back("--dump-screen=" + (home_ / dump).string());
+    return run_program(args);
+  }
+  std::string dump(const std::string& name) const { return read_text_file(home_ / name); }
+
+  fs::path home_;
+};
+
+TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {
+  const struct {
+    const char* ending;
+    std::string a;        // the keys of the first run
+    std::string replayed;  // what of them comes back
+    std::string b;        // the keys after --continue
+  } cases[] = {
+      // Left through the menu: the keys that chose the exit are not replayed.
+      {"exit to DOS", std::string(set_up) + "{idle:3}{esc}{idle:2}SS{idle}SS{enter}",
+       std::string(set_up) + "{idle:3}{esc}{idle:2}", "{idle}S{enter}{idle}{esc}{enter}{idle:3}d"},
+      {"at the menu", std::string(set_up) + "{idle:3}{esc}{idle:2}S", std::string(set_up) + "{idle:3}{esc}{idle:2}S",
+       "W{enter}{idle:2}6"},
+      {"mid-match", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}",
+       "{idle}4{idle:3}s"},
+      {"mid-dialogue", "{idle:3}{enter}An", "{idle:3}{enter}An", "n{enter}Bo{bs}ob{enter}{idle}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    fs::remove_all(home_);
+    use_data_home("one");
+    ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, c.a).exit_code, 0);
+    const fs::path session = only_file();
+    const ProgramRun continued = play({"--continue"}, c.b, "continued.txt");
+    ASSERT_EQ(continued.exit_code, 0) << continued.err;
+    EXPECT_EQ(continued.err, "");
+    use_data_home("two");
+    ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, c.replayed + c.b, "once.txt").exit_code, 0);
+    EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
+    // The continued file is the one session, as one run would have written it.
+    EXPECT_EQ(read_text_file(session), read_text_file(only_file("two")));
+  }
+}
+
+TEST_F(Sessions, ASessionCanBeContinuedAgainAndByName) {
+  ASSERT_EQ(play({"--save", "--seed=9", "zoom"}, std::string(set_up) + "{idle}d").exit_code, 0);
+  const fs::path session = only_file();
+  ASSERT_EQ(play({"--continue"}, "{idle}6{idle:2}").exit_code, 0);
+  ASSERT_EQ(play({"--continue=" + session.string()}, "s{idle}", "continued.txt").exit_code, 0);
+  EXPECT_EQ(files().size(), 1u) << "continuing makes no new session";
+  use_data_home("two");
+  ASSERT_EQ(play({"--save", "--seed=9", "zoom"}, std::string(set_up) + "{idle}d{idle}6{idle:2}s{idle}", "once.txt").exit_code, 0);
+  EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
+  EXPECT_EQ(read_text_file(session), read_text_file(only_file("two")));
+}
+
+TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4d{idle:7}").exit_code, 0);
+  const fs::path session = only_file();
+  const std::string text = read_text_file(session);
+  // Cut in the middle of a token, as a crash could leave it.
+  const host::Recording whole = host::parse_recording(text);
+  const std::size_t cut = whole.checks[3].end;
+  { std::ofstream(session, std::ios::binary | std::ios::trunc) << text.substr(0, cut) << "{idle:1}4{id"; }
+  const int damaged_line = whole.checks[3].line + 2;
+  const ProgramRun continued = play({"--continue"}, "{idle}6", "continued.txt");
+  ASSERT_EQ(continued.exit_code, 0) << continued.err;
+  EXPECT_NE(continued.err.find(session.string() + " line " + std::to_string(damaged_line) + ": "),
+            std::string::npos) << continued.err;
+  const std::string kept_keys = host::parse_recording(text.substr(0, cut)).keys;
+  use_data_home("two");
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, kept_keys + "{idle}6", "once.txt").exit_code, 0);
+  EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
+  EXPECT_EQ(read_text_file(session), read_text_file(only_file("two"))) << "the broken line is gone";
+}
+
+TEST_F(Sessions, AFileThatNoLongerReplaysToItsChecksIsRefusedUntouched) {
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4").exit_code, 0);
+  const fs::path session = only_file();
+  std::string text = read_text_file(session);
+  const host::Recording r = host::parse_recording(text);
+  text.replace(r.checks[2].end - 9, 8, "00000000");  // the third check's screen hash
+  { std::ofstream(session, std::ios::binary | std::ios::trunc) << text; }
+  const ProgramRun refused = play({"--continue"}, "{idle}6");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("line " + std::to_string(r.checks[2].line) + ": the replay differs"),
+            std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "") << "nothing of it is played";
+  EXPECT_EQ(read_text_file(session), text);
+}
+
+TEST_F(Sessions, WhatIsSavedWhereAndWithWhichPermissions) {
+  // Headless, a run is kept only when asked; one in which no key was typed is not kept.
+  ASSERT_EQ(play({"--seed=5", "zoom"}, "{idle}d").exit_code, 0);
+  EXPECT_FALSE(fs::exists(folder()));
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:4}").exit_code, 0);
+  EXPECT_TRUE(files().empty());
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle}d").exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(only_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A relative XDG_DATA_HOME is ignored for HOME's folder.
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  ::setenv("HOME", (home_ / "home").c_str(), 1);
+  const ProgramRun relative = play({"--save", "--seed=5", "zoom"}, "{idle}d");
+  ::setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_EQ(relative.exit_code, 0);
+  EXPECT_EQ(fs::exists(home_ / "home/.local/share/ironpitbrawler/sessions"), true);
+  EXPECT_FALSE(fs::exists("relative"));
+  // --continue with nothing to continue says so.
+  use_data_home("empty");
+  const ProgramRun none = play({"--continue"}, "");
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_NE(none.err.find("no saved session"), std::string::npos) << none.err;
+}
+
+TEST_F(Sessions, AFolderThatCannotBeMadeIsReportedOnceAndTheGameGoesOn) {
+  ::setenv("XDG_DATA_HOME", "/dev/null/data", 1);
+  const ProgramRun run = play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle}d", "dump.txt");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(dump("dump.txt"), "");
+  EXPECT_EQ(run.err, "ironpitbrawler: the session is not saved: cannot make the folder /dev/null/data: Not a directory\n");
+}
+
+TEST_F(Sessions, TheTableListsEverySessionNewestFirst) {
+  const std::string match_keys = host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, match_keys).exit_code, 0);
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}Cy{enter}").exit_code, 0);
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}").exit_code, 0);
+  auto sessions = files();
+  ASSERT_EQ(sessions.size(), 3u);
+  { std::ofstream(folder() / "notes.txt") << "not a session\n"; }
+  { std::ofstream(folder() / "2001-01-01_00-00-00.rec") << "ironpitbrawler recording 2\nseed 1\n"; }
+  const ProgramRun run = run_program({"--sessions"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[0], "Saved sessions in " + folder().string() + ", newest first:");
+  // Begun within a second or two of each other: the later ones get -2 and -3 or a
+  // later time; newest first either way.
+  const auto row_of = [&](const std::string& keys_matches_names) {
+    for (std::size_t i = 2; i < lines.size(); ++i)
+      if (lines[i].find(keys_matches_names) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  const int last = row_of("       1        0  -                    0  -                    0");
+  const int cy = row_of("       4        0  Cy                   0  -                    0");
+  const int match = row_of("  Ann                  0  Bob                  1  ");
+  EXPECT_EQ(last, 2) << run.out;
+  EXPECT_EQ(cy, 3) << run.out;
+  EXPECT_EQ(match, 4) << run.out;
+  EXPECT_NE(lines[5].find("2001-01-01_00-00-00.rec: not a session"), std::string::npos) << lines[5];
+}
+
+}  // namespace
