@@ -17,9 +17,17 @@ namespace {
 class WordHash {
  public:
   void add(std::span<const std::uint8_t> bytes) {
+    // The lanes in locals, so that they stay in registers through the loop.
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    const std::uint8_t* p = bytes.data();
     std::size_t i = 0;
-    for (; i + sizeof lanes_ <= bytes.size(); i += sizeof lanes_)
-      for (std::size_t l = 0; l < lanes; ++l) step(l, word_at(bytes.data() + i + 8 * l));
+    for (; i + sizeof lanes_ <= bytes.size(); i += sizeof lanes_) {
+      a = (a ^ word_at(p + i)) * k;
+      b = (b ^ word_at(p + i + 8)) * k;
+      c = (c ^ word_at(p + i + 16)) * k;
+      d = (d ^ word_at(p + i + 24)) * k;
+    }
+    lanes_[0] = a, lanes_[1] = b, lanes_[2] = c, lanes_[3] = d;
     for (std::size_t l = 0; i < bytes.size(); i += 8, ++l) {  // the tail, zero-padded
       std::uint8_t last[8] = {};
       std::memcpy(last, bytes.data() + i, std::min<std::size_t>(8, bytes.size() - i));
