@@ -11,6 +11,7 @@
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
+#include "host/process_signals.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/session.hpp"
@@ -20,6 +21,7 @@
 #include "shell/game_flow.hpp"
 
 int main(int argc, char** argv) {
+  host::prepare_process();
   host::Options options;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -124,9 +126,12 @@ int main(int argc, char** argv) {
                                       [](const auto& layer) { return layer->replaces_game(); });
   int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
                                             : shell::run_program(*machine, options.seed);
+  // What was promised is kept before anything goes to the terminal, which may be gone.
   const bool recorded = !recorder || recorder->finish(*machine);
   const std::string session_report = session.finish(*machine);
   checker.finish(*machine, machine->frontend->closed());
+  const bool dumped =
+      options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
   machine->frontend->finish(*machine, exit_code);
   // After the terminal is given back, so that it stays readable.
   if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
@@ -141,10 +146,11 @@ int main(int argc, char** argv) {
   }
   // Reported once, the terminal restored: the game itself went on.
   if (!session_report.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", session_report.c_str());
-  if (!options.dump_screen.empty() && !host::write_screen_dump(*machine, options.dump_screen)) {
+  if (!dumped) {
     std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
                  options.dump_screen.c_str());
-    return 1;
+    exit_code = 1;
   }
+  host::reraise_requested_stop();
   return exit_code;
 }

@@ -139,35 +139,26 @@ void check_data_dir(const std::string& dir) {
 
 std::string usage_text() {
   std::string text =
-      "Usage: ironpitbrawler [OPTION]... [WORD]\n"
-      "A two-player, one-keyboard arena combat game.\n"
-      "\n" +
+      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n" +
       usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
       usage_line(frontend_names("--", ", "), "short forms of the above") +
+      "  --computer=1|2|both  the computer plays that player (or both)\n"
+      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n"
+      "  --keymap=NAME|FILE  pc (default), laptop (player two on the cursor keys),\n"
+      "                    positions (W A S D Z by place), or a key map file\n"
+      "  --key-repeat=pc|each|host  held keys repeat as on the PC, each alone, as sent\n"
       "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
       "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
-      "  --keys=SCRIPT     keys typed before your own ({enter}, {esc}, {up}, {idle:N} ...)\n"
-      "  --keys-file=FILE  the same, read from a file\n"
-      "  --dump-screen=FILE  write the last screen to FILE when the program ends\n"
+      "  --keys=SCRIPT, --keys-file=FILE  keys typed first ({enter} {esc} {idle:N}...)\n"
+      "  --dump-screen=FILE  the last screen to FILE at the end (a picture if *.png)\n"
       "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
-      "  --record=FILE     record the session (seed, command line, keys) to FILE\n"
-      "  --replay=FILE     play a recording back: its seed, command line and keys\n"
-      "  --continue[=FILE]  go on with the latest saved session (or FILE) where it was left\n"
+      "  --record=FILE, --replay=FILE  record the session to FILE, or play one back\n"
+      "  --continue[=FILE]  go on with the latest saved session (or FILE)\n"
       "  --sessions        list the saved sessions, newest first\n"
-      "  --no-save         keep no session this time (they are kept by default)\n"
-      "  --save            keep the session also headless\n"
-      "  --keymap=NAME|FILE  which key gives which: pc (default), laptop (player two on\n"
-      "                    the cursor keys and right Shift), positions, or a file\n"
-      "  --key-repeat=pc|each|host  held keys repeat as on the PC (only the last one\n"
-      "                    pressed), each on its own, or as the computer repeats them\n"
-      "  --computer=1|2|both  the computer plays that player (or both)\n"
-      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n";
+      "  --no-save, --save  keep no session this time; keep one also headless\n";
   for (const FrontendEntry& e : registered_frontends()) text += e.usage;
   for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
-  return text +
-         "  --help, --version\n"
-         "\n"
-         "WORD: ZOOM (any case) skips the title screen.\n";
+  return text + "  --help, --version\n";
 }
 
 Options parse_options(const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/program_runner.hpp"
 
@@ -70,7 +71,13 @@ TEST(Program, BadCommandLinesAreReportedBeforeTheGameStarts) {
 }
 
 TEST(Program, HelpAndVersion) {
-  EXPECT_NE(run_program({"--help"}).out.find("Usage: ironpitbrawler"), std::string::npos);
+  const std::string help = run_program({"--help"}).out;
+  EXPECT_EQ(help.rfind("Usage: ironpitbrawler", 0), 0u) << help;
+  // Every option on one 80x24 screen, the front ends' own included.
+  std::istringstream lines(help);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows) EXPECT_LT(line.size(), 80u) << line;
+  EXPECT_LE(rows, 24) << help;
   EXPECT_EQ(run_program({"--version"}).out, "ironpitbrawler 1.0\n");
 }
 

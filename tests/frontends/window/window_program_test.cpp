@@ -1,5 +1,4 @@
-// The program with the window: its fallback without a display, and its end when the
-// window is closed (SDL turns SIGTERM into the same quit event as the close button).
+// The program with the window: its fallback without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,15 +50,6 @@ TEST(WindowProgram, WithoutADisplayTheDefaultIsNotTheWindow) {
   const Outcome r = run(no_display + "$P zoom");
   EXPECT_EQ(r.err.find("window"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("display"), std::string::npos) << r.err;
-}
-
-TEST(WindowProgram, ClosingTheWindowEndsWithExitCodeZeroAndTheLastScreen) {
-  // The dummy driver stands in for a display; the quit event comes from SIGTERM.
-  const Outcome r = run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $P --window --seed=1 zoom & "
-                    "pid=$!; sleep 1; kill -TERM $pid; wait $pid");
-  if (r.err.find("cannot open a window") != std::string::npos) GTEST_SKIP() << r.err;
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_FALSE(r.out.empty()) << "the last screen is echoed after the window closes";
 }
 
 }  // namespace

@@ -66,12 +66,9 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
 
 const SessionLayerRegistrar registrar({
     .name = "network",
-    .usage = "  --host[=ADDRESS:PORT]  let another join over the network (UDP port 24737 on\n"
-             "                    every address by default); prints the join code\n"
-             "  --join=HOST[:PORT]  play on the game another hosts (with --code)\n"
-             "  --watch=HOST[:PORT]  watch it (up to 8 watch one game)\n"
-             "  --code=CODE       the join code (the host makes one up without it)\n"
-             "  --net-stats       print the network's counts at the end\n",
+    .usage = "  --host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code\n"
+             "  --join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game\n"
+             "  --code=CODE       the join code    --net-stats  print the traffic's counts\n",
     .options = network_options,
     .start = start,
 });

@@ -15,6 +15,7 @@ using namespace platform;
 namespace {
 
 constexpr int ctrl_c = 3;
+constexpr int ctrl_z = 26;
 
 TerminalInput key(std::string k) { return {InputKind::key, std::move(k)}; }
 TerminalInput byte(int b) { return key(std::string(1, static_cast<char>(b))); }
@@ -70,6 +71,7 @@ TerminalInput translate_key(int status, unsigned ch) {
   }
   if (status != OK || ch == 0) return {};
   if (ch == ctrl_c) return {InputKind::interrupt, {}};
+  if (ch == ctrl_z) return {InputKind::suspend, {}};
   if (ch == '\n' || ch == '\r') return byte(13);
   if (ch == 127) return byte(8);  // the Backspace key of most terminals
   if (ch < 127) return byte(static_cast<int>(ch));

@@ -6,7 +6,7 @@
 
 namespace host::frontends::terminal {
 
-enum class InputKind { none, key, interrupt, resize };
+enum class InputKind { none, key, interrupt, suspend, resize };
 
 struct TerminalInput {
   InputKind kind = InputKind::none;

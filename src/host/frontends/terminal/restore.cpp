@@ -1,4 +1,4 @@
-// Terminal restore on signals and at exit.
+// Terminal restore on signals and at exit, and suspending the job.
 #include "host/frontends/terminal/restore.hpp"
 
 #include <termios.h>
@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/process_signals.hpp"
 
 namespace host::frontends::terminal {
 namespace {
 
-constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 6> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Signals that end a process by default, besides break, hang-up and termination (which
+// end in order) and PIPE and XFSZ (ignored); the real-time ones are added at run time.
+constexpr std::array fatal_signals = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT,  SIGTRAP, SIGSYS,  SIGXCPU,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT,
+};
 
 // Plain static storage: the handlers may read nothing else.
 struct Saved {
@@ -24,37 +29,29 @@ struct Saved {
   std::array<char, 256> reset{};
   std::size_t reset_length = 0;
   volatile std::sig_atomic_t armed = 0;
-  volatile std::sig_atomic_t stop = 0;
-  std::array<struct sigaction, 64> previous{};
+  volatile std::sig_atomic_t suspend = 0;
+  std::array<struct sigaction, NSIG> previous{};
+  struct sigaction previous_tstp {};
   bool installed = false;
   bool at_exit_registered = false;
 };
 Saved saved;
 
-void on_stop(int sig) {
-  if (saved.stop != 0) {  // asked twice: the program is not getting there, go now
-    restore_terminal_now();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  saved.stop = sig;
-}
-
-void on_crash(int sig) {
+void on_fatal(int sig) {
   restore_terminal_now();
   sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr);
   raise(sig);  // delivered with the previous handler once this one returns
 }
 
+void on_tstp(int) { saved.suspend = 1; }
+
 void at_exit() { restore_terminal_now(); }
 
-template <std::size_t N>
-void install(const std::array<int, N>& signals, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int sig : signals) sigaction(sig, &action, &saved.previous[static_cast<std::size_t>(sig)]);
+// Every fatal signal, the real-time ones included, in turn.
+template <typename Visit>
+void for_each_fatal_signal(Visit visit) {
+  for (int sig : fatal_signals) visit(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig);
 }
 
 }  // namespace
@@ -77,12 +74,36 @@ void set_reset_sequence(std::string_view reset_sequence) {
 
 void install_handlers() {
   if (saved.installed) return;
-  install(stop_signals, on_stop);
-  install(crash_signals, on_crash);
+  catch_stop_signals(restore_terminal_now);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_fatal;
+  for_each_fatal_signal([&](int sig) { sigaction(sig, &action, &saved.previous[static_cast<std::size_t>(sig)]); });
+  sigaction(SIGTSTP, nullptr, &saved.previous_tstp);
+  if (saved.previous_tstp.sa_handler != SIG_IGN) {
+    action.sa_handler = on_tstp;
+    sigaction(SIGTSTP, &action, nullptr);
+  }
   saved.installed = true;
 }
 
-int requested_stop() { return saved.stop; }
+bool suspend_requested() {
+  const bool requested = saved.suspend != 0;
+  saved.suspend = 0;
+  return requested;
+}
+
+bool can_suspend() { return saved.previous_tstp.sa_handler != SIG_IGN; }
+
+void stop_job() {
+  struct sigaction stop {}, mine{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  kill(0, SIGTSTP);  // the whole job, as the terminal's Ctrl+Z; stopped before this returns
+  sigaction(SIGTSTP, &mine, nullptr);
+  saved.suspend = 0;
+}
 
 void restore_terminal_now() {
   if (saved.armed == 0) return;
@@ -99,17 +120,10 @@ void restore_terminal_now() {
 void remove_handlers() {
   saved.armed = 0;  // the orderly end restored the terminal itself
   if (!saved.installed) return;
-  for (int sig : stop_signals) sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr);
-  for (int sig : crash_signals) sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr);
+  release_stop_signals();
+  for_each_fatal_signal([](int sig) { sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr); });
+  sigaction(SIGTSTP, &saved.previous_tstp, nullptr);
   saved.installed = false;
-}
-
-void reraise_requested_stop() {
-  const int sig = saved.stop;
-  if (sig == 0) return;
-  std::fflush(nullptr);
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
 }  // namespace host::frontends::terminal

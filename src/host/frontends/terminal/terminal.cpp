@@ -25,6 +25,7 @@
 #include "host/frontends/terminal/picture.hpp"
 #include "host/frontends/terminal/restore.hpp"
 #include "host/keyboard/keyboard_layer.hpp"
+#include "host/process_signals.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
@@ -87,7 +88,7 @@ class TerminalFrontend final : public Frontend {
       : layer_(o.key_repeat, o.key_map, false),
         utf8_(utf8),
         naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
-    save_terminal(STDIN_FILENO);
+    save_terminal(STDOUT_FILENO);  // where ncurses writes; standard input may be read-only
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
     if (screen_ == nullptr) {
       remove_handlers();
@@ -171,7 +172,6 @@ class TerminalFrontend final : public Frontend {
     const std::string echo = utf8_ ? screen_echo(m) : ascii_echo(m);
     std::fwrite(echo.data(), 1, echo.size(), stdout);
     std::fflush(stdout);
-    reraise_requested_stop();
   }
 
  private:
@@ -200,6 +200,7 @@ class TerminalFrontend final : public Frontend {
     for (int timeout = wait_ms;; timeout = 0) {
       if (requested_stop() != 0) closed_ = true;
       if (closed_) return;
+      if (suspend_requested()) suspend();
       wtimeout(stdscr, timeout);
       wint_t ch = 0;
       const int status = wget_wch(stdscr, &ch);
@@ -210,10 +211,23 @@ class TerminalFrontend final : public Frontend {
       }
       const TerminalInput in = translate_key(status, static_cast<unsigned>(ch));
       if (in.kind == InputKind::interrupt) closed_ = true;
+      if (in.kind == InputKind::suspend) suspend();
       if (in.kind == InputKind::resize) resized_ = true;
       if (in.kind == InputKind::key && keep_keys)
         layer_.feed({keyboard::Action::down, keyboard::host_key_for(in.key), now_ms()});
     }
+  }
+
+  // Ctrl+Z: the user's terminal is theirs while the job is stopped; after `fg` the
+  // full-screen mode comes back and everything is drawn anew.
+  void suspend() {
+    if (!can_suspend()) return;
+    endwin();
+    stop_job();
+    forget_screen();
+    refresh();
+    keypad(stdscr, TRUE);  // the end of the full-screen mode had left the keypad's mode
+    curs_set(cursor_shown_ ? 1 : 0);
   }
 
   std::uint64_t now_ms() const {

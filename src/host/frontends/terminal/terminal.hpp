@@ -1,6 +1,6 @@
 // [x] 16 colours: direct RGB, 256, 16, 8 + bold  [x] blink in software
 // [x] code page 437 glyphs (ASCII stand-ins without UTF-8)  [x] PC keys, Escape at once
-// [x] sleeping polls  [x] resize, too-small message  [x] restore on every exit
+// [x] sleeping polls  [x] resize, too-small message  [x] restore on every exit  [x] Ctrl+Z
 // [x] key maps, a held key's repeats thinned to the PC's rate
 // [x] graphics screen in half blocks  [x] last-screen echo  [ ] sound (BEL only)
 // The terminal front end (ncursesw): the 80x25 screen in any modern terminal, drawing

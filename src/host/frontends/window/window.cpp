@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/frontends/window/display_probe.hpp"
+#include "host/frontends/window/display_watch.hpp"
 #include "host/frontends/window/keys.hpp"
 #include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
@@ -16,6 +18,7 @@
 #include "platform/colours.hpp"
 #include "platform/palette.hpp"
 #include "host/frontend_registry.hpp"
+#include "host/process_signals.hpp"
 #include "host/screen_dump.hpp"
 
 namespace host::frontends::window {
@@ -28,6 +31,7 @@ constexpr const char* title = "Ironpitbrawler";
 constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
+constexpr int probe_limit_ms = 2000;  // a display that has not answered by then never will
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -88,11 +92,9 @@ const FrontendRegistrar registrar({
     .name = "window",
     .automatic_rank = 2,
     .usable = window_display_available,
-    .usage = "  --scale=N         window: N times 640x400 (default: as large as fits)\n"
-             "  --aspect          window: stretch to the monitor's 4:3 shape\n"
-             "  --scaling=integer window: whole steps only, in a black frame (default: sharp,\n"
-             "                    filling the window)\n"
-             "  --fullscreen      window: start in full screen (Alt+Enter toggles, F12 saves a PNG)\n",
+    .usage = "  --scale=N, --aspect  window: N times 640x400, or stretched to 4:3\n"
+             "  --scaling=integer window: whole steps only, in a black frame\n"
+             "  --fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
 });
@@ -108,6 +110,10 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
   // With only an X display, try nothing else (a Wayland probe would complain on stderr).
   if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Break and termination end the program in order, as in the terminal, not as SDL's quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string why = probe_display(probe_limit_ms); !why.empty())
+    throw std::runtime_error(why + (env_set("DISPLAY") ? std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")" : ""));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -126,6 +132,7 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
     close_window();
     throw e;
   }
+  watch_display(window_);
   SDL_SetWindowMinimumSize(window_, picture_width / 2, picture_height / 2);
   set_icon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -143,12 +150,23 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
   SDL_StartTextInput();
   gamepads_ = std::make_unique<Gamepads>();  // the pads there already come as events
   start_ms_ = SDL_GetTicks64();
+  catch_stop_signals();
 }
 
 WindowFrontend::~WindowFrontend() { close_window(); }
 
 void WindowFrontend::close_window() {
+  release_stop_signals();
   gamepads_.reset();
+  if (display_gone()) {
+    // Taking the window down would fail on the dead window or wait for a dead server
+    // for ever; the watch stays and the process ends with the rest left as it is.
+    sharp_ = texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_ = false;
+    return;
+  }
   if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -156,6 +174,7 @@ void WindowFrontend::close_window() {
   sharp_ = texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  stop_watching_display();
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_ = false;
 }
@@ -282,6 +301,7 @@ void WindowFrontend::pump(std::uint32_t wait_ms) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
   }
+  if (!closed_ && (requested_stop() != 0 || display_gone())) closed_ = true;
   key_events_.flush(layer_);  // SDL sends a press's text with it, so none is coming
   if (layer_.keypad_without_num_lock() && !num_lock_noted_) {
     num_lock_noted_ = true;
