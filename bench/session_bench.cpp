@@ -3,11 +3,6 @@
 // and as the whole program.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -18,6 +13,7 @@
 #include "host/session.hpp"
 #include "host/session_replay.hpp"
 #include "shell/game_flow.hpp"
+#include "program_runs.hpp"
 
 namespace {
 
@@ -134,25 +130,8 @@ void BM_PlanSessionOf100Matches(benchmark::State& state) {
 
 // The same as a user runs it: ironpitbrawler --headless --continue=FILE.
 void BM_ProgramContinueSessionOf100Matches(benchmark::State& state) {
-  const std::string path = session_file();
-  char program[] = IRONPIT_PROGRAM;
-  char headless[] = "--headless";
-  std::string resume = "--continue=" + path;
-  char* argv[] = {program, headless, resume.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the program could not continue the session");
-      break;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  bench::time_program_runs(state, {"--headless", "--continue=" + session_file()},
+                           "the program could not continue the session");
 }
 
 }  // namespace

@@ -2,16 +2,12 @@
 // whole program.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "host/frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"
+#include "program_runs.hpp"
 
 namespace {
 
@@ -34,24 +30,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
 // The same as a user sees it: the whole program started as a process, headless, up
 // to its main menu (the empty script ends it there), output thrown away.
 void BM_ProgramToMainMenu(benchmark::State& state) {
-  char program[] = IRONPIT_PROGRAM;
-  char headless[] = "--headless";
-  char zoom[] = "zoom";
-  char* argv[] = {program, headless, zoom, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the program could not be run");
-      break;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  bench::time_program_runs(state, {"--headless", "zoom"}, "the program could not be run");
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Timing the whole program as a user starts it: one process per iteration, its output
+// thrown away.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs IRONPIT_PROGRAM with these arguments once per iteration; an iteration that does
+// not end with exit code 0 stops the benchmark with `failure`.
+inline void time_program_runs(benchmark::State& state, std::vector<std::string> args,
+                              const char* failure) {
+  std::string program = IRONPIT_PROGRAM;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError(failure);
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace bench
