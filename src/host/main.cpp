@@ -20,13 +20,20 @@
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
+namespace {
+
+// One line on standard error, in the program's name.
+void report(const std::string& text) { std::fprintf(stderr, "ironpitbrawler: %s\n", text.c_str()); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   host::prepare_process();
   host::Options options;
   try {
     options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+    report(e.what());
     return 2;
   }
   if (options.help) {
@@ -42,7 +49,7 @@ int main(int argc, char** argv) {
     try {
       std::fputs(host::sessions_table(host::sessions_folder(), data_dirs).c_str(), stdout);
     } catch (const host::SessionError& e) {
-      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      report(e.what());
       return 1;
     }
     return 0;
@@ -55,13 +62,13 @@ int main(int argc, char** argv) {
     try {
       const std::string path = options.resume_file.empty() ? host::latest_session() : options.resume_file;
       host::Session::Resume resume = session.resume(path, data_dirs, !options.no_save);
-      if (!resume.warning.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", resume.warning.c_str());
+      if (!resume.warning.empty()) report(resume.warning);
       options.seed = resume.seed;
       options.command_line = std::move(resume.command_line);
       options.keys.insert(options.keys.begin(), resume.script.begin(), resume.script.end());
       unseen_polls = resume.unseen_polls;
     } catch (const host::SessionError& e) {
-      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      report(e.what());
       return 1;
     }
   }
@@ -73,11 +80,11 @@ int main(int argc, char** argv) {
     try {
       recorder = std::make_unique<host::Recorder>(options.record);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      report(e.what());
       return 2;
     }
     if (!recorder->start(*options.seed, options.command_line)) {
-      std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n", options.record.c_str());
+      report("cannot write the recording to " + options.record);
       return 2;
     }
   }
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
     layers = host::start_session_layers(options);
     frontend = host::make_frontend(options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+    report(e.what());
     return 1;
   }
 
@@ -118,7 +125,7 @@ int main(int argc, char** argv) {
   machine->recorder = recorder ? static_cast<platform::PollWatcher*>(recorder.get())
                               : session.saving() ? &session : nullptr;
   platform::replay_unseen(*machine, unseen_polls);
-  host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
+  host::ReplayChecker checker(options.replay, std::move(options.replay_checks), options.replay_format);
   machine->checker = &checker;
   // Network play puts itself between the machine and the front end, or in the game's place.
   for (const auto& layer : layers) layer->attach(*machine);
@@ -134,21 +141,19 @@ int main(int argc, char** argv) {
       options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
   machine->frontend->finish(*machine, exit_code);
   // After the terminal is given back, so that it stays readable.
-  if (!machine->failure.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", machine->failure.c_str());
+  if (!machine->failure.empty()) report(machine->failure);
   if (!checker.divergence().empty()) {
-    std::fprintf(stderr, "ironpitbrawler: %s\n", checker.divergence().c_str());
+    report(checker.divergence());
     exit_code = 1;
   }
   if (!recorded) {
-    std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s\n",
-                 recorder->path().c_str());
+    report("cannot write the recording to " + recorder->path());
     exit_code = 1;
   }
   // Reported once, the terminal restored: the game itself went on.
-  if (!session_report.empty()) std::fprintf(stderr, "ironpitbrawler: %s\n", session_report.c_str());
+  if (!session_report.empty()) report(session_report);
   if (!dumped) {
-    std::fprintf(stderr, "ironpitbrawler: cannot write the screen dump to %s\n",
-                 options.dump_screen.c_str());
+    report("cannot write the screen dump to " + options.dump_screen);
     exit_code = 1;
   }
   host::reraise_requested_stop();

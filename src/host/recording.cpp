@@ -115,9 +115,17 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   const std::size_t size = text.size();
   Recording r;
   std::string_view line;
-  if (!next_line(text, line) || (line != recording_header && line != recording_header_unchecked))
+  if (!next_line(text, line)) line = {};
+  if (line == recording_header) {
+    r.format = 3;
+  } else if (line == recording_header_bytewise) {
+    r.format = 2;
+  } else if (line == recording_header_unchecked) {
+    r.format = 1;
+  } else {
     fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
-  const bool checked = line == recording_header;
+  }
+  const bool checked = r.format > 1;
   if (!next_line(text, line)) fail(2, "the recording ends before its seed");
   r.seed = parse_seed(line);
   if (!next_line(text, line)) fail(3, "the recording ends before its command line");
@@ -152,6 +160,10 @@ Recording parse_lines(std::string_view text, std::string* damage) {
 }
 
 }  // namespace
+
+StateCheckFn state_check_of(int format) {
+  return format == 2 ? &platform::state_check_bytewise : &platform::state_check;
+}
 
 std::string check_line(const StateCheck& state) {
   char text[48];
@@ -196,8 +208,14 @@ Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path
   if (file_ == nullptr) throw RecordingError("cannot write the recording " + path);
 }
 
-Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit)
-    : path_(std::move(path)), file_(file), size_(size), limit_(limit), started_(size > 0) {}
+Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit,
+                   int format)
+    : path_(std::move(path)),
+      file_(file),
+      size_(size),
+      limit_(limit),
+      check_(state_check_of(format)),
+      started_(size > 0) {}
 
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
@@ -268,7 +286,7 @@ void Recorder::write_idle() {
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
   if (!failure_.empty()) return;  // nothing more is written: spare the check
-  write("\n" + check_line(state_check(m)) + "\n");
+  write("\n" + check_line(check_(m)) + "\n");
   flush();
 }
 
@@ -294,12 +312,12 @@ bool Recorder::finish(const Machine& m) {
   return failure_.empty();
 }
 
-ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
-    : path_(std::move(path)), checks_(std::move(checks)) {}
+ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks, int format)
+    : path_(std::move(path)), checks_(std::move(checks)), check_(state_check_of(format)) {}
 
 bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];
-  const StateCheck now = state_check(m);
+  const StateCheck now = check_(m);
   if (now == c.state) return true;
   const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +

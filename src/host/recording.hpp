@@ -14,7 +14,7 @@
 namespace host {
 
 // The file is text:
-//   ironpitbrawler recording 2
+//   ironpitbrawler recording 3
 //   seed 4711
 //   command-line "zoom"
 //   {idle:3}{enter}Ann{enter}
@@ -32,9 +32,17 @@ namespace host {
 // (8 hex digits, see state_check) as they were at the poll after the line's last one,
 // or when the session ended; a replay compares them there. Only the last key line may
 // lack its check (a session cut off while that line was being written).
-// Format 1, written before the checks, has key lines only; it still plays, unchecked.
-inline constexpr std::string_view recording_header = "ironpitbrawler recording 2";
+// Format 2 hashed the screen byte by byte (state_check_bytewise); its files still play
+// and go on being written that way. Format 1, written before the checks, has key lines
+// only; it still plays, unchecked.
+inline constexpr int recording_format = 3;
+inline constexpr std::string_view recording_header = "ironpitbrawler recording 3";
+inline constexpr std::string_view recording_header_bytewise = "ironpitbrawler recording 2";
 inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
+
+// The fingerprint the check lines of a format hold.
+using StateCheckFn = platform::StateCheck (*)(const platform::Machine&);
+StateCheckFn state_check_of(int format);
 // The largest recording read back or written: far beyond any session played by hand,
 // small enough that a wrong file is refused instead of filling memory.
 inline constexpr std::size_t max_recording_size = std::size_t{64} << 20;
@@ -48,6 +56,7 @@ struct LineCheck {
 };
 
 struct Recording {
+  int format = recording_format;
   std::uint32_t seed = 0;
   std::string command_line;
   std::string keys;               // a key script
@@ -77,7 +86,7 @@ Recording read_recording(const std::string& path);
 // Reads a file whole, up to the largest size of a recording; throws RecordingError.
 std::string read_recording_text(const std::string& path);
 
-// The header lines for a seed and a command line.
+// The header lines of a new recording for a seed and a command line.
 std::string recording_start(std::uint32_t seed, std::string_view command_line);
 // A check line, without its line end.
 std::string check_line(const platform::StateCheck& state);
@@ -92,10 +101,10 @@ class Recorder final : public platform::PollWatcher {
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
   // Writes to a file the caller opened, positioned at its end after `size` bytes (a
-  // header already there when not 0); closed here. Writing stops before the file would
-  // grow past `limit`.
+  // header already there when not 0, of the given format); closed here. Writing stops
+  // before the file would grow past `limit`.
   Recorder(std::string path, std::FILE* file, std::size_t size = 0,
-           std::size_t limit = max_recording_size);
+           std::size_t limit = max_recording_size, int format = recording_format);
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -144,6 +153,7 @@ class Recorder final : public platform::PollWatcher {
   std::size_t line_length_ = 0;    // of the key line being written, 0 before its first key
   std::size_t size_ = 0;           // of the file
   std::size_t limit_ = max_recording_size;
+  StateCheckFn check_ = state_check_of(recording_format);
   std::uint64_t keys_ = 0;
   bool held_ = false;
   std::string held_text_;
@@ -155,7 +165,7 @@ class Recorder final : public platform::PollWatcher {
 // program with exit code 1, and the report names its key line.
 class ReplayChecker : public platform::PollWatcher {
  public:
-  ReplayChecker(std::string path, std::vector<LineCheck> checks);
+  ReplayChecker(std::string path, std::vector<LineCheck> checks, int format = recording_format);
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: a check due now is compared; one the replay never reached
   // is a divergence too, unless the user left before it.
@@ -169,6 +179,7 @@ class ReplayChecker : public platform::PollWatcher {
 
   std::string path_;
   std::vector<LineCheck> checks_;
+  StateCheckFn check_;
   std::size_t next_ = 0;
   std::uint64_t polls_ = 0;
   std::string divergence_;

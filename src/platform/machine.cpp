@@ -1,5 +1,5 @@
-// The text screen, the keyboard buffer and its polls, the match pace, the replay
-// checks, the random generator, the clock and the program's end.
+// The text screen, the keyboard buffer and its polls, the match pace, the random
+// generator, the clock and the program's end.
 #include "platform/machine.hpp"
 
 #include <algorithm>
@@ -256,46 +256,6 @@ void pace(Machine& m) {
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
   f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
-}
-
-// --- replay checks -----------------------------------------------------------------
-
-namespace {
-
-// A 32-bit FNV-1a hash, fed field by field.
-class Fnv1a {
- public:
-  void add(std::uint8_t byte) { hash_ = (hash_ ^ byte) * 16777619u; }
-  template <typename Bytes>
-  void add_all(const Bytes& bytes) {
-    for (std::uint8_t b : bytes) add(b);
-  }
-  std::uint32_t value() const { return hash_; }
-
- private:
-  std::uint32_t hash_ = 2166136261u;
-};
-
-}  // namespace
-
-StateCheck state_check(const Machine& m) {
-  Fnv1a h;
-  const bool graphics = m.mode == ScreenMode::graphics;
-  h.add(graphics ? 1 : 0);
-  h.add(static_cast<std::uint8_t>(m.text.cursor_row));
-  h.add(static_cast<std::uint8_t>(m.text.cursor_col));
-  if (graphics) {
-    h.add_all(m.graphics.memory);
-    h.add(m.graphics.mode_control);
-    h.add(m.graphics.colour_select);
-    h.add_all(m.graphics.text);
-  } else {
-    for (const Cell& c : m.text.cells) {
-      h.add(c.glyph);
-      h.add(c.attribute);
-    }
-  }
-  return {m.seed, h.value()};
 }
 
 // --- random generator, clock, beep, end --------------------------------------------

@@ -187,7 +187,7 @@ TEST_F(Sessions, TheTableListsEverySessionNewestFirst) {
   auto sessions = files();
   ASSERT_EQ(sessions.size(), 3u);
   { std::ofstream(folder() / "notes.txt") << "not a session\n"; }
-  { std::ofstream(folder() / "2001-01-01_00-00-00.rec") << "ironpitbrawler recording 2\nseed 1\n"; }
+  { std::ofstream(folder() / "2001-01-01_00-00-00.rec") << "ironpitbrawler recording 3\nseed 1\n"; }
   const ProgramRun run = run_program({"--sessions"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> lines;
