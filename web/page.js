@@ -1,5 +1,6 @@
 // The page's side of the web build: the game's arguments from the URL, its data files,
-// the canvas, the keys, the beep, the buttons, and window.ironpitbrawler for tests.
+// the saved sessions in the browser's storage, the canvas, the keys, the beep, the
+// buttons, and window.ironpitbrawler for tests.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
@@ -9,30 +10,107 @@
   const dataFiles = ['PITBRAWL.SCN', 'PITBRAWL.FNT', 'PITBRAWL.PAT'];
   const recordingPath = '/session.rec';
   const replayKey = 'ironpitbrawler-replay';
+  // Sessions are saved as natively, under XDG_DATA_HOME, here a folder kept in IndexedDB.
+  const dataHome = '/saved';
+  const sessionsDir = dataHome + '/ironpitbrawler/sessions';
+  const sessionName = /^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.rec$/;
 
   const game = {
-    state: 'loading',  // then "running", then "ended"
+    state: 'loading',  // then "choosing" while continuing is offered, "running", "ended"
     exitCode: null,
     lastDump: '',
     screenDump() {
       if (game.state === 'running') return Module.UTF8ToString(Module._ironpit_screen_dump());
       return game.lastDump;
     },
+    // The text of this session's recording, or null.
+    recording() {
+      const path = saving ? sessionFiles()[0] : recordingPath;
+      try { return Module.FS.readFile(path, { encoding: 'utf8' }); } catch (e) { return null; }
+    },
+    // Resolves once the saved sessions are in the browser's storage.
+    sync: () => syncSessions(),
   };
   window.ironpitbrawler = game;
 
   // --- the command line, as URL parameters ------------------------------------------
-  function commandLine() {
-    const args = ['--record=' + recordingPath];
-    // A recording brings its own seed and DOS command line.
-    const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+  const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+  const noSave = params.get('save') === '0';
+  let saving = false;  // the program keeps this session in the sessions folder
+
+  // A session resumed or a recording watched brings its own seed and DOS command line.
+  function commandLine(resume) {
+    const args = [];
+    // The program keeps a session where the players' keys are all it gets; else the
+    // page records one for its "Save recording" (a resumed one goes on in its file).
+    saving = !noSave && (resume || (replay === null && !params.has('keys')));
+    if (!saving && !resume) args.push('--record=' + recordingPath);
+    if (noSave) args.push('--no-save');
+    if (resume) args.push('--continue');
     const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
-    for (const name of replay !== null ? passed : ['seed', ...passed]) {
+    for (const name of replay !== null || resume ? passed : ['seed', ...passed]) {
       if (params.has(name)) args.push('--' + name + '=' + params.get(name));
     }
     if (replay !== null) args.push('--replay=/replay.rec');
-    if (replay === null && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
-    return { args, replay };
+    else if (!resume && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
+    return args;
+  }
+
+  // --- saved sessions --------------------------------------------------------------
+  // The session files, newest first, as the program orders them.
+  function sessionFiles() {
+    let names = [];
+    try { names = Module.FS.readdir(sessionsDir); } catch (e) { return []; }
+    const key = (name) => { const m = sessionName.exec(name); return m && [m[1], Number(m[2] ?? 1)]; };
+    return names.filter((n) => key(n) !== null).sort((a, b) => {
+      const [x, y] = [key(a), key(b)];
+      return x[0] !== y[0] ? (x[0] < y[0] ? 1 : -1) : y[1] - x[1];
+    }).map((n) => sessionsDir + '/' + n);
+  }
+
+  // Writes the folder to IndexedDB; one write at a time, another one after it if asked
+  // for meanwhile. The recorder has written each key to the file already.
+  let syncing = null, syncAgain = false, keysSinceSync = false;
+  function syncSessions() {
+    if (syncing !== null) {
+      syncAgain = true;
+      return syncing;
+    }
+    keysSinceSync = false;
+    syncing = new Promise((done) => Module.FS.syncfs(false, (e) => {
+      if (e) console.warn('The session could not be kept in the browser\'s storage:', e);
+      done();
+    })).then(() => {
+      syncing = null;
+      if (syncAgain) {
+        syncAgain = false;
+        return syncSessions();
+      }
+    });
+    return syncing;
+  }
+  // Only once keys have come: a session in which none was typed is not kept.
+  function startSyncing() {
+    const changed = () => { if (keysSinceSync) syncSessions(); };
+    setInterval(changed, 3000);
+    window.addEventListener('pagehide', changed);
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') changed(); });
+  }
+
+  // "Continue where you left off" or "New game", when a saved session is there and the
+  // address asks for nothing else.
+  function choose(start) {
+    const offered = !params.has('keys') && !params.has('args') && replay === null && !noSave;
+    if (params.get('continue') === '1') return start(true);
+    if (!offered || sessionFiles().length === 0) return start(false);
+    game.state = 'choosing';
+    status.textContent = 'A saved session is here.';
+    const offer = document.getElementById('offer');
+    offer.hidden = false;
+    const pick = (resume) => () => { offer.hidden = true; start(resume); };
+    document.getElementById('continue').addEventListener('click', pick(true), { once: true });
+    document.getElementById('new-game').addEventListener('click', pick(false), { once: true });
+    document.getElementById('continue').focus();
   }
 
   // --- the screen ------------------------------------------------------------------
@@ -68,6 +146,7 @@
   const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
   let wake = null;
   function post(e) {
+    if (e.flags !== kind.blur) keysSinceSync = true;
     events.push(e);
     if (wake !== null) wake();
   }
@@ -179,17 +258,17 @@
   button('fullscreen', () => document.getElementById('stage').requestFullscreen());
   button('screenshot', () => canvas.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
   button('download', () => {
-    let text = '';
-    try { text = Module.FS.readFile(recordingPath, { encoding: 'utf8' }); } catch (e) { return; }
-    save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
+    const text = game.recording();
+    if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
   });
   button('again', () => { location.search = playAgainSearch(); });
 
-  // Playing again starts afresh: no script, no replay.
+  // Playing again starts afresh: no script, no replay, no session continued unasked.
   function playAgainSearch() {
     const next = new URLSearchParams(params);
     next.delete('keys');
     next.delete('replay');
+    next.delete('continue');
     return next.toString();
   }
 
@@ -220,6 +299,7 @@
     game.exitCode = exitCode;
   }
   function finished(exitCode) {
+    syncSessions();  // the session's last line, or a session without keys gone
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
@@ -234,13 +314,25 @@
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);
       return r.arrayBuffer();
     }).then((b) => [name, new Uint8Array(b)]));
-  const { args, replay } = commandLine();
+  const args = [];  // filled in once the saved sessions are read
 
   window.Module = {
     arguments: args,
+    env: { XDG_DATA_HOME: dataHome },
     page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift() },
     preRun: [() => {
       Module.addRunDependency('data files');
+      Module.addRunDependency('saved sessions');
+      Module.FS.mkdir(dataHome);
+      Module.FS.mount(Module.IDBFS, {}, dataHome);
+      Module.FS.syncfs(true, (e) => {
+        if (e) console.warn('No sessions from the browser\'s storage:', e);
+        choose((resume) => {
+          args.push(...commandLine(resume));
+          startSyncing();
+          Module.removeRunDependency('saved sessions');
+        });
+      });
       if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
       Promise.all(fetched).then((files) => {
         Module.FS.mkdir('/keymaps');

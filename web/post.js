@@ -1,5 +1,6 @@
-// Linked into ironpitbrawler.js: a main() that went to sleep (every game does) returns
-// to the browser early, so its exit code is taken when it really returns.
+// Linked into ironpitbrawler.js: what the page needs from inside the program's script.
+// A main() that went to sleep (every game does) returns to the browser early, so its
+// exit code is taken when it really returns.
 Module['postRun'] = [].concat(Module['postRun'] || [], function () {
   if (!Asyncify.currData) return;
   Asyncify.whenDone().then(function (code) {
@@ -10,3 +11,7 @@ Module['postRun'] = [].concat(Module['postRun'] || [], function () {
     }
   });
 });
+// The page's environment variables (Module.env) and the browser-storage file system,
+// which only the program's own script can reach.
+Object.assign(ENV, Module['env'] || {});
+Module['IDBFS'] = IDBFS;

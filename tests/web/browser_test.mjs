@@ -137,7 +137,7 @@ test('real key events for both players, line editing, the menu from a match', as
   }
   const moved = await dump();
   assert.notEqual(moved, before);
-  const recording = await page.evaluate(() => window.Module.FS.readFile('/session.rec', { encoding: 'utf8' }));
+  const recording = await page.evaluate(() => window.ironpitbrawler.recording());
   const dir = mkdtempSync(join(tmpdir(), 'ironpit-rec-'));
   try {
     writeFileSync(join(dir, 'session.rec'), recording);

@@ -21,7 +21,7 @@ async function inMatch(run = {}, prepare = async () => {}) {
   for (const k of setUp) await page.keyboard.press(k);
   await sleep(300);
   const keys = async () => {
-    const text = await page.evaluate(() => window.Module.FS.readFile('/session.rec', { encoding: 'utf8' }));
+    const text = await page.evaluate(() => window.ironpitbrawler.recording());
     return text.split('\n').slice(3).filter((l) => !l.startsWith('check ')).join('').replace(/\{idle(:\d+)?\}/g, '');
   };
   const taken = await keys();

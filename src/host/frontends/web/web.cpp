@@ -201,8 +201,9 @@ class WebFrontend final : public Frontend {
 };
 
 std::unique_ptr<Frontend> make(const Options& o) {
-  // A watched recording hands over to the players at its end; a page given keys ends.
-  return std::make_unique<WebFrontend>(o, !o.replay.empty() || o.keys.empty());
+  // A watched recording and a continued session hand over to the players at their end;
+  // a page given keys ends.
+  return std::make_unique<WebFrontend>(o, !o.replay.empty() || o.resume || o.keys.empty());
 }
 
 // The only front end of the browser build besides the headless one.
