@@ -6,10 +6,10 @@
 #include <string>
 
 #include "allocation_counter.hpp"
+#include "host/frontends/headless/headless.hpp"
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
-#include "host/frontends/headless/headless.hpp"
 #include "platform/graphics.hpp"
 #include "platform/key_script.hpp"
 #include "shell/title_screen.hpp"
@@ -38,8 +38,9 @@ void measure(benchmark::State& state, long pixels, F&& f) {
   for (auto _ : state) f();
   state.counters["allocations_per_call"] = benchmark::Counter(
       static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
-  state.counters["pixels"] = benchmark::Counter(
-      static_cast<double>(pixels) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pixels"] =
+      benchmark::Counter(static_cast<double>(pixels) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 // The title: 14 characters of 16 x 24 pixels.
@@ -55,7 +56,8 @@ BENCHMARK(BM_TitleLettering);
 // One fighter: 32 x 32 pixels.
 void BM_FighterPicture(benchmark::State& state) {
   Lettering l;
-  measure(state, 32 * 32, [&] { lettering::PATGRWXY(*l.m, 2, 2, 150, 70, 16, 16, "B", 1, l.patterns); });
+  measure(state, 32 * 32,
+          [&] { lettering::PATGRWXY(*l.m, 2, 2, 150, 70, 16, 16, "B", 1, l.patterns); });
 }
 BENCHMARK(BM_FighterPicture);
 

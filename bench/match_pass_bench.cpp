@@ -59,7 +59,9 @@ BENCHMARK(BM_RedrawObjects);
 void BM_MatchPassWithoutKey(benchmark::State& state) {
   Arena a;
   match::MatchResult result;
-  measure(state, [&] { benchmark::DoNotOptimize(match::match_pass(*a.m, *a.g, result, shell::main_menu)); });
+  measure(state, [&] {
+    benchmark::DoNotOptimize(match::match_pass(*a.m, *a.g, result, shell::main_menu));
+  });
 }
 BENCHMARK(BM_MatchPassWithoutKey);
 

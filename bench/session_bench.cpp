@@ -12,16 +12,16 @@
 #include "host/recording.hpp"
 #include "host/session.hpp"
 #include "host/session_replay.hpp"
-#include "shell/game_flow.hpp"
 #include "program_runs.hpp"
+#include "shell/game_flow.hpp"
 
 namespace {
 
 constexpr int session_matches = 100;
 
 // Two players in a hurry, at a hand's speed: a key and then a few empty polls, mostly
-// steps toward each other (now and then aside, around walls) and attacks, answers for the shop and the stat points. Leaves
-// once the matches are played.
+// steps toward each other (now and then aside, around walls) and attacks, answers for the shop and
+// the stat points. Leaves once the matches are played.
 class Players final : public bench::NoKeyFrontend {
  public:
   explicit Players(const match::GameState& g) : g_(g) {}
@@ -82,8 +82,9 @@ const std::string& session_file() {
     m->frontend = &players;
     m->command_line = "zoom";
     m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
-    m->script = platform::ScriptPlayer(platform::parse_key_script(
-        "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}"));
+    m->script = platform::ScriptPlayer(
+        platform::parse_key_script("{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{"
+                                   "enter}2{enter}1{enter}1{enter}"));
     host::Recorder recorder(file.string());
     recorder.start(4711, m->command_line);
     m->recorder = &recorder;
@@ -125,7 +126,8 @@ void BM_PlanSessionOf100Matches(benchmark::State& state) {
   const std::string& path = session_file();
   const std::string text = host::read_recording_text(path);
   for (auto _ : state)
-    benchmark::DoNotOptimize(host::plan_session(path, text, {IRONPIT_BUILD_DATA_DIR}, state.range(0) != 0));
+    benchmark::DoNotOptimize(
+        host::plan_session(path, text, {IRONPIT_BUILD_DATA_DIR}, state.range(0) != 0));
 }
 
 // The same as a user runs it: ironpitbrawler --headless --continue=FILE.
@@ -137,5 +139,9 @@ void BM_ProgramContinueSessionOf100Matches(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ContinueSessionOf100Matches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanSessionOf100Matches)->ArgName("checked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanSessionOf100Matches)
+    ->ArgName("checked")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramContinueSessionOf100Matches)->Unit(benchmark::kMillisecond)->UseRealTime();

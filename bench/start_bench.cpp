@@ -6,8 +6,8 @@
 
 #include "host/frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
-#include "shell/game_flow.hpp"
 #include "program_runs.hpp"
+#include "shell/game_flow.hpp"
 
 namespace {
 

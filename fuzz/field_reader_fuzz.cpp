@@ -8,8 +8,9 @@
 #include "platform/files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  platform::TextFile file{std::make_unique<std::istringstream>(
-      std::string(reinterpret_cast<const char*>(data), size)), "fuzz input"};
+  platform::TextFile file{
+      std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size)),
+      "fuzz input"};
   std::string field;
   std::size_t total = 0;
   try {

@@ -12,7 +12,8 @@
 
 struct FuzzDataDir {
   FuzzDataDir()
-      : dir(std::filesystem::temp_directory_path() / ("ironpit-fuzz-" + std::to_string(::getpid()))) {
+      : dir(std::filesystem::temp_directory_path() /
+            ("ironpit-fuzz-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir);
     machine.data_dirs = {dir.string()};
   }

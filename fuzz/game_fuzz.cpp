@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m->script = platform::ScriptPlayer(keys_of(data + 4, size - 4));
   const int exit_code = shell::run_program(*m, seed);
   const platform::TextScreen& t = m->text;
-  if (exit_code != 0 || t.cursor_row < 1 || t.cursor_row > t.rows || t.cursor_col < 1 || t.cursor_col > t.cols + 1)
+  if (exit_code != 0 || t.cursor_row < 1 || t.cursor_row > t.rows || t.cursor_col < 1 ||
+      t.cursor_col > t.cols + 1)
     std::abort();
   return 0;
 }

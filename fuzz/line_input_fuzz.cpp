@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   std::string text;
-  if (platform::parse_text_answer(line, text) == platform::AnswerCheck::ok && text.size() > line.size())
+  if (platform::parse_text_answer(line, text) == platform::AnswerCheck::ok &&
+      text.size() > line.size())
     std::abort();
   std::int16_t number = 0;
   (void)platform::parse_number_answer(line, number);

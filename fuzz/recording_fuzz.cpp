@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_script.hpp"
 #include "host/recording.hpp"
+#include "platform/key_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::uint64_t polls = 0;
-  for (const auto& step : platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
+  for (const auto& step :
+       platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
     polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
   std::string rewritten = host::recording_start(r.seed, r.command_line);
   for (std::size_t i = 0; i < r.checks.size(); ++i) {

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ironpit_install_packages
-# The layout check, switched on once the tree has been laid out with scripts/format.sh:
-# bash scripts/format.sh --check
+# The layout of the code, as .clang-format says.
+bash scripts/format.sh --check
 for preset in ci sanitize clang; do
   echo "== $preset build =="
   cmake --preset "$preset" >/dev/null

@@ -15,7 +15,8 @@ constexpr int shape_cols = 7;  // the widest
 
 using Shape = std::array<std::string_view, shape_rows>;
 
-// In character-code order from the blank.
+// In character-code order from the blank, one glyph a line, its rows side by side.
+// clang-format off
 constexpr std::array<Shape, glyph_count> shapes = {{
     {"......", "......", "......", "......", "......", "......", "......"},  // blank
     {"..##..", "..##..", "..##..", "..##..", "..##..", "......", "..##.."},  // !
@@ -77,5 +78,6 @@ constexpr std::array<Shape, glyph_count> shapes = {{
     {"##..##", "##..##", "##..##", ".####.", "..##..", "..##..", "..##.."},  // Y
     {"######", "....##", "...##.", "..##..", ".##...", "##....", "######"},  // Z
 }};
+// clang-format on
 
 }  // namespace tools

@@ -39,7 +39,8 @@ std::array<std::string, cells> glyph_rows(const tools::Shape& shape) {
   std::array<std::array<bool, cells>, cells> open{};
   std::vector<std::pair<int, int>> todo;
   for (int i = 0; i < cells; ++i)
-    for (auto [r, c] : {std::pair{0, i}, {cells - 1, i}, {i, 0}, {i, cells - 1}}) todo.emplace_back(r, c);
+    for (auto [r, c] : {std::pair{0, i}, {cells - 1, i}, {i, 0}, {i, cells - 1}})
+      todo.emplace_back(r, c);
   while (!todo.empty()) {
     const auto [r, c] = todo.back();
     todo.pop_back();
@@ -47,12 +48,14 @@ std::array<std::string, cells> glyph_rows(const tools::Shape& shape) {
     auto& seen = open[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     if (seen || rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] != '.') continue;
     seen = true;
-    for (auto [dr, dc] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) todo.emplace_back(r + dr, c + dc);
+    for (auto [dr, dc] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+      todo.emplace_back(r + dr, c + dc);
   }
   for (int r = 0; r < cells; ++r)
     for (int c = 0; c < cells; ++c) {
       char& cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      if (cell == '.' && !open[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) cell = '0';
+      if (cell == '.' && !open[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+        cell = '0';
     }
   return rows;
 }

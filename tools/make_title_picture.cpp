@@ -22,7 +22,8 @@ struct Canvas {
   std::array<std::uint8_t, width * height> px{};
 
   void dot(int x, int y, std::uint8_t c) {
-    if (x >= 0 && x < width && y >= 0 && y < height) px[static_cast<std::size_t>(y * width + x)] = c;
+    if (x >= 0 && x < width && y >= 0 && y < height)
+      px[static_cast<std::size_t>(y * width + x)] = c;
   }
   std::uint8_t at(int x, int y) const { return px[static_cast<std::size_t>(y * width + x)]; }
   void fill(int x0, int y0, int x1, int y1, std::uint8_t c) {
@@ -41,8 +42,14 @@ struct Canvas {
       dot(x0, y0, c);
       if (x0 == x1 && y0 == y1) return;
       const int e2 = 2 * err;
-      if (e2 >= dy) { err += dy; x0 += sx; }
-      if (e2 <= dx) { err += dx; y0 += sy; }
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
     }
   }
   // Stone courses: grey blocks with white joints, rows `course` tall, blocks `block` wide.
@@ -185,7 +192,8 @@ void draw_sand(Canvas& c) {
       const int dy = std::max({y0 - y, 0, y - y1});
       return std::max(dx, dy);
     };
-    return std::min({to_box(70, 150, 101, 181), to_box(210, 150, 241, 181), to_box(118, 158, 193, 169)});
+    return std::min(
+        {to_box(70, 150, 101, 181), to_box(210, 150, 241, 181), to_box(118, 158, 193, 169)});
   };
   auto clear_of = [&](int x, int y) { return distance(x, y) > 3 + s.next(14); };
   for (int i = 0; i < 700; ++i) {
@@ -218,11 +226,13 @@ void draw_parapet(Canvas& c) {
 // The screen memory image, up to the last byte of the last odd row.
 std::vector<std::uint8_t> screen_memory(const Canvas& c) {
   namespace cga = platform::cga;
-  std::vector<std::uint8_t> memory(static_cast<std::size_t>(cga::pixel_offset(width - 1, height - 1) + 1), 0);
+  std::vector<std::uint8_t> memory(
+      static_cast<std::size_t>(cga::pixel_offset(width - 1, height - 1) + 1), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const auto offset = static_cast<std::size_t>(cga::pixel_offset(x, y));
-      memory[offset] = static_cast<std::uint8_t>(memory[offset] | (c.at(x, y) << cga::pixel_shift(x)));
+      memory[offset] =
+          static_cast<std::uint8_t>(memory[offset] | (c.at(x, y) << cga::pixel_shift(x)));
     }
   return memory;
 }
@@ -249,11 +259,16 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> memory = screen_memory(c);
   const std::uint16_t count = static_cast<std::uint16_t>(memory.size());
   // Type marker, segment B800h, offset 0, byte count: each word low byte first.
-  const std::uint8_t header[7] = {0xFD, 0x00, 0xB8, 0x00, 0x00,
+  const std::uint8_t header[7] = {0xFD,
+                                  0x00,
+                                  0xB8,
+                                  0x00,
+                                  0x00,
                                   static_cast<std::uint8_t>(count & 0xFF),
                                   static_cast<std::uint8_t>(count >> 8)};
   std::ofstream out(argv[1], std::ios::binary);
   out.write(reinterpret_cast<const char*>(header), sizeof header);
-  out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+  out.write(reinterpret_cast<const char*>(memory.data()),
+            static_cast<std::streamsize>(memory.size()));
   return out.flush() ? 0 : 1;
 }

@@ -15,8 +15,8 @@
 
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
-#include "host/picture/picture.hpp"
 #include "host/options.hpp"
+#include "host/picture/picture.hpp"
 #include "host/screen_dump.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
@@ -31,7 +31,8 @@ using host::picture::Picture;
 
 // Results go to BENCH_OUT (the front ends own standard output), else standard error.
 std::FILE* out() {
-  static std::FILE* f = std::getenv("BENCH_OUT") ? std::fopen(std::getenv("BENCH_OUT"), "a") : stderr;
+  static std::FILE* f =
+      std::getenv("BENCH_OUT") ? std::fopen(std::getenv("BENCH_OUT"), "a") : stderr;
   return f != nullptr ? f : stderr;
 }
 
@@ -44,7 +45,8 @@ double now_ms() {
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // Wraps the real front end: watches the frames and the polls after the key script
@@ -110,8 +112,10 @@ std::unique_ptr<Frontend> make(const std::string& kind, Options o) {
 void redraw(Frontend& f, int frames, const char* kind) {
   auto a = std::make_unique<Machine>(), b = std::make_unique<Machine>();
   for (int i = 0; i < TextScreen::rows * TextScreen::cols; ++i) {
-    a->text.cells[i] = {static_cast<std::uint8_t>(33 + i % 90), static_cast<std::uint8_t>(0x01 + i % 7)};
-    b->text.cells[i] = {static_cast<std::uint8_t>(34 + i % 90), static_cast<std::uint8_t>(0x1E - i % 7)};
+    a->text.cells[i] = {static_cast<std::uint8_t>(33 + i % 90),
+                        static_cast<std::uint8_t>(0x01 + i % 7)};
+    b->text.cells[i] = {static_cast<std::uint8_t>(34 + i % 90),
+                        static_cast<std::uint8_t>(0x1E - i % 7)};
   }
   std::vector<double> times;
   for (int i = 0; i < frames; ++i) {
@@ -128,8 +132,8 @@ void redraw(Frontend& f, int frames, const char* kind) {
     for (int i = 0; i < frames; ++i) picture.update(i % 2 ? *b : *a, {});
     std::fprintf(out(), "%s redraw_picture_only %.3f ms\n", kind, (now_ms() - t) / frames);
   }
-  std::fprintf(out(), "%s redraw_mean %.3f ms\n%s redraw_median %.3f ms\n%s redraw_p99 %.3f ms\n", kind,
-              sum / frames, kind, times[frames / 2], kind, times[frames * 99 / 100]);
+  std::fprintf(out(), "%s redraw_mean %.3f ms\n%s redraw_median %.3f ms\n%s redraw_p99 %.3f ms\n",
+               kind, sum / frames, kind, times[frames / 2], kind, times[frames * 99 / 100]);
 }
 
 }  // namespace
@@ -161,14 +165,17 @@ int main(int argc, char** argv) {
   shell::run_program(*m, o.seed);
   watch.finish(*m, 0);
   if (what == "startup") {
-    if (watch.menu_ms >= 0) std::fprintf(out(), "%s start_to_menu %.1f ms\n", kind.c_str(), watch.menu_ms - t0);
-    else std::fprintf(out(), "%s start_to_menu n/a (no main menu shown)\n", kind.c_str());
-    std::fprintf(out(), "%s start_to_first_frame %.1f ms\n", kind.c_str(), watch.first_frame_ms - t0);
+    if (watch.menu_ms >= 0)
+      std::fprintf(out(), "%s start_to_menu %.1f ms\n", kind.c_str(), watch.menu_ms - t0);
+    else
+      std::fprintf(out(), "%s start_to_menu n/a (no main menu shown)\n", kind.c_str());
+    std::fprintf(out(), "%s start_to_first_frame %.1f ms\n", kind.c_str(),
+                 watch.first_frame_ms - t0);
   } else {
     const double wall = watch.idle_end_ms - watch.idle_start_ms;
     const double cpu = watch.idle_end_cpu - watch.idle_start_cpu;
-    std::fprintf(out(), "%s %s_cpu %.1f ms over %.1f s (%.2f %% of one core)\n", kind.c_str(), what.c_str(),
-                 cpu, wall / 1000, 100 * cpu / wall);
+    std::fprintf(out(), "%s %s_cpu %.1f ms over %.1f s (%.2f %% of one core)\n", kind.c_str(),
+                 what.c_str(), cpu, wall / 1000, 100 * cpu / wall);
     if (what == "idle_match")
       std::fprintf(out(), "%s %s_passes %.1f per second (--pace=%d)\n", kind.c_str(), what.c_str(),
                    watch.idle_polls * 1000.0 / wall, o.pace);

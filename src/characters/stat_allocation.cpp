@@ -27,8 +27,8 @@ void print_summary(platform::Machine& m, const match::Player& p, i16 points) {
   platform::color(m, p.fg, p.bg);
   platform::print(m, p.name);
   platform::color(m, colour::bright_white, colour::black);
-  platform::print_line(m, " you have" + number_text(points) +
-                              "point(s) to put where you wish.                 ");
+  platform::print_line(
+      m, " you have" + number_text(points) + "point(s) to put where you wish.                 ");
   platform::print_line(m, "One point = 5 points for Hit Points." + spaces(42));
   platform::print_line(m, "Strength:" + number_text(p.strength) + spaces(57));
   platform::print_line(m, "Dexterity:" + number_text(p.dexterity) + spaces(56));

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   std::uint64_t unseen_polls = 0;
   if (options.resume) {
     try {
-      const std::string path = options.resume_file.empty() ? host::latest_session() : options.resume_file;
+      const std::string path =
+          options.resume_file.empty() ? host::latest_session() : options.resume_file;
       host::Session::Resume resume = session.resume(path, data_dirs, !options.no_save);
       if (!resume.warning.empty()) report(resume.warning);
       options.seed = resume.seed;
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
   // Every session is kept where someone plays, unless it is a replay, recorded
   // elsewhere or played over the network; a headless run's keys are its script, kept
   // only when asked (--save).
-  if (!options.resume && !recorder && options.replay.empty() && layers.empty() && !options.no_save &&
-      (frontend->takes_user_keys() || options.save))
+  if (!options.resume && !recorder && options.replay.empty() && layers.empty() &&
+      !options.no_save && (frontend->takes_user_keys() || options.save))
     session.start_new(*options.seed, options.command_line);
 
   // The computer types into the same keyboard; with no user (headless) its clock counts
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<computer::ComputerKeys> computer_keys;
   if (options.computer != 0) {
     computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(options.computer, options.level, *options.seed), frontend->takes_user_keys() ? 0 : 50);
+        computer::seat_players(options.computer, options.level, *options.seed),
+        frontend->takes_user_keys() ? 0 : 50);
   }
 
   auto machine = std::make_unique<platform::Machine>();
@@ -122,10 +124,12 @@ int main(int argc, char** argv) {
   machine->script = platform::ScriptPlayer(std::move(options.keys));
   machine->pacer = platform::Pacer(options.pace);
   machine->key_source = computer_keys.get();
-  machine->recorder = recorder ? static_cast<platform::PollWatcher*>(recorder.get())
-                              : session.saving() ? &session : nullptr;
+  machine->recorder = recorder           ? static_cast<platform::PollWatcher*>(recorder.get())
+                      : session.saving() ? &session
+                                         : nullptr;
   platform::replay_unseen(*machine, unseen_polls);
-  host::ReplayChecker checker(options.replay, std::move(options.replay_checks), options.replay_format);
+  host::ReplayChecker checker(options.replay, std::move(options.replay_checks),
+                              options.replay_format);
   machine->checker = &checker;
   // Network play puts itself between the machine and the front end, or in the game's place.
   for (const auto& layer : layers) layer->attach(*machine);

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/named_files.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/screen_image.hpp"
 #include "host/session_layer.hpp"
-#include "host/data_dirs.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
@@ -23,7 +23,8 @@ namespace {
 long parse_integer(const std::string& option, const std::string& text, long min, long max) {
   long value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < min || value > max)
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < min ||
+      value > max)
     throw OptionsError(option + " needs a whole number from " + std::to_string(min) + " to " +
                        std::to_string(max) + ", not '" + text + "'");
   return value;
@@ -54,7 +55,10 @@ void check_word(const std::string& option, const std::string& value, std::string
   if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
   std::string list;
   for (std::size_t i = 0; i < choices.size(); ++i)
-    list += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
+    list += std::string(i == 0                    ? ""
+                        : i + 1 == choices.size() ? " or "
+                                                  : ", ") +
+            std::string(choices[i]);
   throw OptionsError(option + " is " + list + ", not '" + value + "'");
 }
 
@@ -95,10 +99,8 @@ struct PathOption {
   bool written;  // a file the program writes
 };
 constexpr PathOption path_options[] = {
-    {"--dump-screen", &Options::dump_screen, true},
-    {"--data-dir", &Options::data_dir, false},
-    {"--record", &Options::record, true},
-    {"--replay", &Options::replay, false},
+    {"--dump-screen", &Options::dump_screen, true}, {"--data-dir", &Options::data_dir, false},
+    {"--record", &Options::record, true},           {"--replay", &Options::replay, false},
     {"--keymap", &Options::keymap, false},
 };
 
@@ -204,7 +206,8 @@ Options parse_options(const std::vector<std::string>& args) {
       need_name(path_option->field == &Options::data_dir ? "folder" : "file");
       once();
       o.*(path_option->field) = value;
-      if (path_option->field != &Options::data_dir) files.push_back({name, value, path_option->written});
+      if (path_option->field != &Options::data_dir)
+        files.push_back({name, value, path_option->written});
     } else if (name == "--continue") {
       if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
       o.resume = true;
@@ -237,7 +240,8 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--seed") {
       need_value();
       once();
-      o.seed = static_cast<std::uint32_t>(parse_integer(name, value, 0, platform::seed_modulus - 1));
+      o.seed =
+          static_cast<std::uint32_t>(parse_integer(name, value, 0, platform::seed_modulus - 1));
     } else if (name == "--pace") {
       need_value();
       once();
@@ -257,9 +261,12 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (name == "--computer") {
       need_value();
       once();
-      if (value == "1" || value == "2") o.computer = value[0] - '0';
-      else if (value == "both") o.computer = 3;
-      else throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
+      if (value == "1" || value == "2")
+        o.computer = value[0] - '0';
+      else if (value == "both")
+        o.computer = 3;
+      else
+        throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
     } else if (name == "--level") {
       need_value();
       once();
@@ -274,8 +281,10 @@ Options parse_options(const std::vector<std::string>& args) {
       if (option->takes_value) {
         if (!option->value_optional) need_value();
         if (has_value) once();
-        if (has_value && !option->words.empty()) check_word(name, value, option->words);
-        else if (has_value && !option->text) parse_integer(name, value, option->min, option->max);
+        if (has_value && !option->words.empty())
+          check_word(name, value, option->words);
+        else if (has_value && !option->text)
+          parse_integer(name, value, option->min, option->max);
       } else {
         no_value();
       }
@@ -287,8 +296,10 @@ Options parse_options(const std::vector<std::string>& args) {
   if (!o.data_dir.empty()) check_data_dir(o.data_dir);
   check_named_files(files);
   if (is_png_name(o.dump_screen) && !can_write_png())
-    throw OptionsError("this build cannot write PNG pictures (it was built without libpng): "
-                       "--dump-screen=" + o.dump_screen);
+    throw OptionsError(
+        "this build cannot write PNG pictures (it was built without libpng): "
+        "--dump-screen=" +
+        o.dump_screen);
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';
     o.command_line += words[i];
@@ -302,12 +313,14 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
   if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
-    throw OptionsError("--continue takes the seed, the command line and the recording from the "
-                       "session; give no --replay, --record, --seed or words with it");
+    throw OptionsError(
+        "--continue takes the seed, the command line and the recording from the "
+        "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
     if (o.seed || !words.empty())
-      throw OptionsError("--replay takes the seed and the command line from the recording; "
-                         "give neither --seed nor words with it");
+      throw OptionsError(
+          "--replay takes the seed and the command line from the recording; "
+          "give neither --seed nor words with it");
     try {
       Recording r = read_recording(o.replay);
       o.seed = r.seed;
@@ -323,8 +336,8 @@ Options parse_options(const std::vector<std::string>& args) {
     }
   }
   if (platform::idle_polls(o.keys) > platform::max_script_idle)
-    throw OptionsError("the key scripts ask for more than " + std::to_string(platform::max_script_idle) +
-                       " idle polls in all");
+    throw OptionsError("the key scripts ask for more than " +
+                       std::to_string(platform::max_script_idle) + " idle polls in all");
   return o;
 }
 

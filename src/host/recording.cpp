@@ -70,7 +70,8 @@ std::string parse_command_line(std::string_view line) {
   std::string out;
   try {
     for (const ScriptStep& step : parse_key_script(inner)) {
-      if (step.key.size() != 1) fail(3, "the command line holds only characters, not keys or idle polls");
+      if (step.key.size() != 1)
+        fail(3, "the command line holds only characters, not keys or idle polls");
       out += step.key.view();
     }
   } catch (const KeyScriptError& e) {
@@ -144,7 +145,8 @@ Recording parse_lines(std::string_view text, std::string* damage) {
         fail(number, e.what());
       }
       if (idle > max_script_idle)
-        fail(number, "the recording holds more than " + std::to_string(max_script_idle) + " idle polls in all");
+        fail(number, "the recording holds more than " + std::to_string(max_script_idle) +
+                         " idle polls in all");
       r.keys += line;
       r.keys += '\n';
       if (!checked || !next_line(text, line)) continue;
@@ -167,8 +169,9 @@ StateCheckFn state_check_of(int format) {
 
 std::string check_line(const StateCheck& state) {
   char text[48];
-  const int length = std::snprintf(text, sizeof text, "check seed %06X screen %08X",
-                                   static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
+  const int length =
+      std::snprintf(text, sizeof text, "check seed %06X screen %08X",
+                    static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
   return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -210,12 +213,8 @@ Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path
 
 Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit,
                    int format)
-    : path_(std::move(path)),
-      file_(file),
-      size_(size),
-      limit_(limit),
-      check_(state_check_of(format)),
-      started_(size > 0) {}
+    : path_(std::move(path)), file_(file), size_(size), limit_(limit),
+      check_(state_check_of(format)), started_(size > 0) {}
 
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
@@ -276,8 +275,8 @@ void Recorder::write_idle() {
   char token[32];
   while (empty_polls_ > 0) {
     const std::uint64_t n = empty_polls_ < max_idle_token ? empty_polls_ : max_idle_token;
-    const int length = std::snprintf(token, sizeof token, "{idle:%llu}",
-                                     static_cast<unsigned long long>(n));
+    const int length =
+        std::snprintf(token, sizeof token, "{idle:%llu}", static_cast<unsigned long long>(n));
     write(std::string_view(token, static_cast<std::size_t>(length)));
     empty_polls_ -= n;
   }
@@ -322,7 +321,8 @@ bool ReplayChecker::agrees(const Machine& m) {
   const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +
                 ": the replay differs from the recording after the keys of this line (recorded " +
-                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) + ")";
+                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) +
+                ")";
   return false;
 }
 

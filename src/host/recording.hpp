@@ -174,8 +174,9 @@ class ReplayChecker : public platform::PollWatcher {
   const std::string& divergence() const { return divergence_; }
 
  private:
-  bool due() const;               // the next check is to be compared at this poll
-  bool agrees(const platform::Machine& m);  // compares the next check; false (and the report) if not
+  bool due() const;  // the next check is to be compared at this poll
+  bool agrees(
+      const platform::Machine& m);  // compares the next check; false (and the report) if not
 
   std::string path_;
   std::vector<LineCheck> checks_;

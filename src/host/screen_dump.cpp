@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/screen_image.hpp"
 #include "platform/cp437.hpp"
 #include "platform/graphics.hpp"
-#include "host/screen_image.hpp"
 
 namespace host {
 
@@ -52,7 +52,8 @@ std::string dump_screen(const Machine& m) {
     append_hex(out, m.graphics.colour_select);
     out += '\n';
     for (int y = 0; y < GraphicsScreen::height; ++y) {
-      for (int x = 0; x < GraphicsScreen::width; ++x) out += static_cast<char>('0' + point(m, x, y));
+      for (int x = 0; x < GraphicsScreen::width; ++x)
+        out += static_cast<char>('0' + point(m, x, y));
       out += '\n';
     }
     out += cursor_line(m, "text 40x25");
@@ -63,7 +64,8 @@ std::string dump_screen(const Machine& m) {
   for (int row = 1; row <= TextScreen::rows; ++row) out += row_text(m, row) + "\n";
   out += "attributes\n";
   for (int row = 1; row <= TextScreen::rows; ++row) {
-    for (int col = 1; col <= TextScreen::cols; ++col) append_hex(out, m.text.at(row, col).attribute);
+    for (int col = 1; col <= TextScreen::cols; ++col)
+      append_hex(out, m.text.at(row, col).attribute);
     out += '\n';
   }
   return out;

@@ -14,7 +14,9 @@ struct ScreenImage {
   int width = 0;
   int height = 0;
   std::vector<platform::Rgb> pixels;  // row by row from the top
-  const platform::Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  const platform::Rgb& at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
 };
 
 // Blinking characters are drawn in their visible phase.

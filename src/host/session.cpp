@@ -20,7 +20,8 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
     return;
   }
   if (!recorder_->start(seed, command_line)) {
-    problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" + recorder_->failure() + ")";
+    problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" +
+               recorder_->failure() + ")";
     std::filesystem::remove(recorder_->path());
     recorder_.reset();
     return;
@@ -142,7 +143,8 @@ std::string sessions_table(const std::string& folder, const std::vector<std::str
         table += cell(sum.names[p].empty() ? "-" : sum.names[p], name_width) +
                  number(static_cast<std::uint64_t>(sum.wins[p]), 6) + "  ";
       table += file;
-      if (!plan.damage.empty()) table += "  (damaged at " + plan.damage.substr(0, plan.damage.find(':')) + ")";
+      if (!plan.damage.empty())
+        table += "  (damaged at " + plan.damage.substr(0, plan.damage.find(':')) + ")";
     } catch (const RecordingError& e) {
       table += "  " + file + ": not a session (" + e.what() + ")";
     }

@@ -48,11 +48,11 @@ class Session final : public platform::PollWatcher {
   void take_over();
 
   std::unique_ptr<Recorder> recorder_;
-  std::string problem_;          // why nothing is saved at all
+  std::string problem_;           // why nothing is saved at all
   std::uint64_t skip_polls_ = 0;  // replayed polls whose lines the file keeps
   std::size_t kept_bytes_ = 0;
-  bool taken_over_ = true;   // the players have taken over (from the start, in a new session)
-  bool fresh_ = false;       // a new session
+  bool taken_over_ = true;  // the players have taken over (from the start, in a new session)
+  bool fresh_ = false;      // a new session
 };
 
 // The newest session in the sessions folder; throws SessionError when there is none.

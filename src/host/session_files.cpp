@@ -33,7 +33,8 @@ void make_folder(const std::string& folder) {
 }
 
 bool digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The start time and the number after it (1 when there is none) of a session file's
@@ -46,7 +47,8 @@ bool parse_name(std::string_view name, std::string& stamp, long& number) {
     const char c = stamp[i];
     if (separator ? c != (i == 10 ? '_' : '-') : (c < '0' || c > '9')) return false;
   }
-  const std::string_view rest = name.substr(stamp_length, name.size() - stamp_length - extension.size());
+  const std::string_view rest =
+      name.substr(stamp_length, name.size() - stamp_length - extension.size());
   number = 1;
   if (rest.empty()) return true;
   if (rest.front() != '-' || !digits(rest.substr(1)) || rest.size() > 10) return false;
@@ -63,13 +65,16 @@ std::string sessions_folder(const char* xdg_data_home, const char* home) {
   } else if (home != nullptr && home[0] == '/') {
     data = std::string(home) + "/.local/share";
   } else {
-    throw SessionError("no folder for saved sessions: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    throw SessionError(
+        "no folder for saved sessions: neither XDG_DATA_HOME nor HOME names an absolute folder");
   }
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   return data + "/ironpitbrawler/sessions";
 }
 
-std::string sessions_folder() { return sessions_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
+std::string sessions_folder() {
+  return sessions_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
 
 NewSessionFile create_session_file(const std::string& folder, std::time_t start) {
   make_folder(folder);
@@ -78,7 +83,8 @@ NewSessionFile create_session_file(const std::string& folder, std::time_t start)
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
   for (int number = 1; number < 1000; ++number) {
-    const std::string path = folder + "/" + stamp + (number > 1 ? "-" + std::to_string(number) : "") +
+    const std::string path = folder + "/" + stamp +
+                             (number > 1 ? "-" + std::to_string(number) : "") +
                              std::string(extension);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;  // another session began in the same second

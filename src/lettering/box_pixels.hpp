@@ -15,8 +15,8 @@ namespace lettering {
 // -1 and be left unwritten anyway. A limit of 0 or less gives no pixels; in text mode
 // the first pixel read fails with error 5, wherever the box lies.
 template <typename Visit>
-void for_each_box_pixel(const platform::Machine& m, int vscale, int hscale, int x, int y,
-                        int width, int height, Visit&& visit) {
+void for_each_box_pixel(const platform::Machine& m, int vscale, int hscale, int x, int y, int width,
+                        int height, Visit&& visit) {
   using platform::GraphicsScreen;
   if (vscale <= 0 || hscale <= 0 || width <= 0 || height <= 0) return;
   if (m.mode != platform::ScreenMode::graphics) platform::point(m, x, y);

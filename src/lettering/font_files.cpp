@@ -24,7 +24,8 @@ void load(platform::Machine& m, std::int16_t& slot, std::string& name, StringTab
     for (int k = 0; k < rows; ++k) platform::read_field(file, fields[static_cast<std::size_t>(k)]);
     for (int k = 1; k <= rows; ++k) {
       if (table.holds(slot, e, k))
-        table.strings[table.position(slot, e, k)] = std::move(fields[static_cast<std::size_t>(k - 1)]);
+        table.strings[table.position(slot, e, k)] =
+            std::move(fields[static_cast<std::size_t>(k - 1)]);
     }
   }
 }

@@ -18,7 +18,7 @@ struct StringTable {
   // The highest index of each of the three, as the table's owner declares them.
   StringTable(int last_slot, int last_entry, int last_row);
 
-  int slots;    // extents, index 0 counted
+  int slots;  // extents, index 0 counted
   int entries;
   int rows;
   std::vector<std::string> strings;
@@ -29,7 +29,8 @@ struct StringTable {
   std::size_t position(int slot, int entry, int row) const {
     return static_cast<std::size_t>(slot) +
            static_cast<std::size_t>(slots) *
-               (static_cast<std::size_t>(entry) + static_cast<std::size_t>(entries) * static_cast<std::size_t>(row));
+               (static_cast<std::size_t>(entry) +
+                static_cast<std::size_t>(entries) * static_cast<std::size_t>(row));
   }
   // Character k (1-based) of the row string, or '\0' when the string is shorter or the
   // table does not hold (slot, entry, row): nothing outside the table is ever read.

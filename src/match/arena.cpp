@@ -16,10 +16,10 @@ namespace colour = platform::colour;
 namespace {
 
 constexpr std::array<std::string_view, 13> legend = {
-    "CONTROLS   PL 1   PL 2",  "-=-=-=-=-=-=-=-=-=-=-=-", " NORTH      <W>    <8>",
-    " SOUTH      <S>    <2>",  " EAST       <D>    <6>",  " WEST       <A>    <4>",
-    " ATTACK     <Z>    <1>",  " USE POTION <E>    <9>",  " USE WAND   <C>    <3>",
-    " QUIT         <ESC>  ",   " PAUSE         <P>",      " RESET CURR",
+    "CONTROLS   PL 1   PL 2", "-=-=-=-=-=-=-=-=-=-=-=-", " NORTH      <W>    <8>",
+    " SOUTH      <S>    <2>", " EAST       <D>    <6>",  " WEST       <A>    <4>",
+    " ATTACK     <Z>    <1>", " USE POTION <E>    <9>",  " USE WAND   <C>    <3>",
+    " QUIT         <ESC>  ",  " PAUSE         <P>",      " RESET CURR",
     "   GAME        <O>",
 };
 

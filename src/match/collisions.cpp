@@ -48,9 +48,11 @@ void push_player(GameState& g, int s, int m, int from_row, int from_col) {
   } else if (pushed.col < from_col) {
     --pushed.col;
   }
-  if (pushed.row < arena::first_row) pushed.row = arena::first_row, pusher.row = arena::first_row + 1;
+  if (pushed.row < arena::first_row)
+    pushed.row = arena::first_row, pusher.row = arena::first_row + 1;
   if (pushed.row > arena::last_row) pushed.row = arena::last_row, pusher.row = arena::last_row - 1;
-  if (pushed.col < arena::first_col) pushed.col = arena::first_col, pusher.col = arena::first_col + 1;
+  if (pushed.col < arena::first_col)
+    pushed.col = arena::first_col, pusher.col = arena::first_col + 1;
   if (pushed.col > arena::last_col) pushed.col = arena::last_col, pusher.col = arena::last_col - 1;
 }
 

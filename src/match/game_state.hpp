@@ -18,11 +18,13 @@ constexpr i16 saturate(long value) {
   if (value < std::numeric_limits<i16>::min()) return std::numeric_limits<i16>::min();
   return static_cast<i16>(value);
 }
-constexpr void add_to(i16& field, long amount) { field = saturate(static_cast<long>(field) + amount); }
+constexpr void add_to(i16& field, long amount) {
+  field = saturate(static_cast<long>(field) + amount);
+}
 
 struct Player {
-  i16 row = 0;  // screen row of the player's square, 2-11 during a match
-  i16 col = 0;  // screen column, 2-41 during a match
+  i16 row = 0;       // screen row of the player's square, 2-11 during a match
+  i16 col = 0;       // screen column, 2-41 during a match
   i16 prev_row = 0;  // the square when the last key was read in the match loop
   i16 prev_col = 0;
   i16 strength = 0;
@@ -67,8 +69,8 @@ struct GameState {
   i16 warp_count = 0;
   i16 trap_count = 0;
   i16 games_completed = 0;
-  i16 last_mover = 0;     // 0, 1 or 2: whose movement or attack key was handled last
-  i16 message_timer = 0;  // key presses left before the message row is blanked
+  i16 last_mover = 0;       // 0, 1 or 2: whose movement or attack key was handled last
+  i16 message_timer = 0;    // key presses left before the message row is blanked
   std::string pressed_key;  // this pass's key poll: 0, 1 or 2 characters
   i16 skip_title = 0;
 

@@ -116,7 +116,8 @@ void draw_panel(platform::Machine& m, GameState& g) {
   platform::locate(m, screen_row::rule, 80);
   platform::print(m, "\xB8");
 
-  for (int p = 1; p <= 2; ++p) g.player(p).title = rank_title(g.player(p).wins, g.player(other(p)).wins);
+  for (int p = 1; p <= 2; ++p)
+    g.player(p).title = rank_title(g.player(p).wins, g.player(other(p)).wins);
   for (int p = 1; p <= 2; ++p) {
     const Player& pl = g.player(p);
     platform::color(m, pl.fg, pl.bg);

@@ -42,7 +42,8 @@ constexpr std::uint8_t palette_1 = 0x20;  // cyan, magenta, white (else green, r
 
 // What the BIOS writes to the registers when it sets 80x25 colour text and 320x200.
 constexpr std::uint8_t text_mode_control = mode_bit::text_80 | mode_bit::video_on | mode_bit::blink;
-constexpr std::uint8_t graphics_mode_control = mode_bit::graphics | mode_bit::video_on | mode_bit::blink;
+constexpr std::uint8_t graphics_mode_control =
+    mode_bit::graphics | mode_bit::video_on | mode_bit::blink;
 constexpr std::uint8_t mode_colour_select = select_bit::bright | select_bit::palette_1;
 
 }  // namespace platform::cga

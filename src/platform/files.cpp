@@ -53,7 +53,8 @@ std::unique_ptr<std::ifstream> open_file(const fs::path& path) {
 }
 
 // "NAME was not found in ., /usr/share/ironpitbrawler".
-std::string not_found(std::string_view what, std::string_view name, const std::vector<fs::path>& dirs) {
+std::string not_found(std::string_view what, std::string_view name,
+                      const std::vector<fs::path>& dirs) {
   std::string text = std::string(what) + std::string(name) + " was not found in ";
   for (std::size_t i = 0; i < dirs.size(); ++i) text += (i > 0 ? ", " : "") + dirs[i].string();
   return text;
@@ -64,8 +65,9 @@ std::string not_found(std::string_view what, std::string_view name, const std::v
 fs::path find_data_file(const Machine& m, std::string_view name) {
   const std::vector<std::string> parts = split_name(name);
   const bool absolute = !name.empty() && (name.front() == '/' || name.front() == '\\');
-  std::vector<fs::path> dirs = absolute ? std::vector<fs::path>{fs::path("/")}
-                                        : std::vector<fs::path>(m.data_dirs.begin(), m.data_dirs.end());
+  std::vector<fs::path> dirs = absolute
+                                   ? std::vector<fs::path>{fs::path("/")}
+                                   : std::vector<fs::path>(m.data_dirs.begin(), m.data_dirs.end());
   if (dirs.empty()) dirs.emplace_back(".");
   bool folder_seen = false;
   for (const fs::path& base : dirs) {
@@ -79,7 +81,8 @@ fs::path find_data_file(const Machine& m, std::string_view name) {
     if (parts.back().empty()) continue;
     if (auto file = match_entry(*dir, parts.back(), false)) return *file;
   }
-  if (folder_seen || parts.size() == 1) throw RuntimeError(error::file_not_found, not_found("", name, dirs));
+  if (folder_seen || parts.size() == 1)
+    throw RuntimeError(error::file_not_found, not_found("", name, dirs));
   throw RuntimeError(error::path_not_found, not_found("the folder of ", name, dirs));
 }
 
@@ -87,8 +90,9 @@ TextFile open_text_file(const Machine& m, std::string_view name) {
   const fs::path path = find_data_file(m, name);
   std::error_code ec;
   if (fs::file_size(path, ec) > max_text_file_size && !ec)
-    throw RuntimeError(error::out_of_memory, path.string() + " is too large for a data file (over " +
-                                                 std::to_string(max_text_file_size >> 20) + " MiB)");
+    throw RuntimeError(error::out_of_memory,
+                       path.string() + " is too large for a data file (over " +
+                           std::to_string(max_text_file_size >> 20) + " MiB)");
   return TextFile{open_file(path), path.string()};
 }
 
@@ -107,7 +111,8 @@ void read_field(TextFile& file, std::string& field) {
   };
 
   while (at(' ') || at('\t') || at('\n')) in.get();
-  if (at_end()) throw RuntimeError(error::input_past_end, file.path + " ends before all its fields were read");
+  if (at_end())
+    throw RuntimeError(error::input_past_end, file.path + " ends before all its fields were read");
   field.clear();
 
   if (at('"')) {
@@ -135,7 +140,8 @@ void read_field(TextFile& file, std::string& field) {
   while (!field.empty() && field.back() == ' ') field.pop_back();
 }
 
-std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name, std::size_t limit) {
+std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name,
+                                         std::size_t limit) {
   const std::unique_ptr<std::ifstream> in = open_file(find_data_file(m, name));
   std::vector<std::uint8_t> bytes(limit);
   in->read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));

@@ -50,6 +50,7 @@ TextFile open_text_file(const Machine& m, std::string_view name);
 void read_field(TextFile& file, std::string& field);
 
 // The file's bytes, up to `limit` of them.
-std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name, std::size_t limit);
+std::vector<std::uint8_t> read_byte_file(const Machine& m, std::string_view name,
+                                         std::size_t limit);
 
 }  // namespace platform

@@ -18,14 +18,20 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 28> named_keys = {{
-    {"enter", 13, false}, {"esc", 27, false},    {"bs", 8, false},     {"tab", 9, false},
-    {"up", scan::up, true}, {"down", scan::down, true}, {"left", scan::left, true},
-    {"right", scan::right, true}, {"home", scan::home, true}, {"end", scan::end, true},
-    {"pgup", scan::pgup, true}, {"pgdn", scan::pgdn, true}, {"ins", scan::ins, true},
-    {"del", scan::del, true}, {"f1", 59, true}, {"f2", 60, true}, {"f3", 61, true},
-    {"f4", 62, true}, {"f5", 63, true}, {"f6", 64, true}, {"f7", 65, true},
-    {"f8", 66, true}, {"f9", 67, true}, {"f10", 68, true}, {"f11", scan::f11, true},
-    {"f12", scan::f12, true}, {"idle", 0, false}, {"code", 0, false},
+    {"enter", 13, false},       {"esc", 27, false},
+    {"bs", 8, false},           {"tab", 9, false},
+    {"up", scan::up, true},     {"down", scan::down, true},
+    {"left", scan::left, true}, {"right", scan::right, true},
+    {"home", scan::home, true}, {"end", scan::end, true},
+    {"pgup", scan::pgup, true}, {"pgdn", scan::pgdn, true},
+    {"ins", scan::ins, true},   {"del", scan::del, true},
+    {"f1", 59, true},           {"f2", 60, true},
+    {"f3", 61, true},           {"f4", 62, true},
+    {"f5", 63, true},           {"f6", 64, true},
+    {"f7", 65, true},           {"f8", 66, true},
+    {"f9", 67, true},           {"f10", 68, true},
+    {"f11", scan::f11, true},   {"f12", scan::f12, true},
+    {"idle", 0, false},         {"code", 0, false},
 }};
 
 std::string lower(std::string_view s) {
@@ -53,7 +59,10 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
   };
   const auto b = static_cast<unsigned char>(s[i++]);
   if (b < 0x80) return b;
-  const int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+  const int extra = b >= 0xC2 && b <= 0xDF   ? 1
+                    : b >= 0xE0 && b <= 0xEF ? 2
+                    : b >= 0xF0 && b <= 0xF4 ? 3
+                                             : 0;
   if (extra == 0) refuse();  // a continuation byte, C0/C1 (always overlong) or F5-FF
   char32_t c = b & (0x3F >> extra);
   for (int k = 0; k < extra; ++k, ++i) {
@@ -72,13 +81,12 @@ Key one_byte(int code) {
 
 }  // namespace
 
-Key::Key(std::string_view key) : length(static_cast<std::uint8_t>(key.size() < 2 ? key.size() : 2)) {
+Key::Key(std::string_view key)
+    : length(static_cast<std::uint8_t>(key.size() < 2 ? key.size() : 2)) {
   for (std::size_t i = 0; i < length; ++i) bytes[i] = key[i];
 }
 
-std::string extended_key(int scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
-}
+std::string extended_key(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 std::vector<ScriptStep> parse_key_script(std::string_view script) {
   std::vector<ScriptStep> steps;
@@ -102,8 +110,8 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
         const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
         idle_total += static_cast<std::uint64_t>(n);
         if (idle_total > max_script_idle)
-          throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
-                               " idle polls in all");
+          throw KeyScriptError("the key script asks for more than " +
+                               std::to_string(max_script_idle) + " idle polls in all");
         if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
         continue;
       }

@@ -151,14 +151,9 @@ std::int16_t input_number(Machine& m, std::string_view prompt) {
   for (;;) {
     std::int16_t answer = 0;
     switch (parse_number_answer(read_line(m, prompt, true), answer)) {
-      case AnswerCheck::ok:
-        return answer;
-      case AnswerCheck::overflow:
-        print_line(m, "Overflow");
-        [[fallthrough]];
-      case AnswerCheck::redo:
-        print_line(m, "Redo from start");
-        break;
+      case AnswerCheck::ok: return answer;
+      case AnswerCheck::overflow: print_line(m, "Overflow"); [[fallthrough]];
+      case AnswerCheck::redo: print_line(m, "Redo from start"); break;
     }
   }
 }

@@ -29,7 +29,8 @@ int screen_rows(const Machine& m) {
 
 std::uint8_t shown_glyph(const Machine& m, int row, int col) {
   if (m.mode == ScreenMode::graphics)
-    return m.graphics.text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))];
+    return m.graphics
+        .text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))];
   return m.text.at(row, col).glyph;
 }
 
@@ -150,7 +151,8 @@ void print_spaces(Machine& m, int count) {
   static constexpr std::string_view blanks =
       "                                                                                ";
   for (; count > 0; count -= static_cast<int>(blanks.size()))
-    print(m, blanks.substr(0, std::min<std::size_t>(blanks.size(), static_cast<std::size_t>(count))));
+    print(m,
+          blanks.substr(0, std::min<std::size_t>(blanks.size(), static_cast<std::size_t>(count))));
 }
 
 void screen_text(Machine& m) {
@@ -252,7 +254,8 @@ std::string wait_key(Machine& m) {
 void pace(Machine& m) {
   m.empty_polls = 0;  // the pace itself waits; the poll after it must not
   Frontend* f = m.frontend;
-  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced() || m.unseen) return;  // as fast as it goes
+  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced() || m.unseen)
+    return;  // as fast as it goes
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
   f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
@@ -274,8 +277,7 @@ double seconds_since_midnight() {
   const std::time_t t = system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  const double fraction =
-      duration<double>(now.time_since_epoch()).count() - static_cast<double>(t);
+  const double fraction = duration<double>(now.time_since_epoch()).count() - static_cast<double>(t);
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 

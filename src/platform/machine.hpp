@@ -42,10 +42,10 @@ struct TextScreen {
   static constexpr int rows = 25;
   static constexpr int cols = 80;
   std::array<Cell, rows * cols> cells{};
-  int cursor_row = 1;  // 1-based
-  int cursor_col = 1;  // 1-based; 81 after printing in column 80 (wrap pending)
-  int fg = 7;          // the colour pair as last set: foreground 0-31 (16-31 blink)
-  int bg = 0;          // background 0-15, shown by its three low bits
+  int cursor_row = 1;         // 1-based
+  int cursor_col = 1;         // 1-based; 81 after printing in column 80 (wrap pending)
+  int fg = 7;                 // the colour pair as last set: foreground 0-31 (16-31 blink)
+  int bg = 0;                 // background 0-15, shown by its three low bits
   bool cursor_shown = false;  // true while a line is being typed
 
   Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
@@ -101,16 +101,16 @@ struct Machine {
   GraphicsScreen graphics;
   ScreenMode mode = ScreenMode::text;
   Keyboard keyboard;
-  std::uint32_t seed = 0;      // the 24-bit random generator's state
-  std::string command_line;    // the DOS command line, as typed after the name
+  std::uint32_t seed = 0;              // the 24-bit random generator's state
+  std::string command_line;            // the DOS command line, as typed after the name
   std::vector<std::string> data_dirs;  // where data files are looked for, in order; empty: "."
-  Frontend* frontend = nullptr;  // shows the screen and brings keys; may be null in tests
-  ScriptPlayer script;         // keys typed before the user's own (--keys, a replay)
-  Pacer pacer;                 // holds the passes of a match to their pace
-  KeySource* key_source = nullptr;  // types after the script and the user; may be null
-  int empty_polls = 0;         // polls in a row that found no key
-  PollWatcher* recorder = nullptr;  // --record; may be null
-  PollWatcher* checker = nullptr;   // a replay's checks; may be null
+  Frontend* frontend = nullptr;        // shows the screen and brings keys; may be null in tests
+  ScriptPlayer script;                 // keys typed before the user's own (--keys, a replay)
+  Pacer pacer;                         // holds the passes of a match to their pace
+  KeySource* key_source = nullptr;     // types after the script and the user; may be null
+  int empty_polls = 0;                 // polls in a row that found no key
+  PollWatcher* recorder = nullptr;     // --record; may be null
+  PollWatcher* checker = nullptr;      // a replay's checks; may be null
   // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
   // not found in ..."), for the user beside the game's own two lines; "" if none.
   std::string failure;

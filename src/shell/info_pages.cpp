@@ -73,8 +73,7 @@ constexpr Line background_2_lines[] = {
     {blue, "iron, and the crowds who packed around them gave the fiercest sport of the age"},
     {blue, "the name that every child knows:"},
     {blue, "                                                                      "},
-    {colour::red,
-     "                        I R O N P I T B R A W L E R                         "},
+    {colour::red, "                        I R O N P I T B R A W L E R                         "},
     {blue, "                        -=-=-=-=-=-=-=-=-=-=-=-=-=-                         "},
     {blue, "                                                                          "},
     {blue, "<8> - Page 1     <ESC> - Main Menu"},
@@ -108,10 +107,8 @@ constexpr Line help_1_lines[] = {
     {cyan, "A wand costs 750cr in the shop. C uses one for player one, 3 for player two."},
     {cyan, "<2> - Down   <ESC> - Main Menu"},
 };
-constexpr Turn help_1_turns[] = {{"2", PageId::help_2},
-                                 {"S", PageId::help_2},
-                                 {"Q", PageId::menu},
-                                 {escape, PageId::menu}};
+constexpr Turn help_1_turns[] = {
+    {"2", PageId::help_2}, {"S", PageId::help_2}, {"Q", PageId::menu}, {escape, PageId::menu}};
 
 constexpr Line help_2_lines[] = {
     {blue, "Ironpitbrawler Help Page Two"},
@@ -138,10 +135,8 @@ constexpr Line help_2_lines[] = {
     {cyan, "mark at all, so a nimble fighter lands more blows."},
     {cyan, "<8> - Up   <2> - Down   <ESC> - End"},
 };
-constexpr Turn help_2_turns[] = {{"8", PageId::help_1},
-                                 {"2", PageId::help_3},
-                                 {"Q", PageId::menu},
-                                 {escape, PageId::menu}};
+constexpr Turn help_2_turns[] = {
+    {"8", PageId::help_1}, {"2", PageId::help_3}, {"Q", PageId::menu}, {escape, PageId::menu}};
 
 constexpr Line help_3_lines[] = {
     {blue, "Ironpitbrawler Help Page Three"},

@@ -28,8 +28,10 @@ void load_screen_image(platform::Machine& m, const char* name) {
   const std::vector<std::uint8_t> file =
       platform::read_byte_file(m, name, header + platform::GraphicsScreen::memory_size);
   if (file.size() < header) return;
-  const std::size_t count = static_cast<std::size_t>(file[5]) | static_cast<std::size_t>(file[6]) << 8;
-  const std::size_t n = std::min({count, file.size() - header, platform::GraphicsScreen::memory_size});
+  const std::size_t count = static_cast<std::size_t>(file[5]) | static_cast<std::size_t>(file[6])
+                                                                    << 8;
+  const std::size_t n =
+      std::min({count, file.size() - header, platform::GraphicsScreen::memory_size});
   for (std::size_t i = 0; i < n; ++i) platform::poke(m, static_cast<int>(i), file[header + i]);
 }
 
@@ -51,9 +53,11 @@ void title_screen(platform::Machine& m) {
   // 320x200 graphics, colour burst off, display on; background bright white, palette 1:
   // pixel 0 shows white, 1 cyan, 2 red, 3 light grey.
   namespace cga = platform::cga;
-  platform::out_port(m, cga::mode_control_port,
-                     cga::mode_bit::graphics | cga::mode_bit::colour_burst_off | cga::mode_bit::video_on);
-  platform::out_port(m, cga::colour_select_port, platform::colour::bright_white | cga::select_bit::palette_1);
+  platform::out_port(
+      m, cga::mode_control_port,
+      cga::mode_bit::graphics | cga::mode_bit::colour_burst_off | cga::mode_bit::video_on);
+  platform::out_port(m, cga::colour_select_port,
+                     platform::colour::bright_white | cga::select_bit::palette_1);
   load_screen_image(m, "PITBRAWL.SCN");
 
   // Every call starts from its own x; what the string routines advance is not reused.

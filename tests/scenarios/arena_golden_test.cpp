@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "support/harness.hpp"
-#include "support/program_runner.hpp"
-#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
+#include "support/match_fixtures.hpp"
+#include "support/program_runner.hpp"
 
 using namespace match;
 using namespace testing_support;
@@ -94,7 +94,8 @@ std::vector<Square> catalog_squares(const std::vector<std::string>& lines, std::
       std::stringstream ss(lines[j].substr(kind.size() + 1));
       int row = 0, col = 0;
       char comma = 0;
-      while (ss >> row >> comma >> col) squares.push_back({static_cast<i16>(row), static_cast<i16>(col)});
+      while (ss >> row >> comma >> col)
+        squares.push_back({static_cast<i16>(row), static_cast<i16>(col)});
     }
   }
   return squares;
@@ -104,7 +105,8 @@ struct Dump {
   std::vector<std::string> rows;        // 25 rows of UTF-8
   std::vector<std::string> attributes;  // 25 rows of hex pairs
   std::uint8_t attribute(int row, int col) const {
-    return static_cast<std::uint8_t>(std::stoi(attributes[row - 1].substr((col - 1) * 2, 2), nullptr, 16));
+    return static_cast<std::uint8_t>(
+        std::stoi(attributes[row - 1].substr((col - 1) * 2, 2), nullptr, 16));
   }
 };
 
@@ -143,12 +145,14 @@ std::string utf8(const std::string& glyphs) {
 
 TEST(ArenaGolden, LayoutsOfSeedsOneToTwenty) {
   const std::string now = catalog();
-  if (const char* update = std::getenv("IRONPIT_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (const char* update = std::getenv("IRONPIT_UPDATE_GOLDEN");
+      update && std::string(update) == "1") {
     std::ofstream(catalog_path, std::ios::binary) << now;
     GTEST_SKIP() << "rewrote " << catalog_path;
   }
   const std::string golden = testing_support::read_text_file(catalog_path);
-  ASSERT_FALSE(golden.empty()) << catalog_path << " is missing; make it with scripts/update-golden.sh";
+  ASSERT_FALSE(golden.empty()) << catalog_path
+                               << " is missing; make it with scripts/update-golden.sh";
   const auto want = lines_of(golden), got = lines_of(now);
   for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
     ASSERT_EQ(i < got.size() ? got[i] : "<end>", i < want.size() ? want[i] : "<end>")
@@ -190,7 +194,8 @@ TEST(ArenaGolden, TheProgramShowsTheCatalogLayout) {
                 utf8("\xB3" + grid[row] + "\xBA"))
           << "seed " << seed << " row " << row;
       for (int col = 2; col <= 41; ++col)
-        EXPECT_EQ(d.attribute(row, col), attrs[row][col]) << "seed " << seed << " " << row << "," << col;
+        EXPECT_EQ(d.attribute(row, col), attrs[row][col])
+            << "seed " << seed << " " << row << "," << col;
     }
   }
 }

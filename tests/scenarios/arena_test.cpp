@@ -1,10 +1,10 @@
 // The arena screen, object placement and its retry rules, redrawing, random squares.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "match/arena.hpp"
-#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
+#include "support/match_fixtures.hpp"
 
 using namespace match;
 using namespace testing_support;
@@ -41,13 +41,12 @@ TEST(DrawArena, FrameLegendAndStartSquares) {
   EXPECT_EQ(s.row(11), "│········································║   PAUSE         <P>");
   EXPECT_EQ(s.row(12), "└────────────────────────────────────────╜   RESET CURR");
   EXPECT_EQ(s.row(13), "                                               GAME        <O>");
-  const char* legend[] = {"CONTROLS   PL 1   PL 2", "-=-=-=-=-=-=-=-=-=-=-=-",
-                          " NORTH      <W>    <8>", " SOUTH      <S>    <2>",
-                          " EAST       <D>    <6>", " WEST       <A>    <4>",
-                          " ATTACK     <Z>    <1>", " USE POTION <E>    <9>",
-                          " USE WAND   <C>    <3>", " QUIT         <ESC>  ",
-                          " PAUSE         <P>",     " RESET CURR",
-                          "   GAME        <O>"};
+  const char* legend[] = {
+      "CONTROLS   PL 1   PL 2", "-=-=-=-=-=-=-=-=-=-=-=-", " NORTH      <W>    <8>",
+      " SOUTH      <S>    <2>", " EAST       <D>    <6>",  " WEST       <A>    <4>",
+      " ATTACK     <Z>    <1>", " USE POTION <E>    <9>",  " USE WAND   <C>    <3>",
+      " QUIT         <ESC>  ",  " PAUSE         <P>",      " RESET CURR",
+      "   GAME        <O>"};
   for (int row = 1; row <= 13; ++row) {
     const std::string text = legend[row - 1];
     EXPECT_EQ(cells(s.m(), row, 45, static_cast<int>(text.size()) + 1), text + " ") << row;
@@ -107,7 +106,9 @@ TEST(Placement, SnareMayFallOnAStartSquareWallWarpAndTrapDrawAgain) {
       g.traps[1].revealed = 1;
       place_traps(s.m(), g, 1);
     }
-    const Square got = kind == 0 ? g.walls[1] : kind == 1 ? g.warps[1] : Square{g.traps[1].row, g.traps[1].col};
+    const Square got = kind == 0   ? g.walls[1]
+                       : kind == 1 ? g.warps[1]
+                                   : Square{g.traps[1].row, g.traps[1].col};
     EXPECT_TRUE(same_square(got, second)) << kind;
     EXPECT_EQ(s.m().seed, after_draws(seed, 4)) << kind;
     EXPECT_EQ(g.traps[1].revealed, 0);
@@ -197,12 +198,14 @@ TEST(Placement, RulesHoldOverManySeedsAtFullCounts) {
     for (int i = 1; i <= 30; ++i) {
       const Square& w = g.walls[static_cast<std::size_t>(i)];
       ASSERT_FALSE(is_start(w)) << seed;
-      for (int j = 1; j <= 30; ++j) ASSERT_FALSE(same_square(w, g.snares[static_cast<std::size_t>(j)])) << seed;
+      for (int j = 1; j <= 30; ++j)
+        ASSERT_FALSE(same_square(w, g.snares[static_cast<std::size_t>(j)])) << seed;
     }
     for (int i = 1; i <= 10; ++i) {
       const Square& v = g.warps[static_cast<std::size_t>(i)];
       ASSERT_FALSE(is_start(v)) << seed;
-      for (int j = 1; j <= 30; ++j) ASSERT_FALSE(same_square(v, g.walls[static_cast<std::size_t>(j)])) << seed;
+      for (int j = 1; j <= 30; ++j)
+        ASSERT_FALSE(same_square(v, g.walls[static_cast<std::size_t>(j)])) << seed;
       const Trap& t = g.traps[static_cast<std::size_t>(i)];
       ASSERT_FALSE(is_start(Square{t.row, t.col})) << seed;
       ASSERT_EQ(t.revealed, 0);
@@ -213,7 +216,8 @@ TEST(Placement, RulesHoldOverManySeedsAtFullCounts) {
     }
     // Traps are not drawn; every placed warp shows (warps come after walls and snares).
     for (int i = 1; i <= 10; ++i)
-      ASSERT_EQ(s.glyph(g.warps[static_cast<std::size_t>(i)].row, g.warps[static_cast<std::size_t>(i)].col),
+      ASSERT_EQ(s.glyph(g.warps[static_cast<std::size_t>(i)].row,
+                        g.warps[static_cast<std::size_t>(i)].col),
                 glyph::warp);
   }
 }

@@ -31,17 +31,10 @@ void write_damaged(const fs::path& dir, const Case& c) {
   const std::string good = read_text_file(target);
   std::string bad;
   switch (c.damage) {
-    case Damage::missing:
-      fs::remove(target);
-      return;
-    case Damage::empty:
-      break;
-    case Damage::truncated:
-      bad = good.substr(0, good.size() / 2);
-      break;
-    case Damage::oversized:
-      bad = good + std::string(200000, '1') + "\r\n";
-      break;
+    case Damage::missing: fs::remove(target); return;
+    case Damage::empty: break;
+    case Damage::truncated: bad = good.substr(0, good.size() / 2); break;
+    case Damage::oversized: bad = good + std::string(200000, '1') + "\r\n"; break;
     case Damage::long_field:  // the first row far too long: it is cut, the rest loads
       bad = std::string(100000, '1') + good.substr(good.find('\r'));
       break;
@@ -95,14 +88,16 @@ TEST(BadDataFiles, EndInTheErrorHandlerOrAreBounded) {
     const auto run = run_program({"--headless", "--data-dir=" + dir.string(), "--keys=x"});
     fs::remove_all(dir);
     // The report names the file, and for one not found the folder looked in.
-    const std::string named = c.damage == Damage::missing ? std::string(c.file) + " " + c.report + dir.string()
-                              : c.report != nullptr       ? (dir / c.file).string() + c.report
-                                                          : "";
+    const std::string named = c.damage == Damage::missing
+                                  ? std::string(c.file) + " " + c.report + dir.string()
+                              : c.report != nullptr ? (dir / c.file).string() + c.report
+                                                    : "";
     const std::string report = named.empty() ? "" : "ironpitbrawler: " + named + "\n";
     const std::string what = std::string(c.file) + " case " + std::to_string(n);
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.err;
-    const bool reported = run.out.find("ERROR # ") != std::string::npos &&
-                          run.out.find("PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!") != std::string::npos;
+    const bool reported =
+        run.out.find("ERROR # ") != std::string::npos &&
+        run.out.find("PLEASE CONTACT ME!!! SEE DOC FOR MORE!!!") != std::string::npos;
     const bool went_on = run.out.find(menu) != std::string::npos;
     if (c.expected != nullptr) {
       std::string err = run.err;

@@ -2,9 +2,9 @@
 // the match loop.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "match/collisions.hpp"
 #include "match/match_loop.hpp"
+#include "support/harness.hpp"
 #include "support/match_fixtures.hpp"
 
 using namespace match;
@@ -133,7 +133,8 @@ TEST(CollisionsInTheMatchLoop, PushOntoAWallHoldsThePlayerAndClearsItsStun) {
   EXPECT_EQ(g.last_mover, 2);
   EXPECT_EQ(g.player(1).stun, 8);
 
-  match_pass(s.m(), g, r, unexpected_menu);  // pushed onto the wall; "e" then puts it back on that square
+  match_pass(s.m(), g, r,
+             unexpected_menu);  // pushed onto the wall; "e" then puts it back on that square
   EXPECT_EQ(g.player(1).row, 5);
   EXPECT_EQ(g.player(1).col, 8);
   EXPECT_EQ(g.player(2).col, 9);

@@ -52,7 +52,8 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
   TempDir dir;
   const std::string d = dir.path.string();
   const std::string plain = dir.file("plain.txt", "x");
-  const std::string rec = dir.file("given.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const std::string rec =
+      dir.file("given.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
   const Refusal cases[] = {
       // Directories where files belong, and data folders that are none.
       {{"--keys-file=" + d}, "the key file " + d + " is a directory"},
@@ -82,11 +83,13 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
       {{"--keys-file=" + dir.file("broken.txt", "ab\xc3(")},
        "the key file " + d + "/broken.txt: key script is not valid UTF-8 at byte 2"},
       {{"--keys=x\xc0\x80"}, "--keys: key script is not valid UTF-8 at byte 1"},
-      {{"--keys=" + idle_tokens(11)}, "--keys: the key script asks for more than 1000000000 idle polls"},
+      {{"--keys=" + idle_tokens(11)},
+       "--keys: the key script asks for more than 1000000000 idle polls"},
       {{"--keys=" + idle_tokens(6), "--keys-file=" + dir.file("idle.txt", idle_tokens(5))},
        "the key scripts ask for more than 1000000000 idle polls in all"},
-      {{"--replay=" + dir.file("idle.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n" +
-                                               idle_tokens(6) + "\n" + idle_tokens(5) + "\n")},
+      {{"--replay=" +
+        dir.file("idle.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n" +
+                                 idle_tokens(6) + "\n" + idle_tokens(5) + "\n")},
        "line 5: the recording holds more than 1000000000 idle polls in all"},
   };
   for (const Refusal& c : cases) expect_refused(c);
@@ -95,15 +98,18 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
 TEST(CommandLine, TwoOptionsNamingTheFileOneOfThemWritesAreRefused) {
   TempDir dir;
   const std::string d = dir.path.string();
-  const std::string rec = dir.file("session.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const std::string rec =
+      dir.file("session.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
   const std::string keys = dir.file("keys.txt", "x");
   fs::create_symlink(rec, dir.path / "link.rec");
   fs::create_hard_link(rec, dir.path / "hard.rec");
   const std::string fresh = d + "/new.txt";  // not there yet: compared by its path
   const Refusal cases[] = {
-      {{"--record=" + fresh, "--dump-screen=" + fresh}, "--record=" + fresh + " and --dump-screen="},
+      {{"--record=" + fresh, "--dump-screen=" + fresh},
+       "--record=" + fresh + " and --dump-screen="},
       {{"--record=" + fresh, "--dump-screen=" + d + "/./new.txt"}, "name the same file"},
-      {{"--record=" + d + "/../" + dir.path.filename().string() + "/new.txt", "--dump-screen=" + fresh},
+      {{"--record=" + d + "/../" + dir.path.filename().string() + "/new.txt",
+        "--dump-screen=" + fresh},
        "name the same file"},
       {{"--replay=" + rec, "--record=" + d + "/link.rec"}, "name the same file"},
       {{"--replay=" + d + "/hard.rec", "--dump-screen=" + rec}, "name the same file"},
@@ -130,7 +136,8 @@ TEST(CommandLine, ARecordingThatCannotBeWrittenIsReportedAtOnce) {
   if (fs::exists("/dev/full")) {
     const auto run = run_program({"--headless", "--keys={enter}", "--record=/dev/full", "zoom"});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.err.find("ironpitbrawler: cannot write the recording to /dev/full"), std::string::npos)
+    EXPECT_NE(run.err.find("ironpitbrawler: cannot write the recording to /dev/full"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
   }

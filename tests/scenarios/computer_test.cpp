@@ -9,9 +9,9 @@
 #include <set>
 
 #include "computer/computer_keys.hpp"
+#include "host/options.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
-#include "host/options.hpp"
 #include "shell/game_flow.hpp"
 #include "support/program_runner.hpp"
 

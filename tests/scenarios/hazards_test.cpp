@@ -2,9 +2,9 @@
 // the match loop.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "match/hazards.hpp"
 #include "match/match_loop.hpp"
+#include "support/harness.hpp"
 #include "support/match_fixtures.hpp"
 
 using namespace match;
@@ -82,9 +82,8 @@ TEST(Attack, HitRollThenDamageRoll) {
 
 TEST(Attack, DexterityBoundsAndAHitForNothing) {
   // Dexterity 1 never hits, even on the lowest roll; 60 always hits, even on the highest.
-  for (const auto& [dexterity, seed] :
-       {std::pair{1, seed_where([](int r) { return r == 1; })},
-        std::pair{60, seed_where([](int r) { return r == 50; })}}) {
+  for (const auto& [dexterity, seed] : {std::pair{1, seed_where([](int r) { return r == 1; })},
+                                        std::pair{60, seed_where([](int r) { return r == 50; })}}) {
     ScriptedMachine s;
     GameState g = fresh_state();
     g.player(1).dexterity = static_cast<i16>(dexterity);
@@ -119,7 +118,8 @@ TEST(Traps, DetectorsAreUsedUpOneATimeWithoutDraws) {
   g.traps[3] = {8, 8, 0};
   s.m().seed = 55;
   for (int i = 1; i <= 2; ++i) {
-    put(g.player(1), g.traps[static_cast<std::size_t>(i)].row, g.traps[static_cast<std::size_t>(i)].col);
+    put(g.player(1), g.traps[static_cast<std::size_t>(i)].row,
+        g.traps[static_cast<std::size_t>(i)].col);
     platform::locate(s.m(), 14, 1);
     platform::print(s.m(), std::string(20, '#'));
     check_traps(s.m(), g);

@@ -148,8 +148,8 @@ TEST(InfoPages, ParagraphsFillTheirRowsWithinEightyColumns) {
     std::string keys;
     std::vector<Paragraph> paragraphs;
     std::vector<int> empty_rows;
-    int attribute;    // of the paragraph text
-    int last_row;     // the page's last row; the cursor ends on the row below it
+    int attribute;  // of the paragraph text
+    int last_row;   // the page's last row; the cursor ends on the row below it
   };
   const Case cases[] = {
       {background, {{4, 6, 5}, {11, 7, 5}}, {3, 10, 18}, 0x09, 19},

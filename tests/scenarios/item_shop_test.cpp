@@ -2,9 +2,9 @@
 // short credits, and the trainer passes' dialogue below the shop.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "characters/item_shop.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -86,15 +86,12 @@ TEST(ItemShop, TheHighlightMovesAndWraps) {
     int entry;
   };
   const Case cases[] = {
-      {"8", 6},         // up from the potion wraps to Leave
-      {"88", 5},        // and on up, over the blank row 11
-      {"22222", 6},     // down past the heading on row 8
-      {"222222", 1},    // down from Leave wraps to the potion
-      {"w", 6},         // the letters in either case
-      {"W", 6},
-      {"s", 2},
-      {"SS", 3},
-      {"46{esc}x", 1},  // other keys only redraw
+      {"8", 6},       // up from the potion wraps to Leave
+      {"88", 5},      // and on up, over the blank row 11
+      {"22222", 6},   // down past the heading on row 8
+      {"222222", 1},  // down from Leave wraps to the potion
+      {"w", 6},       // the letters in either case
+      {"W", 6},          {"s", 2}, {"SS", 3}, {"46{esc}x", 1},  // other keys only redraw
       {"{up}{down}", 1},
   };
   for (const Case& c : cases) {

@@ -40,11 +40,10 @@ TEST(MainMenu, HighlightMovesOnExactKeysAndWrapsAround) {
     int entry;
   };
   const Case cases[] = {
-      {"", 1},        {"2", 2},     {"S", 2},     {"22", 3},       {"2S2S", 5},
-      {"22222", 1},   {"8", 5},     {"W", 5},     {"88", 4},       {"8W8W8", 1},
-      {"28", 1},      {"82", 1},    {"s", 1},     {"w", 1},        {"2s", 2},
-      {"4", 1},       {"6", 1},     {"{esc}", 1}, {"{down}", 1},   {"{up}", 1},
-      {"2q", 2},      {"2 ", 2},    {"8x", 5},    {"{code:0}", 1}, {"2{tab}", 2},
+      {"", 1},   {"2", 2},  {"S", 2},        {"22", 3},     {"2S2S", 5},   {"22222", 1}, {"8", 5},
+      {"W", 5},  {"88", 4}, {"8W8W8", 1},    {"28", 1},     {"82", 1},     {"s", 1},     {"w", 1},
+      {"2s", 2}, {"4", 1},  {"6", 1},        {"{esc}", 1},  {"{down}", 1}, {"{up}", 1},  {"2q", 2},
+      {"2 ", 2}, {"8x", 5}, {"{code:0}", 1}, {"2{tab}", 2},
   };
   for (const Case& c : cases) {
     MenuRun run = run_menu(c.keys);
@@ -60,7 +59,7 @@ TEST(MainMenu, EnterActsOnTheHighlightedEntry) {
     const char* screen;
   };
   const Case cases[] = {
-      {"2{enter}", "background 1"}, {"22{enter}", "help 1"}, {"222{enter}", "credits"},
+      {"2{enter}", "background 1"}, {"22{enter}", "help 1"},  {"222{enter}", "credits"},
       {"8W{enter}", "credits"},     {"88{enter}", "credits"}, {"SS{enter}", "help 1"},
   };
   for (const Case& c : cases) {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "support/harness.hpp"
 #include "characters/player_setup.hpp"
 #include "match/match_end.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -27,7 +27,9 @@ GameState started() {
 }
 
 // The kind (1 snares, 2 walls, 3 warps, 4 traps) of the generator's next draw.
-int next_kind(platform::Machine& m) { return static_cast<int>(std::floor(platform::rnd(m) * 4)) + 1; }
+int next_kind(platform::Machine& m) {
+  return static_cast<int>(std::floor(platform::rnd(m) * 4)) + 1;
+}
 
 std::array<int, 5> counts_of(const GameState& g) {
   return {0, g.snare_count, g.wall_count, g.warp_count, g.trap_count};
@@ -85,7 +87,9 @@ TEST(MatchEnd, AWholeCycleFromSetUpThroughAWonMatchToTheNextMatch) {
   EXPECT_EQ(s.glyph(2, 2), glyph::player_one);
   EXPECT_EQ(s.glyph(11, 41), glyph::player_two);
   // Its panel: the new wins, titles and percentages, the healed hit points.
-  auto at = [&](int row, int col, std::size_t length) { return s.row(row).substr(col - 1, length); };
+  auto at = [&](int row, int col, std::size_t length) {
+    return s.row(row).substr(col - 1, length);
+  };
   EXPECT_EQ(at(13, 1, 19), "GAMES COMPLETED: 1 ");
   EXPECT_EQ(at(16, 5, 12), "Peasant Ann ");
   EXPECT_EQ(at(16, 45, 11), "Peasant Bob");
@@ -127,7 +131,8 @@ TEST(MatchEnd, TheLowerScreenIsBlankedAndTheDialogueStartsAtRowSixteen) {
   const std::string junk(80, '#');
   for (int r = 1; r <= 15; ++r) EXPECT_EQ(s.row(r), junk) << r;
   EXPECT_EQ(s.row(16), "####");
-  EXPECT_EQ(s.row(17), "Martha you have 1 point(s) to put where you wish." + std::string(27, ' ') + "####");
+  EXPECT_EQ(s.row(17),
+            "Martha you have 1 point(s) to put where you wish." + std::string(27, ' ') + "####");
   EXPECT_EQ(s.row(21), "Hit points: 50" + std::string(62, ' ') + "####");
   EXPECT_EQ(s.row(22), "How many to add to strength:?" + std::string(47, ' ') + "####");
   EXPECT_EQ(s.row(23), junk);

@@ -1,11 +1,11 @@
 // The match loop's own rules, on a fresh state with no arena objects.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "match/match_loop.hpp"
-#include "support/match_fixtures.hpp"
 #include "shell/game_flow.hpp"
 #include "shell/main_menu.hpp"
+#include "support/harness.hpp"
+#include "support/match_fixtures.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -180,8 +180,8 @@ TEST(MatchLoop, TheMessageRowIsBlankedOnlyWhenTheTimerRunsOut) {
 
 TEST(CommandLine, OnlyTheWordZoomSkipsTheTitle) {
   const std::pair<const char*, int> cases[] = {
-      {"zoom", 1}, {"ZOOM", 1}, {"  Zoom", 1}, {"zOoM", 1}, {"zoom ", 0},
-      {"zoomx", 0}, {"", 0}, {"zoom zoom", 0}, {"x zoom", 0},
+      {"zoom", 1},  {"ZOOM", 1}, {"  Zoom", 1},    {"zOoM", 1},   {"zoom ", 0},
+      {"zoomx", 0}, {"", 0},     {"zoom zoom", 0}, {"x zoom", 0},
   };
   for (const auto& [line, skip] : cases) {
     platform::Machine m;
@@ -229,10 +229,12 @@ TEST(MatchLoop, PotionsHealAndWandsThrowThePlayerOntoARandomSquare) {
     bool acts;
   };
   const Case cases[] = {
-      {"e{idle}", 1, 1, 0, 0, true},  {"E{idle}", 1, 2, 0, 0, true},  {"9{idle}", 2, 1, 0, 0, true},
-      {"E{idle}", 1, 0, 3, 0, false}, {"9{idle}", 2, 0, 3, 0, false}, {"E{idle}", 1, 1, 0, 9, false},
-      {"9{idle}", 2, 1, 0, 9, false}, {"c{idle}", 1, 0, 1, 0, true},  {"3{idle}", 2, 3, 2, 0, true},
-      {"C{idle}", 1, 3, 0, 0, false}, {"3{idle}", 2, 3, 0, 0, false}, {"C{idle}", 1, 0, 1, 9, false},
+      {"e{idle}", 1, 1, 0, 0, true},  {"E{idle}", 1, 2, 0, 0, true},
+      {"9{idle}", 2, 1, 0, 0, true},  {"E{idle}", 1, 0, 3, 0, false},
+      {"9{idle}", 2, 0, 3, 0, false}, {"E{idle}", 1, 1, 0, 9, false},
+      {"9{idle}", 2, 1, 0, 9, false}, {"c{idle}", 1, 0, 1, 0, true},
+      {"3{idle}", 2, 3, 2, 0, true},  {"C{idle}", 1, 3, 0, 0, false},
+      {"3{idle}", 2, 3, 0, 0, false}, {"C{idle}", 1, 0, 1, 9, false},
       {"3{idle}", 2, 0, 1, 9, false},
   };
   for (const auto& c : cases) {

@@ -2,10 +2,10 @@
 // the same-colour reset, Escape, and the first stat points.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
-#include "support/program_runner.hpp"
 #include "characters/player_setup.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -100,7 +100,8 @@ TEST(PlayerSetUp, GivenNamesAndTheirTails) {
 }
 
 TEST(PlayerSetUp, ARefusedNameIsAskedAgain) {
-  SetUpRun t(std::string("Smith, John{enter}\"Smith, John\"{enter}{enter}{enter}{enter}") + no_points);
+  SetUpRun t(std::string("Smith, John{enter}\"Smith, John\"{enter}{enter}{enter}{enter}") +
+             no_points);
   ASSERT_TRUE(t.run());
   EXPECT_EQ(t.g.player(1).name, "Smith, John");
   EXPECT_EQ(t.g.player(2).name, "Martha");
@@ -113,14 +114,14 @@ TEST(ColourChooser, KeyCycles) {
     int fg, bg;
   };
   const Case cases[] = {
-      {"8{enter}", {4, 1, 0}, 15, 0},    // up from 1 wraps to 15
-      {"2{enter}", {4, 15, 0}, 1, 0},    // down from 15 wraps to 1
-      {"4{enter}", {4, 1, 0}, 1, 8},     // left from 0 gives 8
-      {"6{enter}", {4, 1, 0}, 1, 1},     // right from 0 gives 1
+      {"8{enter}", {4, 1, 0}, 15, 0},  // up from 1 wraps to 15
+      {"2{enter}", {4, 15, 0}, 1, 0},  // down from 15 wraps to 1
+      {"4{enter}", {4, 1, 0}, 1, 8},   // left from 0 gives 8
+      {"6{enter}", {4, 1, 0}, 1, 1},   // right from 0 gives 1
       {"66666666{enter}", {4, 1, 0}, 1, 8},
-      {"666666666{enter}", {4, 1, 0}, 1, 1},  // 8 wraps to 1, never to 0
-      {"WWSAD{enter}", {4, 3, 2}, 2, 2},  // the capital letters
-      {"wsad{enter}", {4, 3, 2}, 3, 2},   // small letters do nothing
+      {"666666666{enter}", {4, 1, 0}, 1, 1},                // 8 wraps to 1, never to 0
+      {"WWSAD{enter}", {4, 3, 2}, 2, 2},                    // the capital letters
+      {"wsad{enter}", {4, 3, 2}, 3, 2},                     // small letters do nothing
       {"{up}{down}{left}{right}{enter}", {4, 3, 2}, 3, 2},  // nor the cursor keys
   };
   for (const Case& c : cases) {

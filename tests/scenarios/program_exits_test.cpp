@@ -29,8 +29,8 @@ class ProgramExits : public ::testing::Test {
 
   // Runs a shell line with $P the program and $D this folder; gives its exit status.
   int sh(const std::string& line) const {
-    const std::string cmd = "P=" + shell_quote(IRONPIT_PROGRAM) + "; D=" + shell_quote(dir_.string()) +
-                            "; " + line;
+    const std::string cmd =
+        "P=" + shell_quote(IRONPIT_PROGRAM) + "; D=" + shell_quote(dir_.string()) + "; " + line;
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -55,8 +55,8 @@ TEST_F(ProgramExits, AReaderThatWentAwayLosesNeitherTheDumpNorTheExitCode) {
     fs::remove(path("dump"));
     fs::remove(path("err"));
     // The reader ends at once; the program starts when it has.
-    const int status = sh("(sleep 0.3; " + beeping_run + " --dump-screen=\"$D/dump\" " + c.redirections +
-                          "; echo $? >\"$D/status\") | true");
+    const int status = sh("(sleep 0.3; " + beeping_run + " --dump-screen=\"$D/dump\" " +
+                          c.redirections + "; echo $? >\"$D/status\") | true");
     EXPECT_EQ(status, 0) << c.name;
     EXPECT_EQ(read_text_file(path("status")), "0\n") << c.name << ": a closed pipe is a quiet end";
     EXPECT_EQ(read_text_file(path("dump")), plain) << c.name;
@@ -75,11 +75,14 @@ TEST_F(ProgramExits, ADescriptorClosedAtStartNeverBecomesTheRecording) {
     const char* closed;
     const char* others;  // the other two as in the plain run
   };
-  for (const Case& c : {Case{"<&-", ">/dev/null 2>/dev/null"}, Case{">&-", "</dev/null 2>/dev/null"},
-                        Case{"2>&-", "</dev/null >/dev/null"}}) {
+  for (const Case& c :
+       {Case{"<&-", ">/dev/null 2>/dev/null"}, Case{">&-", "</dev/null 2>/dev/null"},
+        Case{"2>&-", "</dev/null >/dev/null"}}) {
     fs::remove(path("closed.rec"));
-    EXPECT_EQ(sh(beeping_run + " --record=\"$D/closed.rec\" " + c.closed + " " + c.others), 0) << c.closed;
-    EXPECT_EQ(read_text_file(path("closed.rec")), plain) << c.closed << ": beeps or the echo went into it";
+    EXPECT_EQ(sh(beeping_run + " --record=\"$D/closed.rec\" " + c.closed + " " + c.others), 0)
+        << c.closed;
+    EXPECT_EQ(read_text_file(path("closed.rec")), plain)
+        << c.closed << ": beeps or the echo went into it";
   }
 }
 

@@ -30,7 +30,8 @@ std::string column(const std::string& line, int col) {
 }
 
 std::filesystem::path temp_file(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("ironpit-" + std::to_string(::getpid()) + "-" + name);
+  return std::filesystem::temp_directory_path() /
+         ("ironpit-" + std::to_string(::getpid()) + "-" + name);
 }
 
 }  // namespace
@@ -59,8 +60,7 @@ TEST(Program, BadCommandLinesAreReportedBeforeTheGameStarts) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--headless", "--keys={bogus}"},
         std::vector<std::string>{"--headless", "--seed=16777216"},
-        std::vector<std::string>{"--frobnicate"},
-        std::vector<std::string>{"--headless=yes"},
+        std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--headless=yes"},
         std::vector<std::string>{"--headless", "--aspect=1"},
         std::vector<std::string>{"--headless", "--keys-file=/nonexistent/keys"}}) {
     const auto run = run_program(args);
@@ -83,7 +83,8 @@ TEST(Program, HelpAndVersion) {
 
 TEST(Program, KeysFileAndSeedGiveTheSameRunTwice) {
   // Into a match, whose arena the seed lays out; the file's line ends are no keys.
-  const std::string script = "{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}{idle:2}ddss88{idle}44";
+  const std::string script =
+      "{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}{idle:2}ddss88{idle}44";
   const auto keys = temp_file("keys.txt");
   {
     std::ofstream(keys) << "{enter}{enter}{enter}{enter}{enter}\n2{enter}2{enter}\n"

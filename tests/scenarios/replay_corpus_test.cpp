@@ -125,7 +125,8 @@ TEST(ReplayCorpus, AReplayThatDivergesNamesTheFirstLineThatDiffers) {
     int named;  // the line the report must name
   } cases[] = {
       {"player two steps down instead of up", 12, "{idle:1}2", 12},
-      {"a check alone changed", 17, lines[16].substr(0, lines[16].size() - 1) + (lines[16].back() == '0' ? '1' : '0'), 16},
+      {"a check alone changed", 17,
+       lines[16].substr(0, lines[16].size() - 1) + (lines[16].back() == '0' ? '1' : '0'), 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit);
@@ -139,9 +140,10 @@ TEST(ReplayCorpus, AReplayThatDivergesNamesTheFirstLineThatDiffers) {
     const Played p = play({"--replay=" + copy.string()});
     fs::remove(copy);
     EXPECT_EQ(p.run.exit_code, 1);
-    EXPECT_NE(p.run.err.find("ironpitbrawler: " + copy.string() + " line " + std::to_string(c.named) +
-                             ": the replay differs from the recording after the keys of this line"),
-              std::string::npos)
+    EXPECT_NE(
+        p.run.err.find("ironpitbrawler: " + copy.string() + " line " + std::to_string(c.named) +
+                       ": the replay differs from the recording after the keys of this line"),
+        std::string::npos)
         << p.run.err;
   }
 }
@@ -171,7 +173,9 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
 
 TEST(Replay, KeysGivenWithAReplayComeAfterTheRecordedOnes) {
   const auto rec = temp_file("short.rec");
-  { std::ofstream(rec) << "ironpitbrawler recording 1\nseed 99\ncommand-line \"zoom\"\n{idle:2}2\n"; }
+  {
+    std::ofstream(rec) << "ironpitbrawler recording 1\nseed 99\ncommand-line \"zoom\"\n{idle:2}2\n";
+  }
   // Down to the background story, then Enter: the other way round, Enter would play.
   const Played both = play({"--replay=" + rec.string(), "--keys={enter}{idle:2}"});
   const Played direct = play({"--seed=99", "--keys={idle:2}2{enter}{idle:2}", "zoom"});
@@ -190,7 +194,8 @@ TEST(Replay, BadReplayAndRecordOptionsAreReportedBeforeTheGameStarts) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--headless", "--replay=/nonexistent/x.rec"}, "cannot read the recording /nonexistent/x.rec"},
+      {{"--headless", "--replay=/nonexistent/x.rec"},
+       "cannot read the recording /nonexistent/x.rec"},
       {{"--headless", "--replay=" + bad.string()}, bad.string() + ": line 4: unknown key"},
       {{"--headless", "--replay=" + rec.string(), "--seed=3"}, "--replay takes the seed"},
       {{"--headless", "--replay=" + rec.string(), "zoom"}, "--replay takes the seed"},

@@ -12,14 +12,15 @@
 #include "support/program_runner.hpp"
 
 namespace fs = std::filesystem;
+using testing_support::ProgramRun;
 using testing_support::read_text_file;
 using testing_support::run_program;
-using testing_support::ProgramRun;
 
 namespace {
 
 // Names, colours and stat points taken as they come: the first match begins.
-constexpr const char* set_up = "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
+constexpr const char* set_up =
+    "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
 
 // Each test keeps its sessions in a folder of its own, never in the real home.
 class Sessions : public ::testing::Test {
@@ -36,8 +37,12 @@ class Sessions : public ::testing::Test {
     ::unsetenv("XDG_DATA_HOME");
     fs::remove_all(home_);
   }
-  void use_data_home(const std::string& name) { ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1); }
-  fs::path folder(const std::string& name = "one") const { return home_ / name / "ironpitbrawler" / "sessions"; }
+  void use_data_home(const std::string& name) {
+    ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1);
+  }
+  fs::path folder(const std::string& name = "one") const {
+    return home_ / name / "ironpitbrawler" / "sessions";
+  }
   std::vector<fs::path> files(const std::string& name = "one") const {
     std::vector<fs::path> found;
     std::error_code ignored;
@@ -51,7 +56,8 @@ class Sessions : public ::testing::Test {
     return found.empty() ? fs::path() : found.front();
   }
   // A headless run with keys, its last screen dumped to `dump`.
-  ProgramRun play(std::vector<std::string> args, const std::string& keys, const std::string& dump = "") {
+  ProgramRun play(std::vector<std::string> args, const std::string& keys,
+                  const std::string& dump = "") {
     args.insert(args.begin(), "--headless");
     args.push_back("--keys=" + keys);
     if (!dump.empty()) args.push_back("--dump-screen=" + (home_ / dump).string());
@@ -65,17 +71,17 @@ class Sessions : public ::testing::Test {
 TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {
   const struct {
     const char* ending;
-    std::string a;        // the keys of the first run
+    std::string a;         // the keys of the first run
     std::string replayed;  // what of them comes back
-    std::string b;        // the keys after --continue
+    std::string b;         // the keys after --continue
   } cases[] = {
       // Left through the menu: the keys that chose the exit are not replayed.
       {"exit to DOS", std::string(set_up) + "{idle:3}{esc}{idle:2}SS{idle}SS{enter}",
        std::string(set_up) + "{idle:3}{esc}{idle:2}", "{idle}S{enter}{idle}{esc}{enter}{idle:3}d"},
-      {"at the menu", std::string(set_up) + "{idle:3}{esc}{idle:2}S", std::string(set_up) + "{idle:3}{esc}{idle:2}S",
-       "W{enter}{idle:2}6"},
-      {"mid-match", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}",
-       "{idle}4{idle:3}s"},
+      {"at the menu", std::string(set_up) + "{idle:3}{esc}{idle:2}S",
+       std::string(set_up) + "{idle:3}{esc}{idle:2}S", "W{enter}{idle:2}6"},
+      {"mid-match", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}",
+       std::string(set_up) + "{idle:2}8{idle}4d{idle:7}", "{idle}4{idle:3}s"},
       {"mid-dialogue", "{idle:3}{enter}An", "{idle:3}{enter}An", "n{enter}Bo{bs}ob{enter}{idle}"},
   };
   for (const auto& c : cases) {
@@ -102,24 +108,33 @@ TEST_F(Sessions, ASessionCanBeContinuedAgainAndByName) {
   ASSERT_EQ(play({"--continue=" + session.string()}, "s{idle}", "continued.txt").exit_code, 0);
   EXPECT_EQ(files().size(), 1u) << "continuing makes no new session";
   use_data_home("two");
-  ASSERT_EQ(play({"--save", "--seed=9", "zoom"}, std::string(set_up) + "{idle}d{idle}6{idle:2}s{idle}", "once.txt").exit_code, 0);
+  ASSERT_EQ(play({"--save", "--seed=9", "zoom"},
+                 std::string(set_up) + "{idle}d{idle}6{idle:2}s{idle}", "once.txt")
+                .exit_code,
+            0);
   EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
   EXPECT_EQ(read_text_file(session), read_text_file(only_file("two")));
 }
 
 TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
-  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4d{idle:7}").exit_code, 0);
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4d{idle:7}")
+                .exit_code,
+            0);
   const fs::path session = only_file();
   const std::string text = read_text_file(session);
   // Cut in the middle of a token, as a crash could leave it.
   const host::Recording whole = host::parse_recording(text);
   const std::size_t cut = whole.checks[3].end;
-  { std::ofstream(session, std::ios::binary | std::ios::trunc) << text.substr(0, cut) << "{idle:1}4{id"; }
+  {
+    std::ofstream(session, std::ios::binary | std::ios::trunc)
+        << text.substr(0, cut) << "{idle:1}4{id";
+  }
   const int damaged_line = whole.checks[3].line + 2;
   const ProgramRun continued = play({"--continue"}, "{idle}6", "continued.txt");
   ASSERT_EQ(continued.exit_code, 0) << continued.err;
   EXPECT_NE(continued.err.find(session.string() + " line " + std::to_string(damaged_line) + ": "),
-            std::string::npos) << continued.err;
+            std::string::npos)
+      << continued.err;
   const std::string kept_keys = host::parse_recording(text.substr(0, cut)).keys;
   use_data_home("two");
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, kept_keys + "{idle}6", "once.txt").exit_code, 0);
@@ -128,7 +143,8 @@ TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
 }
 
 TEST_F(Sessions, AFileThatNoLongerReplaysToItsChecksIsRefusedUntouched) {
-  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4").exit_code, 0);
+  ASSERT_EQ(
+      play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4").exit_code, 0);
   const fs::path session = only_file();
   std::string text = read_text_file(session);
   const host::Recording r = host::parse_recording(text);
@@ -137,7 +153,8 @@ TEST_F(Sessions, AFileThatNoLongerReplaysToItsChecksIsRefusedUntouched) {
   const ProgramRun refused = play({"--continue"}, "{idle}6");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("line " + std::to_string(r.checks[2].line) + ": the replay differs"),
-            std::string::npos) << refused.err;
+            std::string::npos)
+      << refused.err;
   EXPECT_EQ(refused.out, "") << "nothing of it is played";
   EXPECT_EQ(read_text_file(session), text);
 }
@@ -173,14 +190,18 @@ TEST_F(Sessions, WhatIsSavedWhereAndWithWhichPermissions) {
 
 TEST_F(Sessions, AFolderThatCannotBeMadeIsReportedOnceAndTheGameGoesOn) {
   ::setenv("XDG_DATA_HOME", "/dev/null/data", 1);
-  const ProgramRun run = play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle}d", "dump.txt");
+  const ProgramRun run =
+      play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle}d", "dump.txt");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(dump("dump.txt"), "");
-  EXPECT_EQ(run.err, "ironpitbrawler: the session is not saved: cannot make the folder /dev/null/data: Not a directory\n");
+  EXPECT_EQ(run.err,
+            "ironpitbrawler: the session is not saved: cannot make the folder /dev/null/data: Not "
+            "a directory\n");
 }
 
 TEST_F(Sessions, TheTableListsEverySessionNewestFirst) {
-  const std::string match_keys = host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  const std::string match_keys =
+      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, match_keys).exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}Cy{enter}").exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}").exit_code, 0);

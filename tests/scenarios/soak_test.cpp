@@ -5,12 +5,12 @@
 #include <chrono>
 #include <random>
 
-#include "support/harness.hpp"
 #include "characters/item_shop.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
 #include "shell/main_menu.hpp"
+#include "support/harness.hpp"
 
 using namespace match;
 
@@ -35,8 +35,8 @@ class Monkey : public platform::Frontend {
       pending_.clear();
       return;
     }
-    static const char* const other_keys[] = {"p", "o", "y", "n", "\r", "\r", "\r", "0", "1", "2",
-                                             "x", ",", "\b", "E", "9", "C", "3", "8", "w", "s"};
+    static const char* const other_keys[] = {"p", "o", "y",  "n", "\r", "\r", "\r", "0", "1", "2",
+                                             "x", ",", "\b", "E", "9",  "C",  "3",  "8", "w", "s"};
     const int roll = pick(100);
     if (roll < 30) {
       kb.push(step_toward(1));

@@ -2,9 +2,9 @@
 // it prints downwards over whatever was there.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "characters/stat_allocation.hpp"
 #include "shell/game_flow.hpp"
+#include "support/harness.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -20,7 +20,8 @@ void fill_with_junk(platform::Machine& m) {
 std::string over_junk(const std::string& text) { return text + std::string(80 - text.size(), '#'); }
 
 struct Dialogue {
-  explicit Dialogue(std::string_view script, i16 start_points = 2) : s(script), points(start_points) {
+  explicit Dialogue(std::string_view script, i16 start_points = 2)
+      : s(script), points(start_points) {
     shell::set_start_values(g);
     g.player(1).name = "George";
     g.player(1).fg = 14;
@@ -54,7 +55,8 @@ TEST(StatAllocation, OneZeroOneSpendsBothPointsOnTheExactScreen) {
 
   // The empty line only moves the cursor; the trailing blanks cover the old lines.
   EXPECT_EQ(d.s.row(6), std::string(80, '#'));
-  EXPECT_EQ(d.s.row(7), over_junk("George you have 2 point(s) to put where you wish." + std::string(17, ' ')));
+  EXPECT_EQ(d.s.row(7),
+            over_junk("George you have 2 point(s) to put where you wish." + std::string(17, ' ')));
   EXPECT_EQ(d.s.row(8), over_junk("One point = 5 points for Hit Points." + std::string(42, ' ')));
   EXPECT_EQ(d.s.row(9), over_junk("Strength: 18 " + std::string(57, ' ')));
   EXPECT_EQ(d.s.row(10), over_junk("Dexterity: 18 " + std::string(56, ' ')));
@@ -117,7 +119,8 @@ TEST(StatAllocation, ASecondPassShowsThePointLeftAndTheNewMaximum) {
   Dialogue d("0{enter}0{enter}1{enter}0{enter}0{enter}0{enter}");
   ASSERT_TRUE(d.run());
   EXPECT_EQ(d.s.row(15), std::string(80, '#'));
-  EXPECT_EQ(d.s.row(16), over_junk("George you have 1 point(s) to put where you wish." + std::string(17, ' ')));
+  EXPECT_EQ(d.s.row(16),
+            over_junk("George you have 1 point(s) to put where you wish." + std::string(17, ' ')));
   EXPECT_EQ(d.s.row(20), over_junk("Hit points: 55 " + std::string(55, ' ')));
   EXPECT_EQ(d.s.row(21), over_junk("How many to add to strength:? 0"));
   EXPECT_EQ(d.s.row(23), over_junk("How many to add to Hit Points:? 0"));

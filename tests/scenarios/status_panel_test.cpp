@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/harness.hpp"
 #include "match/status_panel.hpp"
+#include "support/harness.hpp"
 #include "support/match_fixtures.hpp"
 
 using namespace match;
@@ -60,7 +60,8 @@ TEST(RankTitles, Table) {
     draw_panel(s.m(), g);
     EXPECT_EQ(g.player(1).title, c.title_one) << c.wins_one << ":" << c.wins_two;
     EXPECT_EQ(g.player(2).title, c.title_two) << c.wins_one << ":" << c.wins_two;
-    EXPECT_EQ(from(s, 16, 5).substr(0, 40), (std::string(c.title_one) + "George").append(40, ' ').substr(0, 40));
+    EXPECT_EQ(from(s, 16, 5).substr(0, 40),
+              (std::string(c.title_one) + "George").append(40, ' ').substr(0, 40));
     EXPECT_EQ(from(s, 16, 45), std::string(c.title_two) + "Martha");
   }
 }
@@ -70,12 +71,9 @@ TEST(WinsLine, PercentageInSixPlacesWithTwoDecimals) {
     int wins, games;
     const char* line;
   } cases[] = {
-      {1, 3, "Wins: 1 of 3  -   33.33%"},
-      {3, 5, "Wins: 3 of 5  -   60.00%"},
-      {2, 3, "Wins: 2 of 3  -   66.67%"},
-      {7, 7, "Wins: 7 of 7  -  100.00%"},
-      {0, 7, "Wins: 0 of 7  -    0.00%"},
-      {1, 400, "Wins: 1 of 400  -    0.25%"},
+      {1, 3, "Wins: 1 of 3  -   33.33%"},   {3, 5, "Wins: 3 of 5  -   60.00%"},
+      {2, 3, "Wins: 2 of 3  -   66.67%"},   {7, 7, "Wins: 7 of 7  -  100.00%"},
+      {0, 7, "Wins: 0 of 7  -    0.00%"},   {1, 400, "Wins: 1 of 400  -    0.25%"},
       {1, 32, "Wins: 1 of 32  -    3.13%"},  // exactly halfway: up
   };
   for (const auto& c : cases) {
@@ -94,7 +92,8 @@ TEST(WinsLine, PercentTextMatchesFloatingFormatting) {
   const auto reference = [](float percent) {
     const double hundredths = std::round(static_cast<double>(percent) * 100.0);
     char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, hundredths / 100.0, std::chars_format::fixed, 2).ptr;
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, hundredths / 100.0, std::chars_format::fixed, 2).ptr;
     return std::string(buf, end);
   };
   const auto ours = [](float percent) {
@@ -150,24 +149,25 @@ TEST(DrawPanel, RowsAndColours) {
   EXPECT_EQ(from(s, 14, 1), "");
   EXPECT_EQ(from(s, 15, 1), "\xD5" + std::string(78, '\xCD') + "\xB8");
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(s.attribute(15, col), 0x09);
-  const char* one[] = {"Peasant George", "Healing Potions: 2", "Teleport Wands: 0", "Trap Detectors: 0",
-                       "Wins: 3 of 5  -   60.00%", "Hit Points: 12  /  50", "Dexterity:-1",
-                       "Strength: 18"};
-  const char* two[] = {"Peasant Martha", "Healing Potions: 0", "Teleport Wands: 1", "Trap Detectors: 3",
-                       "Wins: 2 of 5  -   40.00%", "Hit Points: 55 / 55", "Dexterity: 18",
-                       "Strength: 21"};
+  const char* one[] = {
+      "Peasant George",           "Healing Potions: 2",    "Teleport Wands: 0", "Trap Detectors: 0",
+      "Wins: 3 of 5  -   60.00%", "Hit Points: 12  /  50", "Dexterity:-1",      "Strength: 18"};
+  const char* two[] = {
+      "Peasant Martha",           "Healing Potions: 0",  "Teleport Wands: 1", "Trap Detectors: 3",
+      "Wins: 2 of 5  -   40.00%", "Hit Points: 55 / 55", "Dexterity: 18",     "Strength: 21"};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(from(s, 16 + i, 5).substr(0, 40), (std::string(one[i]) + std::string(40, ' ')).substr(0, 40));
+    EXPECT_EQ(from(s, 16 + i, 5).substr(0, 40),
+              (std::string(one[i]) + std::string(40, ' ')).substr(0, 40));
     EXPECT_EQ(from(s, 16 + i, 45), two[i]);
   }
-  EXPECT_EQ(s.attribute(16, 5), 0x1E);    // player one's own colours
-  EXPECT_EQ(s.attribute(16, 18), 0x1E);   // ... through the name
+  EXPECT_EQ(s.attribute(16, 5), 0x1E);   // player one's own colours
+  EXPECT_EQ(s.attribute(16, 18), 0x1E);  // ... through the name
   EXPECT_EQ(s.attribute(16, 45), 0x04);
-  EXPECT_EQ(s.attribute(21, 15), 0x0A);   // the label's colon
-  EXPECT_EQ(s.attribute(21, 16), 0x84);   // " 12 " blinks red
+  EXPECT_EQ(s.attribute(21, 15), 0x0A);  // the label's colon
+  EXPECT_EQ(s.attribute(21, 16), 0x84);  // " 12 " blinks red
   EXPECT_EQ(s.attribute(21, 18), 0x84);
-  EXPECT_EQ(s.attribute(21, 20), 0x0A);   // " / 50 " in the panel's colour
-  EXPECT_EQ(s.attribute(21, 57), 0x0A);   // 55 of 55: light green
+  EXPECT_EQ(s.attribute(21, 20), 0x0A);  // " / 50 " in the panel's colour
+  EXPECT_EQ(s.attribute(21, 57), 0x0A);  // 55 of 55: light green
   EXPECT_EQ(s.attribute(17, 5), 0x0A);
   EXPECT_EQ(s.attribute(23, 45), 0x0A);
   EXPECT_EQ(s.m().seed, 0u);

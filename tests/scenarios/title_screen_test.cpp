@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/harness.hpp"
-#include "support/program_runner.hpp"
 #include "platform/errors.hpp"
 #include "shell/title_screen.hpp"
+#include "support/harness.hpp"
+#include "support/program_runner.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;
@@ -27,7 +27,8 @@ const fs::path golden = fs::path(IRONPIT_TEST_DIR) / "replays" / "title.dump";
 struct TempDir {
   fs::path path;
   explicit TempDir(const std::string& name)
-      : path(fs::temp_directory_path() / ("ironpit-title-" + std::to_string(::getpid()) + "-" + name)) {
+      : path(fs::temp_directory_path() /
+             ("ironpit-title-" + std::to_string(::getpid()) + "-" + name)) {
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -137,12 +138,19 @@ TEST(TitleScreen, ThePictureCopyStopsAtTheEndOfTheScreenMemoryAndOfTheFile) {
     TempDir dir("image");
     dir.copy("PITBRAWL.FNT");
     dir.copy("PITBRAWL.PAT");
-    std::string scn = {'\xFD', 0, '\xB8', 0, 0, static_cast<char>(c.count & 0xFF), static_cast<char>(c.count >> 8)};
+    std::string scn = {'\xFD',
+                       0,
+                       '\xB8',
+                       0,
+                       0,
+                       static_cast<char>(c.count & 0xFF),
+                       static_cast<char>(c.count >> 8)};
     scn += std::string(c.bytes, '\xFF');
     std::ofstream(dir.path / "PITBRAWL.SCN", std::ios::binary) << scn;
     ScriptedMachine s;
     s.m().data_dirs = {dir.path.string()};
-    EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); })) << c.what;
+    EXPECT_TRUE(testing_support::runs_until_script_ends([&] { shell::title_screen(s.m()); }))
+        << c.what;
     // Offsets 0-100 (pixel row 0 and the left of row 2) carry no lettering.
     const auto& memory = s.m().graphics.memory;
     if (c.last_offset >= 0) {
@@ -168,7 +176,7 @@ TEST(TitleScreen, MatchesTheGoldenDump) {
   ASSERT_FALSE(want.empty()) << "no golden dump at " << golden;
   const auto diff = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
   EXPECT_TRUE(diff.first == want.end() && diff.second == got.end())
-      << "first difference at line " << (diff.first - want.begin() + 1) << "\nwant: "
-      << (diff.first != want.end() ? *diff.first : "(end)") << "\ngot:  "
-      << (diff.second != got.end() ? *diff.second : "(end)");
+      << "first difference at line " << (diff.first - want.begin() + 1)
+      << "\nwant: " << (diff.first != want.end() ? *diff.first : "(end)")
+      << "\ngot:  " << (diff.second != got.end() ? *diff.second : "(end)");
 }

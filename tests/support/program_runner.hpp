@@ -29,8 +29,10 @@ inline std::string read_text_file(const std::filesystem::path& path) {
 inline std::string shell_quote(const std::string& arg) {
   std::string q = "'";
   for (char c : arg) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -49,7 +51,8 @@ inline ProgramRun run_program(const std::vector<std::string>& args,
   if (!setup.empty()) cmd += setup + "; ";
   cmd += shell_quote(IRONPIT_PROGRAM);
   for (const auto& a : args) cmd += " " + shell_quote(a);
-  cmd += " </dev/null >" + shell_quote((dir / "out").string()) + " 2>" + shell_quote((dir / "err").string());
+  cmd += " </dev/null >" + shell_quote((dir / "out").string()) + " 2>" +
+         shell_quote((dir / "err").string());
   const int status = std::system(cmd.c_str());
   ProgramRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

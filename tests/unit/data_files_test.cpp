@@ -32,7 +32,8 @@ std::vector<std::string> fields_of(const char* name) {
 }
 
 bool only(const std::string& s, std::string_view allowed) {
-  return std::all_of(s.begin(), s.end(), [&](char c) { return allowed.find(c) != std::string_view::npos; });
+  return std::all_of(s.begin(), s.end(),
+                     [&](char c) { return allowed.find(c) != std::string_view::npos; });
 }
 
 }  // namespace
@@ -71,5 +72,6 @@ TEST(TitleData, ThePictureFillsTheScreenAndIsClearUnderTheFighters) {
   for (std::size_t i = 0; i < 0x3F40; ++i) platform::poke(m, static_cast<int>(i), scn[7 + i]);
   for (int y : {180, 181})
     for (int left : {70, 210})
-      for (int x = left; x < left + 32; ++x) EXPECT_EQ(platform::point(m, x, y), 0) << x << "," << y;
+      for (int x = left; x < left + 32; ++x)
+        EXPECT_EQ(platform::point(m, x, y), 0) << x << "," << y;
 }

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <fstream>
+#include <sstream>
 
 #include "host/data_dirs.hpp"
 #include "platform/errors.hpp"
-#include "support/error_number.hpp"
 #include "platform/files.hpp"
+#include "support/error_number.hpp"
 
 using namespace platform;
 using testing_support::error_of;
@@ -71,9 +71,15 @@ TEST(FieldReader, FollowsTheFieldRules) {
       {"a quoted field ended by its line", "\"q\"  \r\nz\r\n", {"q", "z"}},
       {"an unclosed quote runs to the end", "\"abc", {"abc"}},
       {"an empty file", "", {}},
-      {"a long field keeps 255 characters", std::string(300, '1') + "\r\n0", {std::string(255, '1'), "0"}},
-      {"so does a long quoted one", "\"" + std::string(400, '2') + "\",3", {std::string(255, '2'), "3"}},
-      {"blanks past the cut are no field end", std::string(255, '1') + "   4\r\n", {std::string(255, '1')}},
+      {"a long field keeps 255 characters",
+       std::string(300, '1') + "\r\n0",
+       {std::string(255, '1'), "0"}},
+      {"so does a long quoted one",
+       "\"" + std::string(400, '2') + "\",3",
+       {std::string(255, '2'), "3"}},
+      {"blanks past the cut are no field end",
+       std::string(255, '1') + "   4\r\n",
+       {std::string(255, '1')}},
   };
   for (const Case& c : cases) EXPECT_EQ(all_fields(c.text), c.fields) << c.what;
 }

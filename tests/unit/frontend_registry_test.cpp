@@ -51,9 +51,12 @@ std::string choice(const std::vector<FrontendEntry>& entries, const std::string&
 
 TEST(FrontendRegistry, TheAutomaticChoiceTakesTheFirstUsableThatStarts) {
   const FrontendEntry headless{.name = "headless", .make = starts<'h'>};
-  const FrontendEntry window{.name = "window", .automatic_rank = 2, .usable = yes, .make = starts<'w'>};
-  const FrontendEntry no_display{.name = "window", .automatic_rank = 2, .usable = no, .make = starts<'w'>};
-  const FrontendEntry window_fails{.name = "window", .automatic_rank = 2, .usable = yes, .make = fails};
+  const FrontendEntry window{
+      .name = "window", .automatic_rank = 2, .usable = yes, .make = starts<'w'>};
+  const FrontendEntry no_display{
+      .name = "window", .automatic_rank = 2, .usable = no, .make = starts<'w'>};
+  const FrontendEntry window_fails{
+      .name = "window", .automatic_rank = 2, .usable = yes, .make = fails};
   const FrontendEntry terminal{.name = "terminal", .automatic_rank = 1, .make = starts<'t'>};
   const FrontendEntry terminal_fails{.name = "terminal", .automatic_rank = 1, .make = fails};
   const std::string none = "this build has no such front end; try --headless";
@@ -67,7 +70,10 @@ TEST(FrontendRegistry, TheAutomaticChoiceTakesTheFirstUsableThatStarts) {
       {"a display: the window", {window, terminal, headless}, "", "w"},
       {"no display: the terminal", {no_display, terminal, headless}, "", "t"},
       {"the window cannot open: the terminal", {window_fails, terminal, headless}, "", "t"},
-      {"the last one's error stands", {window_fails, terminal_fails, headless}, "", "cannot start here"},
+      {"the last one's error stands",
+       {window_fails, terminal_fails, headless},
+       "",
+       "cannot start here"},
       {"never headless by itself", {headless}, "", none},
       {"asked by name", {window, terminal, headless}, "headless", "h"},
       {"by name, no way out", {window_fails, terminal, headless}, "window", "cannot start here"},

@@ -24,15 +24,16 @@ TEST(GamepadKeys, EachControlTypesItsPlayersKey) {
     std::string key;
   };
   const Case cases[] = {
-      {0, PadControl::up, "w"},     {0, PadControl::down, "s"},  {0, PadControl::left, "a"},
-      {0, PadControl::right, "d"},  {0, PadControl::south, "z"}, {0, PadControl::start, "\r"},
-      {0, PadControl::back, "\x1b"}, {1, PadControl::up, "8"},    {1, PadControl::down, "2"},
-      {1, PadControl::left, "4"},   {1, PadControl::right, "6"}, {1, PadControl::south, "1"},
-      {1, PadControl::start, "\r"}, {1, PadControl::back, "\x1b"}, {2, PadControl::up, "none"},
+      {0, PadControl::up, "w"},        {0, PadControl::down, "s"},    {0, PadControl::left, "a"},
+      {0, PadControl::right, "d"},     {0, PadControl::south, "z"},   {0, PadControl::start, "\r"},
+      {0, PadControl::back, "\x1b"},   {1, PadControl::up, "8"},      {1, PadControl::down, "2"},
+      {1, PadControl::left, "4"},      {1, PadControl::right, "6"},   {1, PadControl::south, "1"},
+      {1, PadControl::start, "\r"},    {1, PadControl::back, "\x1b"}, {2, PadControl::up, "none"},
       {-1, PadControl::start, "none"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(typed(c.pad, c.control), c.key) << "pad " << c.pad << " control " << static_cast<int>(c.control);
+    EXPECT_EQ(typed(c.pad, c.control), c.key)
+        << "pad " << c.pad << " control " << static_cast<int>(c.control);
 }
 
 // Player two's directions are the keypad's keys with Num Lock on: no Num Lock notice,

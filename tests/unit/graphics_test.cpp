@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/error_number.hpp"
-#include "support/harness.hpp"
+#include "host/screen_image.hpp"
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
 #include "platform/palette.hpp"
-#include "host/screen_image.hpp"
+#include "support/error_number.hpp"
+#include "support/harness.hpp"
 
 using namespace platform;
 using namespace host;
@@ -24,9 +24,9 @@ TEST(GraphicsScreen, PixelsLieInInterleavedRowsFourToAByte) {
     int x, y, offset, shift;
   };
   const Case cases[] = {
-      {0, 0, 0x0000, 6},   {1, 0, 0x0000, 4},    {3, 0, 0x0000, 0},  {4, 0, 0x0001, 6},
-      {0, 1, 0x2000, 6},   {0, 2, 0x0050, 6},    {5, 3, 0x2051, 4},  {319, 198, 0x1F3F, 0},
-      {319, 199, 0x3F3F, 0},
+      {0, 0, 0x0000, 6}, {1, 0, 0x0000, 4},     {3, 0, 0x0000, 0},
+      {4, 0, 0x0001, 6}, {0, 1, 0x2000, 6},     {0, 2, 0x0050, 6},
+      {5, 3, 0x2051, 4}, {319, 198, 0x1F3F, 0}, {319, 199, 0x3F3F, 0},
   };
   for (const Case& c : cases) {
     Machine m;
@@ -101,7 +101,8 @@ TEST(GraphicsScreen, TheRegistersChooseThePaletteAndTheTextColoursAreTheMonitors
   for (int colour = 0; colour < 16; ++colour) {
     auto channel = [&](int bit) { return ((colour & bit) ? 0xAA : 0) + ((colour & 8) ? 0x55 : 0); };
     const Rgb want = colour == 6 ? Rgb{0xAA, 0x55, 0x00}
-                                 : Rgb{static_cast<std::uint8_t>(channel(4)), static_cast<std::uint8_t>(channel(2)),
+                                 : Rgb{static_cast<std::uint8_t>(channel(4)),
+                                       static_cast<std::uint8_t>(channel(2)),
                                        static_cast<std::uint8_t>(channel(1))};
     EXPECT_EQ(text_rgb(colour), want) << colour;
     EXPECT_EQ(text_rgb(colour + 16), want) << colour;  // the blink bit is not a colour
@@ -135,7 +136,8 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
     EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1A\n");
     auto word = [&](int at) {
       int v = 0;
-      for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(at + i)]);
+      for (int i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(at + i)]);
       return v;
     };
     return std::pair{word(16), word(20)};

@@ -23,7 +23,8 @@ class User : public Frontend {
  public:
   void present(const Machine&) override { ++presents; }
   void wait_for_input(Clock::time_point deadline) override {
-    if (deadline > Clock::now() && (sleeps.empty() || sleeps.back() != deadline)) sleeps.push_back(deadline);
+    if (deadline > Clock::now() && (sleeps.empty() || sleeps.back() != deadline))
+      sleeps.push_back(deadline);
   }
   void take_keys(Keyboard& keyboard) override {
     for (; !typed.empty(); typed.pop_front()) keyboard.push(typed.front());
@@ -120,7 +121,9 @@ TEST_F(KeyCollection, MatchPassesHoldTheirPaceOnlyWhereAUserWatches) {
 
 TEST_F(KeyCollection, AResumedSessionIsReplayedUnseenThenTheUserTakesOver) {
   m->pacer = Pacer(20);
-  script("a{idle:2}b" "cd");  // the session's four polls, then keys of --keys
+  script(
+      "a{idle:2}b"
+      "cd");  // the session's four polls, then keys of --keys
   replay_unseen(*m, 4);
   user.typed = {"x"};
   std::string replayed;

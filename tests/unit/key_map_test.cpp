@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "host/keyboard/key_map.hpp"
-#include "platform/key_script.hpp"
 #include "host/options.hpp"
+#include "platform/key_script.hpp"
 
 namespace {
 
@@ -138,8 +138,9 @@ TEST(KeyMaps, TheShippedMaps) {
       {"{up}", "8"}, {"{down}", "2"}, {"{left}", "4"}, {"{right}", "6"},
       {"/", "1"},    {"w", "w"},      {"8", "8"}};
   for (const auto& [host, pc] : laptop_keys)
-    EXPECT_EQ(laptop.translate(host_key_for(platform::parse_key_script(host)[0].key.view())).key().view(),
-              pc)
+    EXPECT_EQ(
+        laptop.translate(host_key_for(platform::parse_key_script(host)[0].key.view())).key().view(),
+        pc)
         << host;
   EXPECT_EQ(laptop.translate({place::shift_right, 0, false}), (PcKey{'1', 79}));
 
@@ -177,8 +178,7 @@ TEST(KeyboardOptions, KeyRepeatAndKeyMap) {
   EXPECT_TRUE(parse_options({}).key_map.entries().empty());
   EXPECT_EQ(parse_options({"--key-repeat=each"}).key_repeat, RepeatMode::each);
   EXPECT_EQ(parse_options({"--key-repeat=host"}).key_repeat, RepeatMode::host);
-  const host::Options o =
-      parse_options({"--keymap=laptop", "--data-dir=" IRONPIT_BUILD_DATA_DIR});
+  const host::Options o = parse_options({"--keymap=laptop", "--data-dir=" IRONPIT_BUILD_DATA_DIR});
   EXPECT_EQ(o.key_map.translate({place::arrow_up, 0, false}).character, '8');
   for (const char* bad : {"--key-repeat", "--key-repeat=PC", "--key-repeat=", "--keymap=nowhere",
                           "--keymap=./nowhere.keymap"})

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <functional>
 
-#include "support/error_number.hpp"
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"
 #include "platform/errors.hpp"
 #include "platform/graphics.hpp"
+#include "support/error_number.hpp"
 
 using namespace lettering;
 using platform::Machine;
@@ -34,8 +34,9 @@ std::string numbered_file(int fields, int per_entry) {
 
 class Loading : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("ironpit-lettering-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("ironpit-lettering-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   Machine m;
   FontTable font{5, 59, 8};
   PatternTable patterns{5, 26, 15};
@@ -48,7 +49,9 @@ class Loading : public ::testing::Test {
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
-  const std::string& row(int slot, int g, int k) const { return font.strings[font.position(slot, g, k)]; }
+  const std::string& row(int slot, int g, int k) const {
+    return font.strings[font.position(slot, g, k)];
+  }
 };
 
 // A font of 59 glyphs of 8 x 8 cells, glyph rows given by the caller.
@@ -185,12 +188,14 @@ TEST_F(Loading, ATableTooSmallForTheSlotIsNotWrittenOutside) {
 
 TEST(CellRule, OnesPaintTheForegroundZerosTheBackgroundOthersLeaveThePixel) {
   Machine m = graphics_machine();
-  const FontTable font = font_of([](int g, int) { return g == 34 ? std::string("10.x") : std::string(); });
+  const FontTable font =
+      font_of([](int g, int) { return g == 34 ? std::string("10.x") : std::string(); });
   for (int x = 0; x < 8; ++x) platform::pset(m, 10 + x, 20, 3);
   VARXY(m, 10, 20, 8, 1, 2, 1, "A", 1, font);
   EXPECT_EQ(platform::point(m, 10, 20), 2);
   EXPECT_EQ(platform::point(m, 11, 20), 1);
-  for (int x = 12; x < 18; ++x) EXPECT_EQ(platform::point(m, x, 20), 3) << x;  // "." "x" and past the end
+  for (int x = 12; x < 18; ++x)
+    EXPECT_EQ(platform::point(m, x, 20), 3) << x;  // "." "x" and past the end
   // Lower case uses the capital's glyph; the same text again changes nothing.
   VARXY(m, 10, 20, 8, 1, 2, 1, "abc", 1, font);
   EXPECT_EQ(platform::point(m, 10, 20), 2);
@@ -203,7 +208,8 @@ TEST(CellRule, OnesPaintTheForegroundZerosTheBackgroundOthersLeaveThePixel) {
 
 TEST(CellRule, CellsBecomeBlocksRowByRow) {
   Machine m = graphics_machine();
-  const FontTable font = font_of([](int, int r) { return r == 2 ? std::string("01") : std::string("1"); });
+  const FontTable font =
+      font_of([](int, int r) { return r == 2 ? std::string("01") : std::string("1"); });
   GRWXY(m, 3, 2, 100, 50, 2, 2, 1, 2, "Z", 1, font);
   // Cell (1, 1) covers x 100-101, y 50-52; cell (2, 1) is past its row: untouched.
   for (int y = 50; y < 53; ++y) {
@@ -245,17 +251,21 @@ TEST(CellRule, NothingOutsideTheTableOrTheScreenIsTouched) {
 TEST(CellRule, AnEmptyCharacterOrTextModeIsError5) {
   const FontTable font = font_of([](int, int) { return std::string(8, '1'); });
   Machine m = graphics_machine();
-  EXPECT_EQ(error_of([&] { VARXY(m, 0, 0, 8, 8, 1, 0, "", 1, font); }), platform::error::illegal_function_call);
-  EXPECT_EQ(error_of([&] { GRWXY(m, 1, 1, 0, 0, 8, 8, 1, 0, "", 1, font); }), platform::error::illegal_function_call);
+  EXPECT_EQ(error_of([&] { VARXY(m, 0, 0, 8, 8, 1, 0, "", 1, font); }),
+            platform::error::illegal_function_call);
+  EXPECT_EQ(error_of([&] { GRWXY(m, 1, 1, 0, 0, 8, 8, 1, 0, "", 1, font); }),
+            platform::error::illegal_function_call);
   platform::screen_text(m);
-  EXPECT_EQ(error_of([&] { VARXY(m, 500, 500, 8, 8, 1, 0, "A", 1, font); }), platform::error::illegal_function_call);
+  EXPECT_EQ(error_of([&] { VARXY(m, 500, 500, 8, 8, 1, 0, "A", 1, font); }),
+            platform::error::illegal_function_call);
   EXPECT_EQ(error_of([&] { PATGRW(m, 1, 1, 0, 0, 1, 1, "A", 1, PatternTable(1, 26, 15)); }),
             platform::error::illegal_function_call);
 }
 
 TEST(StringLettering, XIsAdvancedPastEachCharacter) {
   Machine m = graphics_machine();
-  const FontTable font = font_of([](int g, int) { return g == 1 ? std::string() : std::string("1"); });
+  const FontTable font =
+      font_of([](int g, int) { return g == 1 ? std::string() : std::string("1"); });
   i16 x = 22;
   VARFNTXY(m, 50, x, 8, 8, 1, 0, std::string(30, 'A'), 1, font);
   EXPECT_EQ(x, 262);
@@ -302,7 +312,8 @@ TEST(PatternLettering, CellsPaintTheirValuesAndMissingCellsPaint0) {
   // "5" paints 3, the highest colour; the box ends at column 5.
   const int expected[3][6] = {{1, 2, 3, 3, 0, 1}, {2, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}};
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(platform::point(m, x, y), expected[y][x]) << x << "," << y;
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(platform::point(m, x, y), expected[y][x]) << x << "," << y;
   EXPECT_EQ(platform::point(m, 0, 3), 1);
   // Row 16 and letters without a picture lie outside the table: colour 0.
   platform::pset(m, 50, 15, 2);

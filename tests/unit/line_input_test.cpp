@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
 #include "platform/line_input.hpp"
+#include "support/harness.hpp"
 
 using namespace platform;
 using testing_support::ScriptedMachine;
@@ -127,7 +127,8 @@ TEST(LineInput, TheScriptRunningOutEndsTheProgram) {
 }
 
 TEST(KeyScript, TokensAndErrors) {
-  const auto steps = parse_key_script("a{ENTER}{esc}{bs}{tab}{up}{f12}{code:200}{{}{idle:3}{idle}é");
+  const auto steps =
+      parse_key_script("a{ENTER}{esc}{bs}{tab}{up}{f12}{code:200}{{}{idle:3}{idle}é");
   ASSERT_EQ(steps.size(), 13u);
   EXPECT_EQ(steps[0].key, "a");
   EXPECT_EQ(steps[1].key, "\r");
@@ -148,7 +149,8 @@ TEST(KeyScript, TokensAndErrors) {
 }
 
 TEST(KeyScript, TakesOnlyWellFormedUtf8AndNamesTheByteWhereItBreaks) {
-  EXPECT_EQ(parse_key_script("\xC3\xA9\xE2\x94\x80").size(), 2u) << "é and a box line (2 and 3 bytes)";
+  EXPECT_EQ(parse_key_script("\xC3\xA9\xE2\x94\x80").size(), 2u)
+      << "é and a box line (2 and 3 bytes)";
   const struct {
     const char* what;
     std::string_view text;
@@ -171,15 +173,17 @@ TEST(KeyScript, TakesOnlyWellFormedUtf8AndNamesTheByteWhereItBreaks) {
       parse_key_script(c.text);
       ADD_FAILURE() << c.what;
     } catch (const KeyScriptError& e) {
-      EXPECT_EQ(std::string(e.what()), "key script is not valid UTF-8 at byte " + std::to_string(c.byte)) << c.what;
+      EXPECT_EQ(std::string(e.what()),
+                "key script is not valid UTF-8 at byte " + std::to_string(c.byte))
+          << c.what;
     }
   }
 }
 
 TEST(KeyScript, TokensRoundTrip) {
-  for (const std::string& key : {std::string("a"), std::string("{"), std::string("\r"),
-                                std::string("\x1B"), extended_key(scan::left),
-                                extended_key(scan::f1), std::string("\xFA")}) {
+  for (const std::string& key :
+       {std::string("a"), std::string("{"), std::string("\r"), std::string("\x1B"),
+        extended_key(scan::left), extended_key(scan::f1), std::string("\xFA")}) {
     const auto steps = parse_key_script(key_script_token(key));
     ASSERT_EQ(steps.size(), 1u) << key_script_token(key);
     EXPECT_EQ(steps[0].key, key);

@@ -37,10 +37,10 @@ TEST(Options, FlagsRefuseAValueAndValueOptionsRefuseToGoWithout) {
 }
 
 TEST(Options, WhatEachOptionSets) {
-  const Options o = parse_options({"--headless", "--seed=16777215", "--pace=0", "--keys=ab",
-                                   "--keys={enter}", "--dump-screen=d.txt", "--data-dir=.",
-                                   "--record=r.rec", "--help", "--version", "zoom", "--",
-                                   "--window", "x"});
+  const Options o =
+      parse_options({"--headless", "--seed=16777215", "--pace=0", "--keys=ab", "--keys={enter}",
+                     "--dump-screen=d.txt", "--data-dir=.", "--record=r.rec", "--help", "--version",
+                     "zoom", "--", "--window", "x"});
   EXPECT_EQ(o.frontend, "headless");
   EXPECT_EQ(o.seed, 16777215u);
   EXPECT_EQ(o.pace, 0);

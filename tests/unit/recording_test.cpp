@@ -38,7 +38,8 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   // The screen stays blank and the generator untouched: every check is the same.
   const std::string check = host::check_line(platform::state_check(sm.m())) + "\n";
   // Each key is on disk as soon as it is polled; the empty polls wait for a key.
-  for (const std::string& key : {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
+  for (const std::string& key :
+       {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
   EXPECT_EQ(testing_support::read_text_file(path),
             "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
@@ -48,8 +49,10 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   ASSERT_TRUE(recorder.finish(sm.m()));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
-                  "{idle:2}a{up}\n" + check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
+  EXPECT_EQ(text,
+            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
+            "{idle:2}a{up}\n" +
+                check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
   const host::Recording r = parse_recording(text);
   EXPECT_EQ(r.seed, 42u);
@@ -99,13 +102,17 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
       {"ironpitbrawler recording 1\nseed -1\ncommand-line \"\"\n", "line 2: the seed must be"},
-      {"ironpitbrawler recording 1\nseed 16777216\ncommand-line \"\"\n", "line 2: the seed must be"},
+      {"ironpitbrawler recording 1\nseed 16777216\ncommand-line \"\"\n",
+       "line 2: the seed must be"},
       {"ironpitbrawler recording 1\nseed 12x\ncommand-line \"\"\n", "line 2: the seed must be"},
-      {"ironpitbrawler recording 1\nseed 1\n", "line 3: the recording ends before its command line"},
+      {"ironpitbrawler recording 1\nseed 1\n",
+       "line 3: the recording ends before its command line"},
       {"ironpitbrawler recording 1\nseed 1\ncommand-line zoom\n", "line 3: expected"},
       {"ironpitbrawler recording 1\nseed 1\ncommand-line \"\n", "line 3: expected"},
-      {"ironpitbrawler recording 1\nseed 1\ncommand-line \"{up}\"\n", "line 3: the command line holds"},
-      {"ironpitbrawler recording 1\nseed 1\ncommand-line \"{idle:2}\"\n", "line 3: the command line holds"},
+      {"ironpitbrawler recording 1\nseed 1\ncommand-line \"{up}\"\n",
+       "line 3: the command line holds"},
+      {"ironpitbrawler recording 1\nseed 1\ncommand-line \"{idle:2}\"\n",
+       "line 3: the command line holds"},
       {"ironpitbrawler recording 1\nseed 1\ncommand-line \"{bogus}\"\n", "line 3: unknown key"},
       {header("ab\n{bogus}\n"), "line 5: unknown key script token {bogus}"},
       {header("{idle:100000001}\n"), "line 4: bad number"},
@@ -171,7 +178,9 @@ TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(r.checks[1].polls, 4u);
   EXPECT_EQ(r.keys, "d\n{idle:3}\n");
   // A session cut off while its last line was written still plays.
-  EXPECT_EQ(parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(), 1u);
+  EXPECT_EQ(
+      parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(),
+      1u);
 }
 
 TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
@@ -213,7 +222,8 @@ TEST(StateCheck, EachFormatKeepsItsOwnHash) {
     const auto path = temp_file("format.rec");
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    const std::string start = "ironpitbrawler recording " + std::to_string(format) + "\nseed 0\ncommand-line \"\"\n";
+    const std::string start =
+        "ironpitbrawler recording " + std::to_string(format) + "\nseed 0\ncommand-line \"\"\n";
     std::fputs(start.c_str(), file);
     {
       Recorder recorder(path.string(), file, start.size(), host::max_recording_size, format);
@@ -257,7 +267,8 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
     EXPECT_EQ(end.exit_code, 1);
   }
   EXPECT_EQ(polls, 3) << "stopped at the poll the check belongs to";
-  EXPECT_EQ(differing.divergence().rfind("s.rec line 6: the replay differs from the recording", 0), 0u)
+  EXPECT_EQ(differing.divergence().rfind("s.rec line 6: the replay differs from the recording", 0),
+            0u)
       << differing.divergence();
   EXPECT_NE(differing.divergence().find("(recorded " + host::check_line(other).substr(6) +
                                         ", replayed " + host::check_line(blank).substr(6) + ")"),
@@ -269,7 +280,8 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
     host::ReplayChecker short_replay = checker(blank);
     for (int i = 0; i < 2; ++i) short_replay.poll(*m, {});
     short_replay.finish(*m, user_left);
-    EXPECT_EQ(short_replay.divergence(),
-              user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
+    EXPECT_EQ(
+        short_replay.divergence(),
+        user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
   }
 }

@@ -16,10 +16,16 @@ constexpr Place keypad(int digit) { return static_cast<Place>(place::numpad1 + d
 
 // Up, down, left, right, south: player one's letters by place, so that a key map sees
 // them as those keys; player two's digits as the keypad types them with Num Lock on.
-constexpr std::array<PadKey, 5> player_one = {
-    {{letter('w'), U'w'}, {letter('s'), U's'}, {letter('a'), U'a'}, {letter('d'), U'd'}, {letter('z'), U'z'}}};
-constexpr std::array<PadKey, 5> player_two = {
-    {{keypad(8), U'8'}, {keypad(2), U'2'}, {keypad(4), U'4'}, {keypad(6), U'6'}, {keypad(1), U'1'}}};
+constexpr std::array<PadKey, 5> player_one = {{{letter('w'), U'w'},
+                                               {letter('s'), U's'},
+                                               {letter('a'), U'a'},
+                                               {letter('d'), U'd'},
+                                               {letter('z'), U'z'}}};
+constexpr std::array<PadKey, 5> player_two = {{{keypad(8), U'8'},
+                                               {keypad(2), U'2'},
+                                               {keypad(4), U'4'},
+                                               {keypad(6), U'6'},
+                                               {keypad(1), U'1'}}};
 
 }  // namespace
 

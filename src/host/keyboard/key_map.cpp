@@ -127,8 +127,7 @@ KeyMap parse_key_map(std::string_view text, const std::string& source) {
   return KeyMap(std::move(entries));
 }
 
-KeyMap load_key_map(const std::string& name_or_file,
-                    const std::vector<std::string>& data_dirs) {
+KeyMap load_key_map(const std::string& name_or_file, const std::vector<std::string>& data_dirs) {
   if (!is_name(name_or_file)) return parse_key_map(read_file(name_or_file), name_or_file);
   std::error_code ec;
   for (const auto& dir : data_dirs) {

@@ -42,7 +42,6 @@ KeyMap parse_key_map(std::string_view text, const std::string& source);
 
 // NAME (letters, digits, '-' and '_') is keymaps/NAME.keymap in the first data folder
 // that has it; anything else is a file name. Throws KeyMapError.
-KeyMap load_key_map(const std::string& name_or_file,
-                    const std::vector<std::string>& data_dirs);
+KeyMap load_key_map(const std::string& name_or_file, const std::vector<std::string>& data_dirs);
 
 }  // namespace host::keyboard

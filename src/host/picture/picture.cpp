@@ -75,8 +75,8 @@ bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase ph
     const Cell cell = t.cells[i];
     const bool blinking = blink_enabled && cell.blinks();
     blinks = blinks || blinking;
-    const bool redraw = all || cell != cells_[i] || (blinking && chars_toggled) || i == old_cursor ||
-                        (i == cursor && cursor_toggled);
+    const bool redraw = all || cell != cells_[i] || (blinking && chars_toggled) ||
+                        i == old_cursor || (i == cursor && cursor_toggled);
     if (!redraw) continue;
     cells_[i] = cell;
     draw_cell(i / TextScreen::cols, i % TextScreen::cols, cell, blink_enabled, phase.characters_on,
@@ -95,12 +95,15 @@ bool Picture::update_text(const TextScreen& t, bool blink_enabled, BlinkPhase ph
   return changed;
 }
 
-void Picture::draw_cell(int row, int col, Cell cell, bool blink_enabled, bool chars_on, bool cursor) {
+void Picture::draw_cell(int row, int col, Cell cell, bool blink_enabled, bool chars_on,
+                        bool cursor) {
   int fg = cell.fg();
   int bg = cell.bg();
   if (cell.blinks()) {
-    if (!blink_enabled) bg |= 8;  // the bit means a bright background instead
-    else if (!chars_on) fg = bg;  // the off phase: the glyph takes the background colour
+    if (!blink_enabled)
+      bg |= 8;  // the bit means a bright background instead
+    else if (!chars_on)
+      fg = bg;  // the off phase: the glyph takes the background colour
   }
   const std::uint32_t fg_px = argb(text_rgb(cell.fg()));
   const std::uint32_t shown_fg = argb(text_rgb(fg));

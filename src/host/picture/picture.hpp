@@ -44,7 +44,8 @@ class Picture {
  private:
   bool update_text(const platform::TextScreen& t, bool blink_enabled, BlinkPhase phase, bool all);
   bool update_graphics(const platform::GraphicsScreen& g, bool all);
-  void draw_cell(int row, int col, platform::Cell cell, bool blink_enabled, bool chars_on, bool cursor);
+  void draw_cell(int row, int col, platform::Cell cell, bool blink_enabled, bool chars_on,
+                 bool cursor);
 
   std::vector<std::uint32_t> pixels_;
   bool valid_ = false;

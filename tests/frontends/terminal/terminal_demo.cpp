@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/errors.hpp"
 #include "host/frontends/terminal/terminal.hpp"
+#include "platform/errors.hpp"
 #include "platform/graphics.hpp"
 
 int main() {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437.hpp"
 #include "host/frontends/terminal/colours.hpp"
 #include "host/frontends/terminal/glyphs.hpp"
+#include "platform/cp437.hpp"
 #include "platform/palette.hpp"
 #include "tmux_session.hpp"
 
@@ -60,7 +60,9 @@ int rgb_of(int colour) {
   const platform::Rgb c = platform::text_rgb(colour);
   return (c.r << 16) | (c.g << 8) | c.b;
 }
-int ansi(int colour) { return (colour & 8) | ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
+int ansi(int colour) {
+  return (colour & 8) | ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
+}
 
 Expected direct(int fg, int bg) {
   auto d = [](int c) { return rgb_of(c) == 0 ? 0 : e2e::direct_rgb | rgb_of(c); };
@@ -83,7 +85,8 @@ std::string screen_difference(const Pane& pane, const Dump& dump, Expect expect)
   if (pane.size() < 25) return "the pane has " + std::to_string(pane.size()) + " rows";
   for (int row = 0; row < 25; ++row) {
     const std::string text = e2e::row_text(pane, row).substr(0, dump.rows[row].size());
-    if (text != dump.rows[row]) return "row " + std::to_string(row + 1) + ": '" + text + "', want '" + dump.rows[row] + "'";
+    if (text != dump.rows[row])
+      return "row " + std::to_string(row + 1) + ": '" + text + "', want '" + dump.rows[row] + "'";
     if (pane[row].size() < 80) return "row " + std::to_string(row + 1) + " is short";
     for (int col = 0; col < 80; ++col) {
       const int attribute = std::stoi(dump.attributes[row].substr(2 * col, 2), nullptr, 16);
@@ -91,9 +94,9 @@ std::string screen_difference(const Pane& pane, const Dump& dump, Expect expect)
       const e2e::PaneCell& got = pane[row][col];
       if (got.fg != want.fg || got.bg != want.bg || got.bold != want.bold) {
         std::ostringstream s;
-        s << "row " << row + 1 << " col " << col + 1 << " attribute " << attribute << ": fg " << got.fg
-          << " bg " << got.bg << " bold " << got.bold << ", want fg " << want.fg << " bg " << want.bg
-          << " bold " << want.bold;
+        s << "row " << row + 1 << " col " << col + 1 << " attribute " << attribute << ": fg "
+          << got.fg << " bg " << got.bg << " bold " << got.bold << ", want fg " << want.fg << " bg "
+          << want.bg << " bold " << want.bold;
         return s.str();
       }
     }
@@ -124,7 +127,8 @@ TEST_P(ColourTiers, MenuAndMatchShowEveryCellInTheTiersColours) {
   const std::string env = GetParam().env;
   int status = 0;
   e2e::run("infocmp tmux-direct >/dev/null 2>&1", &status);
-  if (GetParam().expect == direct && status != 0) GTEST_SKIP() << "no tmux-direct terminal description";
+  if (GetParam().expect == direct && status != 0)
+    GTEST_SKIP() << "no tmux-direct terminal description";
   {
     TmuxSession t(env, "--terminal --seed=1 zoom");
     ASSERT_TRUE(t.wait_for("Main Menu"));
@@ -136,7 +140,8 @@ TEST_P(ColourTiers, MenuAndMatchShowEveryCellInTheTiersColours) {
 }
 
 std::string tier_name(const testing::TestParamInfo<Tier>& info) {
-  static const char* names[] = {"Palette256", "TrueColourTerm", "DirectTerminfo", "Colours16", "Colours8Bold"};
+  static const char* names[] = {"Palette256", "TrueColourTerm", "DirectTerminfo", "Colours16",
+                                "Colours8Bold"};
   return names[info.index];
 }
 
@@ -172,15 +177,16 @@ TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
   REQUIRE_TMUX();
   struct Check {
     int cols, rows;
-    int first_row, last_row;              // the cell rows checked
-    int (*upper)(int row, int col);       // pixel value of the cell's upper half
+    int first_row, last_row;         // the cell rows checked
+    int (*upper)(int row, int col);  // pixel value of the cell's upper half
   };
   const Check checks[] = {
       {80, 25, 0, 11, [](int r, int c) { return (c / 20 + 2 * r) % 4; }},
       {320, 100, 50, 99, [](int r, int c) { return (c + 2 * r) % 4; }},
   };
   for (const Check& k : checks) {
-    TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "", k.cols, k.rows, IRONPIT_TERMINAL_DEMO);
+    TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "", k.cols, k.rows,
+                  IRONPIT_TERMINAL_DEMO);
     std::string difference;
     auto picture_shown = [&](const Pane& pane) {
       difference = "";
@@ -189,19 +195,21 @@ TEST(TerminalGraphics, HalfBlocksAtFullDetailAndScaledDown) {
         if (pane[row].size() < static_cast<std::size_t>(k.cols)) return false;
         for (int col = 0; col < k.cols; ++col) {
           const int upper = k.upper(row, col);
-          const Expected want = palette256(graphics_colours[upper], graphics_colours[(upper + 1) % 4]);
+          const Expected want =
+              palette256(graphics_colours[upper], graphics_colours[(upper + 1) % 4]);
           const e2e::PaneCell& got = pane[row][col];
           if (got.ch != "\u2580" || got.fg != want.fg || got.bg != want.bg) {
-            difference = std::to_string(k.cols) + "x" + std::to_string(k.rows) + " row " + std::to_string(row) +
-                         " col " + std::to_string(col) + ": '" + got.ch + "' " + std::to_string(got.fg) + " on " +
-                         std::to_string(got.bg);
+            difference = std::to_string(k.cols) + "x" + std::to_string(k.rows) + " row " +
+                         std::to_string(row) + " col " + std::to_string(col) + ": '" + got.ch +
+                         "' " + std::to_string(got.fg) + " on " + std::to_string(got.bg);
             return false;
           }
         }
       }
       // At full detail the upper half's four-line bands fill whole cells: solid colour.
       const Expected solid = palette256(0, graphics_colours[0]);
-      return k.cols != 320 || (!pane[0].empty() && pane[0][0].ch == " " && pane[0][0].bg == solid.bg);
+      return k.cols != 320 ||
+             (!pane[0].empty() && pane[0][0].ch == " " && pane[0][0].bg == solid.bg);
     };
     EXPECT_TRUE(t.wait_until(picture_shown)) << difference;
     t.send("x");
@@ -226,7 +234,8 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
   Pane pane;
   ASSERT_TRUE(t.wait_until([&pane](const Pane& p) {
     pane = p;
-    return p.size() > 0 && p[0].size() > 18 && e2e::row_text(p, 0).find("blinking") == std::string::npos;
+    return p.size() > 0 && p[0].size() > 18 &&
+           e2e::row_text(p, 0).find("blinking") == std::string::npos;
   }));
   const Expected hidden = palette256(14, 1);
   EXPECT_EQ(pane[0][18].ch, " ");
@@ -237,10 +246,12 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
 TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {
   REQUIRE_TMUX();
   for (const bool utf8 : {true, false}) {
-    TmuxSession t(utf8 ? std::string(utf8_env) + " TERM=tmux-256color" : "LANG=C LC_ALL=C TERM=tmux-256color",
-                  "", 80, 25, IRONPIT_TERMINAL_DEMO);
+    TmuxSession t(
+        utf8 ? std::string(utf8_env) + " TERM=tmux-256color" : "LANG=C LC_ALL=C TERM=tmux-256color",
+        "", 80, 25, IRONPIT_TERMINAL_DEMO);
     // The picture is up once its first cell has a colour.
-    ASSERT_TRUE(t.wait_until([](const Pane& p) { return !p.empty() && !p[0].empty() && p[0][0].bg != -1; }));
+    ASSERT_TRUE(t.wait_until(
+        [](const Pane& p) { return !p.empty() && !p[0].empty() && p[0][0].bg != -1; }));
     t.send("x");
     ASSERT_TRUE(t.wait_for("back in text mode"));
     const Pane pane = t.capture();
@@ -248,9 +259,11 @@ TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {
       std::string want;
       for (int code = row * 32; code < row * 32 + 32; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
-        want += utf8 ? platform::cp437::to_utf8(c) : std::string(1, host::frontends::terminal::ascii_standin(c));
+        want += utf8 ? platform::cp437::to_utf8(c)
+                     : std::string(1, host::frontends::terminal::ascii_standin(c));
       }
-      EXPECT_EQ(e2e::row_text(pane, 2 + row).substr(0, want.size()), want) << "utf8 " << utf8 << " row " << row;
+      EXPECT_EQ(e2e::row_text(pane, 2 + row).substr(0, want.size()), want)
+          << "utf8 " << utf8 << " row " << row;
     }
   }
 }
@@ -268,7 +281,8 @@ TEST(TerminalKeys, KeypadDigitsMoveTheMenuAndItsExitRestoresAndEchoes) {
   t.type("KP2 KP2 KP8 KP2 KP2 KP2 KPEnter");  // down to the last entry: Exit to DOS
   ASSERT_TRUE(t.wait_for("EXIT=0"));
   const std::string after = t.capture_text();
-  EXPECT_NE(after.find("Thanks for playing Ironpitbrawler, come back soon!!!\nEXIT=0"), std::string::npos)
+  EXPECT_NE(after.find("Thanks for playing Ironpitbrawler, come back soon!!!\nEXIT=0"),
+            std::string::npos)
       << after;
   EXPECT_TRUE(t.stty_restored());
 }
@@ -283,7 +297,8 @@ TEST(TerminalKeys, TypedLettersAreCodePage437AndBackspaceEdits) {
   ASSERT_TRUE(t.wait_for("Zo\u00EBx\u00DF")) << t.capture_text();
   t.type("BSpace BSpace");
   EXPECT_TRUE(t.wait_for_gone("Zo\u00EBx"));
-  EXPECT_NE(t.capture_text().find("PLAYER ONE'S NAME: Zo\u00EB\n"), std::string::npos) << t.capture_text();
+  EXPECT_NE(t.capture_text().find("PLAYER ONE'S NAME: Zo\u00EB\n"), std::string::npos)
+      << t.capture_text();
 }
 
 TEST(TerminalKeys, AHeldKeysFloodOfRepeatsIsThinnedToThePcsRate) {
@@ -333,7 +348,8 @@ TEST(TerminalExit, TerminationSignalsRestoreTheTerminal) {
     // A crash may go on to a sanitizer's report, which ends the program its own way.
     if (sig != SIGSEGV) {
       EXPECT_NE(t.capture_text().find("EXIT=" + std::to_string(128 + sig)), std::string::npos)
-          << "signal " << sig << "\n" << t.capture_text();
+          << "signal " << sig << "\n"
+          << t.capture_text();
     }
     EXPECT_TRUE(t.stty_restored()) << "signal " << sig;
   }
@@ -345,7 +361,8 @@ TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
   ASSERT_NE(mkdtemp(empty), nullptr);
   const std::string args = std::string("--seed=1 --data-dir=") + empty;
   // The headless run's exit echo of the same run: what the terminal must leave.
-  const std::string echo = e2e::run(std::string(IRONPIT_PROGRAM) + " --headless " + args + " 2>/dev/null");
+  const std::string echo =
+      e2e::run(std::string(IRONPIT_PROGRAM) + " --headless " + args + " 2>/dev/null");
   if (echo.find("ERROR #") == std::string::npos) {
     rmdir(empty);
     FAIL() << "the title screen reported no missing data files:\n" << echo;
@@ -354,8 +371,10 @@ TEST(TerminalExit, ErrorHandlerLinesStayReadable) {
   ASSERT_TRUE(t.wait_for("EXIT=0", 15000));
   const std::string after = t.capture_text();
   // The report of the file not found comes after the echo, in the terminal given back.
-  const std::string report = std::string("ironpitbrawler: PITBRAWL.FNT was not found in ") + empty + "\n";
-  EXPECT_NE(after.find(echo + report + "EXIT=0"), std::string::npos) << after << "\nwant:\n" << echo;
+  const std::string report =
+      std::string("ironpitbrawler: PITBRAWL.FNT was not found in ") + empty + "\n";
+  EXPECT_NE(after.find(echo + report + "EXIT=0"), std::string::npos) << after << "\nwant:\n"
+                                                                     << echo;
   EXPECT_TRUE(t.stty_restored());
   rmdir(empty);
 }
@@ -365,8 +384,9 @@ TEST(TerminalStart, RefusesWithoutATerminal) {
   const std::string out =
       e2e::run(std::string(IRONPIT_PROGRAM) + " --terminal zoom </dev/null 2>&1", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, "ironpitbrawler: the terminal front end needs a terminal on standard input and "
-                 "output (--headless runs without one)\n");
+  EXPECT_EQ(out,
+            "ironpitbrawler: the terminal front end needs a terminal on standard input and "
+            "output (--headless runs without one)\n");
 }
 
 TEST(TerminalStart, RefusesAnUnusableTerm) {

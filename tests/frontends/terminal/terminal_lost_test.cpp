@@ -37,7 +37,9 @@ TEST(TerminalExit, ALostTerminalEndsTheProgram) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(master, &set);
-    if (select(master + 1, &set, nullptr, nullptr, &tv) > 0 && read(master, buffer, sizeof buffer) <= 0) break;
+    if (select(master + 1, &set, nullptr, nullptr, &tv) > 0 &&
+        read(master, buffer, sizeof buffer) <= 0)
+      break;
   }
   close(master);
   int status = 0;

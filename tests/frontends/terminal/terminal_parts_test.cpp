@@ -34,11 +34,11 @@ TEST(TerminalKeys, TranslateToThePcsKeys) {
       {OK, 8, InputKind::key, "\b"},
       {OK, 3, InputKind::interrupt, ""},
       {OK, 0, InputKind::none, ""},
-      {OK, 0xE9, InputKind::key, "\x82"},   // é
-      {OK, 0xFC, InputKind::key, "\x81"},   // ü
-      {OK, 0xDF, InputKind::key, "\xE1"},   // ß
-      {OK, 0x263A, InputKind::none, ""},    // no key types a glyph of codes 1-31
-      {OK, 0x4E2D, InputKind::none, ""},    // not in code page 437
+      {OK, 0xE9, InputKind::key, "\x82"},  // é
+      {OK, 0xFC, InputKind::key, "\x81"},  // ü
+      {OK, 0xDF, InputKind::key, "\xE1"},  // ß
+      {OK, 0x263A, InputKind::none, ""},   // no key types a glyph of codes 1-31
+      {OK, 0x4E2D, InputKind::none, ""},   // not in code page 437
       {KEY_CODE_YES, KEY_UP, InputKind::key, ext(72)},
       {KEY_CODE_YES, KEY_LEFT, InputKind::key, ext(75)},
       {KEY_CODE_YES, KEY_DC, InputKind::key, ext(83)},
@@ -68,11 +68,11 @@ TEST(TerminalColours, TiersAndTheirColourNumbers) {
   EXPECT_EQ(choose_tier(false, 8, 64), ColourTier::none);
 
   const ColourScheme direct = make_scheme(ColourTier::direct, 65536);
-  EXPECT_EQ(direct.terminal_colour(6), 0xAA5500);   // brown, not dark yellow
+  EXPECT_EQ(direct.terminal_colour(6), 0xAA5500);  // brown, not dark yellow
   EXPECT_EQ(direct.terminal_colour(9), 0x5555FF);
   const ColourScheme p256 = make_scheme(ColourTier::palette256, 65536);
-  EXPECT_EQ(p256.terminal_colour(8), 240);   // 55 55 55 is nearest grey 58 58 58
-  EXPECT_EQ(p256.terminal_colour(7), 248);   // AA AA AA: grey A8 A8 A8
+  EXPECT_EQ(p256.terminal_colour(8), 240);  // 55 55 55 is nearest grey 58 58 58
+  EXPECT_EQ(p256.terminal_colour(7), 248);  // AA AA AA: grey A8 A8 A8
   EXPECT_EQ(p256.terminal_colour(15), 231);
   EXPECT_EQ(p256.terminal_colour(0), 16);
   const ColourScheme s16 = make_scheme(ColourTier::standard16, 256);

@@ -46,13 +46,15 @@ struct Temporary {
 
 TEST(TerminalSignals, EveryOtherSignalThatEndsTheProgramGivesTheTerminalBack) {
   REQUIRE_TMUX();
-  for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGRTMIN + 2}) {
+  for (const int sig :
+       {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGRTMIN + 2}) {
     TmuxSession t(env, menu);
     ASSERT_TRUE(t.wait_for("Main Menu"));
     ASSERT_EQ(kill(t.program_pid(), sig), 0);
     ASSERT_TRUE(t.wait_for("EXIT=")) << "signal " << sig;
     EXPECT_NE(t.capture_text().find("EXIT=" + std::to_string(128 + sig)), std::string::npos)
-        << "signal " << sig << "\n" << t.capture_text();
+        << "signal " << sig << "\n"
+        << t.capture_text();
     expect_terminal_given_back(t, "signal " + std::to_string(sig));
   }
 }
@@ -76,7 +78,8 @@ TEST(TerminalSignals, WriteSignalsAreIgnored) {
     t.type(last_entry);
     ASSERT_TRUE(t.wait_for("EXIT=")) << "signal " << sig;
     EXPECT_NE(t.capture_text().find("come back soon!!!\nEXIT=0"), std::string::npos)
-        << "signal " << sig << "\n" << t.capture_text();
+        << "signal " << sig << "\n"
+        << t.capture_text();
   }
 }
 
@@ -84,20 +87,22 @@ TEST(TerminalSignals, AnOutsideStopKeepsTheDumpAndTheRecordingAndEndsByItsSignal
   REQUIRE_TMUX();
   for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
     const Temporary tmp;
-    TmuxSession t(env, "--terminal --seed=1 --dump-screen=" + tmp.dir + "/dump --record=" + tmp.dir +
-                           "/rec zoom");
+    TmuxSession t(env, "--terminal --seed=1 --dump-screen=" + tmp.dir +
+                           "/dump --record=" + tmp.dir + "/rec zoom");
     ASSERT_TRUE(t.wait_for("Main Menu"));
     t.send("KP2");  // something to record
     ASSERT_EQ(kill(t.program_pid(), sig), 0);
     ASSERT_TRUE(t.wait_for("EXIT=")) << "signal " << sig;
     EXPECT_NE(t.capture_text().find("EXIT=" + std::to_string(128 + sig)), std::string::npos)
-        << "signal " << sig << "\n" << t.capture_text();
+        << "signal " << sig << "\n"
+        << t.capture_text();
     const std::string dump = slurp(tmp.dir + "/dump");
-    EXPECT_NE(dump.find("Ironpitbrawler v1.0\u00DF Main Menu"), std::string::npos) << "signal " << sig;
+    EXPECT_NE(dump.find("Ironpitbrawler v1.0\u00DF Main Menu"), std::string::npos)
+        << "signal " << sig;
     // The recording is whole: played back, it ends on the same screen.
     int status = -1;
-    e2e::run(std::string(IRONPIT_PROGRAM) + " --headless --replay=" + tmp.dir + "/rec --dump-screen=" +
-                 tmp.dir + "/replayed >/dev/null 2>&1",
+    e2e::run(std::string(IRONPIT_PROGRAM) + " --headless --replay=" + tmp.dir +
+                 "/rec --dump-screen=" + tmp.dir + "/replayed >/dev/null 2>&1",
              &status);
     EXPECT_EQ(status, 0) << "signal " << sig;
     EXPECT_EQ(slurp(tmp.dir + "/replayed"), dump) << "signal " << sig;

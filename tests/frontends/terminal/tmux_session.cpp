@@ -125,17 +125,16 @@ bool tmux_available() {
   return status == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& env, const std::string& program_args, int cols, int rows,
-                         const std::string& program) {
+TmuxSession::TmuxSession(const std::string& env, const std::string& program_args, int cols,
+                         int rows, const std::string& program) {
   char pattern[] = "/tmp/ironpit-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   dir_ = pattern;
   socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data " << env
-         << " " << program << " "
-         << program_args << "'\n"
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data "
+         << env << " " << program << " " << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
          << "exec sleep 600\n";

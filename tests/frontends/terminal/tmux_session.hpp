@@ -31,17 +31,17 @@ bool tmux_available();
 
 class TmuxSession {
  public:
-  // Runs `env ENV PROGRAM ARGS` (the game unless said otherwise) in a shell in the pane; after it ends the shell writes
-  // "EXIT=<status>" and keeps the pane. The terminal modes before and after are kept
-  // in files for stty_restored().
+  // Runs `env ENV PROGRAM ARGS` (the game unless said otherwise) in a shell in the pane; after it
+  // ends the shell writes "EXIT=<status>" and keeps the pane. The terminal modes before and after
+  // are kept in files for stty_restored().
   TmuxSession(const std::string& env, const std::string& program_args, int cols = 80, int rows = 25,
               const std::string& program = IRONPIT_PROGRAM);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  std::string capture_text() const;  // plain rows
-  Pane capture() const;              // with attributes
+  std::string capture_text() const;          // plain rows
+  Pane capture() const;                      // with attributes
   void send(const std::string& keys) const;  // send-keys arguments, shell-quoted
   // Each of the blank-separated keys sent on its own, a tenth of a second apart, as a
   // person types: the same key again at once would be the terminal's repeat of a held one.

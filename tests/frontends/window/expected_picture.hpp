@@ -26,13 +26,15 @@ inline std::uint32_t expected_text_pixel(const platform::Machine& m, int x, int 
 // The same for the 320x200 graphics screen, each pixel a 2x2 block.
 inline std::uint32_t expected_graphics_pixel(const platform::Machine& m, int x, int y) {
   const int value = m.graphics.pixel(x / 2, y / 2);
-  return rgb_of(platform::text_rgb(platform::graphics_palette(m.graphics)[static_cast<std::size_t>(value)]));
+  return rgb_of(
+      platform::text_rgb(platform::graphics_palette(m.graphics)[static_cast<std::size_t>(value)]));
 }
 
 // A text screen that uses every glyph, colour pair and blink.
 inline void fill_test_screen(platform::Machine& m) {
   for (int i = 0; i < platform::TextScreen::rows * platform::TextScreen::cols; ++i)
-    m.text.cells[i] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13 + i / 80)};
+    m.text.cells[i] = {static_cast<std::uint8_t>(i * 7),
+                       static_cast<std::uint8_t>(i * 13 + i / 80)};
 }
 
 // The title screen's registers over a picture that uses all four pixel values in

@@ -51,9 +51,10 @@ struct Folder {
 // file, its exit status in "status".
 void start(const Folder& f, const std::string& env, const std::string& args) {
   const std::string dir = f.path.string();
-  const std::string cmd = "(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + env + " '" IRONPIT_PROGRAM "' " +
-                          args + " >'" + dir + "/out' 2>'" + dir + "/err' </dev/null & echo $! >'" + dir +
-                          "/pid'; wait $!; echo $? >'" + dir + "/status') >/dev/null 2>&1 &";
+  const std::string cmd = "(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + env +
+                          " '" IRONPIT_PROGRAM "' " + args + " >'" + dir + "/out' 2>'" + dir +
+                          "/err' </dev/null & echo $! >'" + dir + "/pid'; wait $!; echo $? >'" +
+                          dir + "/status') >/dev/null 2>&1 &";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
@@ -77,7 +78,8 @@ struct SilentDisplay {
       a.sin_family = AF_INET;
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       a.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
-      if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 8) == 0) number = n;
+      if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 8) == 0)
+        number = n;
     }
   }
   ~SilentDisplay() { close(fd); }
@@ -93,7 +95,8 @@ TEST(WindowDisplay, ADisplayThatNeverAnswersIsGivenUp) {
     const char* frontend;
     const char* err;  // what standard error says
   };
-  const std::string probe = "ironpitbrawler: the display does not answer (DISPLAY=" + silent.name() + ")\n";
+  const std::string probe =
+      "ironpitbrawler: the display does not answer (DISPLAY=" + silent.name() + ")\n";
   // Automatically, the terminal comes next, which standard input here is not.
   const std::string terminal = "ironpitbrawler: the terminal front end needs a terminal";
   for (const Case& c : {Case{"--window", probe.c_str()}, Case{"", terminal.c_str()}}) {
@@ -103,7 +106,8 @@ TEST(WindowDisplay, ADisplayThatNeverAnswersIsGivenUp) {
     const std::string status = wait_status(f, 10000);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(5)) << c.frontend;
     EXPECT_EQ(status, "1\n") << c.frontend;
-    EXPECT_EQ(slurp(f.path / "err").rfind(c.err, 0), 0u) << c.frontend << ": " << slurp(f.path / "err");
+    EXPECT_EQ(slurp(f.path / "err").rfind(c.err, 0), 0u)
+        << c.frontend << ": " << slurp(f.path / "err");
   }
 }
 
@@ -113,7 +117,8 @@ TEST(WindowDisplay, BreakHangUpAndTerminationEndInOrderAndBySignal) {
     const std::string dump = (f.path / "dump").string();
     start(f, "SDL_VIDEODRIVER=dummy", "--window --seed=1 --dump-screen='" + dump + "' zoom");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    if (slurp(f.path / "err").find("cannot open a window") != std::string::npos) GTEST_SKIP() << slurp(f.path / "err");
+    if (slurp(f.path / "err").find("cannot open a window") != std::string::npos)
+      GTEST_SKIP() << slurp(f.path / "err");
     const std::string pid = slurp(f.path / "pid");
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(kill(std::stoi(pid), sig), 0);
@@ -138,8 +143,8 @@ struct Server {
     if (pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -198,10 +203,18 @@ TEST(WindowDisplay, AWindowOrDisplayThatGoesAwayEndsTheProgramInOrder) {
     std::function<void(Server&, Window)> act;
   };
   const Case cases[] = {
-      {"the client killed by another", [](Server& s, Window w) { XKillClient(s.display, w); XSync(s.display, False); }},
+      {"the client killed by another",
+       [](Server& s, Window w) {
+         XKillClient(s.display, w);
+         XSync(s.display, False);
+       }},
       {"the window destroyed by another client",
-       [](Server& s, Window w) { XDestroyWindow(s.display, w); XSync(s.display, False); }},
-      {"the server dying", [](Server& s, Window) {
+       [](Server& s, Window w) {
+         XDestroyWindow(s.display, w);
+         XSync(s.display, False);
+       }},
+      {"the server dying",
+       [](Server& s, Window) {
          XCloseDisplay(s.display);
          s.display = nullptr;
          s.stop();
@@ -214,7 +227,8 @@ TEST(WindowDisplay, AWindowOrDisplayThatGoesAwayEndsTheProgramInOrder) {
     const std::string dump = (f.path / "dump").string();
     // A window given up with its display is left to the end of the process, as are the
     // X and D-Bus libraries' own allocations: no leak report.
-    start(f, "ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + server.name, "--window --seed=1 --dump-screen='" + dump + "' zoom");
+    start(f, "ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + server.name,
+          "--window --seed=1 --dump-screen='" + dump + "' zoom");
     const Window w = server.game_window();
     ASSERT_NE(w, 0u) << c.what << ": no window came\n" << slurp(f.path / "err");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drawn

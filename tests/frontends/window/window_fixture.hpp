@@ -93,7 +93,8 @@ struct WindowTest : ::testing::Test {
       return "size " + std::to_string(w) + "x" + std::to_string(h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if ((px[y * w + x] & 0xFFFFFF) != expected(x, y)) return std::to_string(x) + "," + std::to_string(y);
+        if ((px[y * w + x] & 0xFFFFFF) != expected(x, y))
+          return std::to_string(x) + "," + std::to_string(y);
     return {};
   }
 };

@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "expected_picture.hpp"
-#include "window_fixture.hpp"
-#include "platform/errors.hpp"
 #include "host/data_dirs.hpp"
 #include "host/frontends/window/window.hpp"
-#include "platform/key_script.hpp"
 #include "host/options.hpp"
+#include "platform/errors.hpp"
+#include "platform/key_script.hpp"
 #include "shell/title_screen.hpp"
+#include "window_fixture.hpp"
 
 namespace {
 
@@ -29,16 +29,22 @@ TEST_F(WindowTest, ShowsTheTextScreenWithBlinkingCharacters) {
   window_tests::fill_test_screen(*m);
   window->set_clock(0);
   window->present(*m);
-  EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_text_pixel(*m, x, y, true); }), "");
+  EXPECT_EQ(first_difference(
+                [&](int x, int y) { return window_tests::expected_text_pixel(*m, x, y, true); }),
+            "");
   window->set_clock(300);  // the off half of the character blink
   window->present(*m);
-  EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_text_pixel(*m, x, y, false); }), "");
+  EXPECT_EQ(first_difference(
+                [&](int x, int y) { return window_tests::expected_text_pixel(*m, x, y, false); }),
+            "");
 }
 
 TEST_F(WindowTest, ShowsTheTitleScreensPixels) {
   window_tests::fill_test_graphics(*m);
   window->present(*m);
-  EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
+  EXPECT_EQ(first_difference(
+                [&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }),
+            "");
 }
 
 TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
@@ -49,7 +55,9 @@ TEST_F(WindowTest, ShowsTheRealTitleScreenWhileItWaitsForItsKey) {
   // The title waits for its key, so the quit ends the program there.
   ASSERT_THROW(shell::title_screen(*m), ProgramEnd);
   ASSERT_EQ(m->mode, ScreenMode::graphics);
-  EXPECT_EQ(first_difference([&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }), "");
+  EXPECT_EQ(first_difference(
+                [&](int x, int y) { return window_tests::expected_graphics_pixel(*m, x, y); }),
+            "");
 }
 
 TEST_F(WindowTest, ScalesInWholeStepsAndStretchesToFourToThree) {
@@ -133,7 +141,8 @@ std::vector<std::uint32_t> read_png(const std::string& path) {
 }
 
 TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ironpit_shots_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ironpit_shots_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto old_dir = std::filesystem::current_path();
   std::filesystem::current_path(dir);
@@ -145,7 +154,8 @@ TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
   EXPECT_EQ(poll_keys(), "") << "F12 is the window's own key";
   const std::string name = window->last_screenshot();
   std::vector<std::string> files;
-  for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path().filename());
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    files.push_back(f.path().filename());
   std::filesystem::current_path(old_dir);
   EXPECT_EQ(files.size(), 2u) << "each press its own file";
   EXPECT_EQ(name.rfind("ironpitbrawler-", 0), 0u) << name;

@@ -26,8 +26,8 @@ struct GamepadTest : WindowTest {
   }
   // Plugs in a pad; returns it opened as a joystick, to set its buttons and axes.
   SDL_Joystick* plug_in() {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (index < 0) return nullptr;
     attached.push_back(index);
     return SDL_JoystickOpen(index);
@@ -70,8 +70,10 @@ TEST_F(GamepadTest, TwoPadsPlayTheTwoPlayers) {
   };
   for (const Case& c : cases) {
     const auto set = [&](Sint16 v) {
-      if (c.button >= 0) SDL_JoystickSetVirtualButton(c.pad, c.button, static_cast<Uint8>(v));
-      else SDL_JoystickSetVirtualAxis(c.pad, -1 - c.button, v);
+      if (c.button >= 0)
+        SDL_JoystickSetVirtualButton(c.pad, c.button, static_cast<Uint8>(v));
+      else
+        SDL_JoystickSetVirtualAxis(c.pad, -1 - c.button, v);
     };
     set(c.value);
     EXPECT_EQ(keys_at(0), c.key) << c.key;

@@ -39,9 +39,15 @@ struct WindowKeysTest : WindowTest {
   void at(std::uint64_t ms, std::function<void()> e) { events.emplace(ms, std::move(e)); }
   // A key held from `from` to `to`, with X's own repeats (after 500 ms, 30 a second).
   void hold(const Press& p, std::uint64_t from, std::uint64_t to) {
-    at(from, [=, this] { key_down(p.sc, p.mod); if (p.typed) text(p.typed); });
+    at(from, [=, this] {
+      key_down(p.sc, p.mod);
+      if (p.typed) text(p.typed);
+    });
     for (std::uint64_t t = from + 500; t < to; t += 33)
-      at(t, [=, this] { key_down(p.sc, p.mod, true); if (p.typed) text(p.typed); });
+      at(t, [=, this] {
+        key_down(p.sc, p.mod, true);
+        if (p.typed) text(p.typed);
+      });
     at(to, [=, this] { key_up(p.sc, p.mod); });
   }
   struct Taken {
@@ -82,12 +88,16 @@ TEST_F(WindowKeysTest, BringsKeysAsThePcGivesThem) {
       {"cursor keys",
        {{SDL_SCANCODE_UP}, {SDL_SCANCODE_LEFT}, {SDL_SCANCODE_PAGEDOWN}, {SDL_SCANCODE_DELETE}},
        "{up}{left}{pgdn}{del}"},
-      {"function keys", {{SDL_SCANCODE_F1}, {SDL_SCANCODE_F10}, {SDL_SCANCODE_F11}}, "{f1}{f10}{f11}"},
+      {"function keys",
+       {{SDL_SCANCODE_F1}, {SDL_SCANCODE_F10}, {SDL_SCANCODE_F11}},
+       "{f1}{f10}{f11}"},
       {"keypad with Num Lock: its digits", {{SDL_SCANCODE_KP_8, KMOD_NUM, "8"}}, "8"},
-      {"keypad without Num Lock: the cursor block", {{SDL_SCANCODE_KP_8}, {SDL_SCANCODE_KP_1}},
+      {"keypad without Num Lock: the cursor block",
+       {{SDL_SCANCODE_KP_8}, {SDL_SCANCODE_KP_1}},
        "{up}{end}"},
       {"keypad typing its digit whatever the press says",
-       {{SDL_SCANCODE_KP_8, KMOD_NONE, "8"}, {SDL_SCANCODE_KP_2}}, "8{down}"},
+       {{SDL_SCANCODE_KP_8, KMOD_NONE, "8"}, {SDL_SCANCODE_KP_2}},
+       "8{down}"},
       {"ctrl with a letter", {{SDL_SCANCODE_A, KMOD_LCTRL}}, "{code:1}"},
       {"modifiers alone", {{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}}, ""},
       {"a press giving two characters", {{SDL_SCANCODE_A, KMOD_NONE, "ae"}}, "ae"},
@@ -162,7 +172,10 @@ TEST_F(WindowKeysTest, WithEachKeyRepeatingBothHeldKeysMoveTheirPlayers) {
 }
 
 TEST_F(WindowKeysTest, LosingTheFocusLetsHeldKeysGo) {
-  at(0, [&] { key_down(SDL_SCANCODE_D); text("d"); });
+  at(0, [&] {
+    key_down(SDL_SCANCODE_D);
+    text("d");
+  });
   at(100, [&] { window_event(SDL_WINDOWEVENT_FOCUS_LOST); });
   EXPECT_EQ(run(2000).size(), 1u);
 }

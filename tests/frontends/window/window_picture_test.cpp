@@ -6,8 +6,8 @@
 
 #include "expected_picture.hpp"
 #include "host/frontends/window/layout.hpp"
-#include "host/picture/picture.hpp"
 #include "host/options.hpp"
+#include "host/picture/picture.hpp"
 
 namespace {
 
@@ -18,15 +18,16 @@ using namespace host::picture;
 using window_tests::expected_graphics_pixel;
 using window_tests::expected_text_pixel;
 
-std::uint32_t at(const Picture& p, int x, int y) { return p.pixels()[y * picture_width + x] & 0xFFFFFF; }
+std::uint32_t at(const Picture& p, int x, int y) {
+  return p.pixels()[y * picture_width + x] & 0xFFFFFF;
+}
 
 // The first pixel that differs from the reference, as "x,y", or "" when none does.
 template <typename Expected>
 std::string first_difference(const Picture& p, Expected expected) {
   for (int y = 0; y < picture_height; ++y)
     for (int x = 0; x < picture_width; ++x)
-      if (at(p, x, y) != expected(x, y))
-        return std::to_string(x) + "," + std::to_string(y);
+      if (at(p, x, y) != expected(x, y)) return std::to_string(x) + "," + std::to_string(y);
   return {};
 }
 
@@ -40,14 +41,18 @@ struct PictureTest : ::testing::Test {
 TEST_F(PictureTest, TextScreenMatchesTheAdapterInBothBlinkHalves) {
   window_tests::fill_test_screen(*m);
   ASSERT_TRUE(picture.update(*m, on));
-  EXPECT_EQ(first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }), "");
+  EXPECT_EQ(
+      first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }),
+      "");
   ASSERT_TRUE(picture.update(*m, off));
-  EXPECT_EQ(first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, false); }), "");
+  EXPECT_EQ(
+      first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, false); }),
+      "");
 }
 
 TEST_F(PictureTest, HandMadeCellsShowTheirColoursAndHalves) {
-  m->text.at(1, 1) = {0xDB, 0x06};  // full block, brown
-  m->text.at(1, 2) = {0xDC, 0x1E};  // lower half block, yellow on blue
+  m->text.at(1, 1) = {0xDB, 0x06};    // full block, brown
+  m->text.at(1, 2) = {0xDC, 0x1E};    // lower half block, yellow on blue
   m->text.at(25, 80) = {0xDF, 0x4F};  // upper half block, white on red
   picture.update(*m, on);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(at(picture, 3, y), 0xAA5500u) << y;
@@ -97,13 +102,17 @@ TEST_F(PictureTest, CursorIsABlinkingUnderlineInTheCellsForeground) {
   EXPECT_EQ(at(picture, 639, y + 13), 0xAAAAAAu);
   m->text.cursor_shown = false;
   ASSERT_TRUE(picture.update(*m, on));
-  EXPECT_EQ(first_difference(picture, [&](int px, int py) { return expected_text_pixel(*m, px, py, true); }), "");
+  EXPECT_EQ(first_difference(picture,
+                             [&](int px, int py) { return expected_text_pixel(*m, px, py, true); }),
+            "");
 }
 
 TEST_F(PictureTest, GraphicsPixelsAreTwoByTwoBlocksInTheSelectedColours) {
   window_tests::fill_test_graphics(*m);
   ASSERT_TRUE(picture.update(*m, on));
-  EXPECT_EQ(first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }), "");
+  EXPECT_EQ(
+      first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }),
+      "");
   // The title's registers: 0 white, 1 cyan, 2 red, 3 light grey; leftmost pixel high.
   m->graphics.memory[0] = 0b00011011;
   m->graphics.memory[0x2000] = 0b11100100;  // row 1
@@ -116,7 +125,9 @@ TEST_F(PictureTest, GraphicsPixelsAreTwoByTwoBlocksInTheSelectedColours) {
   // A palette change redraws every pixel.
   m->graphics.colour_select = 0x20;
   ASSERT_TRUE(picture.update(*m, on));
-  EXPECT_EQ(first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }), "");
+  EXPECT_EQ(
+      first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }),
+      "");
   EXPECT_FALSE(picture.update(*m, off));
 }
 
@@ -126,14 +137,23 @@ TEST_F(PictureTest, BackToTextDrawsTheWholeTextScreen) {
   m->mode = ScreenMode::text;
   m->graphics.mode_control = 0x29;
   ASSERT_TRUE(picture.update(*m, on));
-  EXPECT_EQ(first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }), "");
+  EXPECT_EQ(
+      first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }),
+      "");
 }
 
 TEST(BlinkClock, TogglesAtTheAdaptersRate) {
   // Characters: 16 frames on, 16 off at 60 Hz (266.7 ms); the cursor twice as fast.
-  struct Case { std::uint64_t ms; bool characters, cursor; };
-  for (const Case c : {Case{0, true, true}, {133, true, true}, {134, true, false},
-                       {266, true, false}, {267, false, true}, {400, false, false},
+  struct Case {
+    std::uint64_t ms;
+    bool characters, cursor;
+  };
+  for (const Case c : {Case{0, true, true},
+                       {133, true, true},
+                       {134, true, false},
+                       {266, true, false},
+                       {267, false, true},
+                       {400, false, false},
                        {534, true, true}}) {
     EXPECT_EQ(blink_phase(c.ms), (BlinkPhase{c.characters, c.cursor})) << c.ms;
   }
@@ -143,14 +163,18 @@ TEST(BlinkClock, TogglesAtTheAdaptersRate) {
 }
 
 TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
-  struct Case { int w, h; bool aspect, integer; PictureRect r; };
+  struct Case {
+    int w, h;
+    bool aspect, integer;
+    PictureRect r;
+  };
   for (const Case c : {Case{640, 400, false, false, {0, 0, 640, 400}},
                        {1280, 800, false, false, {0, 0, 1280, 800}},
                        {1000, 900, false, false, {0, 137, 1000, 625}},    // the width decides
                        {1366, 768, false, false, {69, 0, 1228, 768}},     // the height decides
                        {1366, 768, false, true, {363, 184, 640, 400}},    // one whole step, centred
                        {1920, 1080, false, true, {320, 140, 1280, 800}},  // two steps
-                       {320, 400, false, true, {0, 100, 320, 200}},      // below one step: fit
+                       {320, 400, false, true, {0, 100, 320, 200}},       // below one step: fit
                        {1280, 960, true, false, {0, 0, 1280, 960}},
                        {1920, 1080, true, false, {240, 0, 1440, 1080}},
                        {1920, 1080, true, true, {320, 60, 1280, 960}},
@@ -163,15 +187,17 @@ TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
 }
 
 TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
-  const Options o = parse_options({"--scale=3", "--aspect", "--fullscreen", "--scaling=integer", "zoom"});
+  const Options o =
+      parse_options({"--scale=3", "--aspect", "--fullscreen", "--scaling=integer", "zoom"});
   const WindowSettings s = window_settings(o.frontend_args);
   EXPECT_EQ(s.scale, 3);
   EXPECT_TRUE(s.aspect && s.fullscreen && s.integer);
   EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_args).integer);
   EXPECT_EQ(o.command_line, "zoom");
   EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
-  for (const char* bad : {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
-                          "--window=yes", "--scaling", "--scaling=smooth", "--scaling=2"})
+  for (const char* bad :
+       {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
+        "--window=yes", "--scaling", "--scaling=smooth", "--scaling=2"})
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
   EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
       << "the last front end named wins";

@@ -27,11 +27,13 @@ std::string slurp(const std::filesystem::path& p) {
 // Runs a shell line around the program ($P) with its output in files; the sessions it
 // keeps stay in the same temporary folder.
 Outcome run(const std::string& line) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ironpit_window_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ironpit_window_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
-  const std::string cmd = "export XDG_DATA_HOME='" + (dir / "data").string() + "'; P='" IRONPIT_PROGRAM "'; (" +
-                          line + ") >'" + out + "' 2>'" + err + "' </dev/null";
+  const std::string cmd = "export XDG_DATA_HOME='" + (dir / "data").string() +
+                          "'; P='" IRONPIT_PROGRAM "'; (" + line + ") >'" + out + "' 2>'" + err +
+                          "' </dev/null";
   const int status = std::system(cmd.c_str());
   Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
   std::filesystem::remove_all(dir);

@@ -52,11 +52,12 @@ host::ScreenImage read_xwd(const std::string& path) {
   if (d.size() < 100) return img;
   const auto field = [&](int i) {
     const std::size_t at = static_cast<std::size_t>(i) * 4;
-    return std::uint32_t{d[at]} << 24 | std::uint32_t{d[at + 1]} << 16 | std::uint32_t{d[at + 2]} << 8 | d[at + 3];
+    return std::uint32_t{d[at]} << 24 | std::uint32_t{d[at + 1]} << 16 |
+           std::uint32_t{d[at + 2]} << 8 | d[at + 3];
   };
   const std::uint32_t header = field(0), w = field(4), h = field(5), lsb_first = field(7) == 0,
-                      bits = field(11), line = field(12), masks[3] = {field(14), field(15), field(16)},
-                      colours = field(19);
+                      bits = field(11), line = field(12),
+                      masks[3] = {field(14), field(15), field(16)}, colours = field(19);
   const std::size_t start = header + colours * 12;
   if (bits != 32 || d.size() < start + static_cast<std::size_t>(line) * h) return img;
   img.width = static_cast<int>(w);
@@ -64,10 +65,12 @@ host::ScreenImage read_xwd(const std::string& path) {
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       const unsigned char* p = &d[start + y * line + x * 4];
-      const std::uint32_t v = lsb_first ? (p[3] << 24 | p[2] << 16 | p[1] << 8 | p[0])
-                                        : (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      const std::uint32_t v = lsb_first
+                                  ? (p[3] << 24 | p[2] << 16 | p[1] << 8 | p[0])
+                                  : (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
       std::uint8_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = static_cast<std::uint8_t>((v & masks[i]) / (masks[i] & -masks[i]));
+      for (int i = 0; i < 3; ++i)
+        c[i] = static_cast<std::uint8_t>((v & masks[i]) / (masks[i] & -masks[i]));
       img.pixels.push_back({c[0], c[1], c[2]});
     }
   return img;
@@ -99,8 +102,8 @@ class RealWindow : public ::testing::Test {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       const std::string screen = std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -132,15 +135,18 @@ class RealWindow : public ::testing::Test {
       execlp("openbox", "openbox", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 50 && x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos; ++i)
+    for (int i = 0;
+         i < 50 && x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos;
+         ++i)
       sleep_ms(100);
     return true;
   }
   // Starts the program with these arguments; returns its window's id ("" when none came).
   std::string start_game(const std::string& args) {
-    const std::string line = "DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + (dir_ / "data").string() +
-                             "' '" IRONPIT_PROGRAM
-                             "' --window " + args + " >'" + (dir_ / "out").string() + "' 2>&1 & echo $!";
+    const std::string line = "DISPLAY=" + display_ +
+                             " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+                             (dir_ / "data").string() + "' '" IRONPIT_PROGRAM "' --window " + args +
+                             " >'" + (dir_ / "out").string() + "' 2>&1 & echo $!";
     game_ = std::atoi(output_of(line).c_str());
     std::string id = x("timeout 10 xdotool search --sync --name '^Ironpitbrawler$'");
     id = id.substr(0, id.find('\n'));
@@ -160,7 +166,8 @@ class RealWindow : public ::testing::Test {
       const std::size_t at = info.find(label);
       return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + label.size());
     };
-    return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"), number("Height:")};
+    return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"),
+            number("Height:")};
   }
   host::ScreenImage screenshot(const std::string& window, const std::string& name) const {
     const std::string file = (dir_ / (name + ".xwd")).string();
@@ -177,8 +184,8 @@ class RealWindow : public ::testing::Test {
     ASSERT_EQ(img.width, g.w) << name;
     const PictureRect lit = lit_area(img);
     const PictureRect want = host::frontends::window::fit_picture(g.w, g.h, false);
-    EXPECT_EQ(lit, want) << name << ": lit " << lit.x << "," << lit.y << " " << lit.w << "x" << lit.h
-                         << " in a window " << g.w << "x" << g.h;
+    EXPECT_EQ(lit, want) << name << ": lit " << lit.x << "," << lit.y << " " << lit.w << "x"
+                         << lit.h << " in a window " << g.w << "x" << g.h;
     EXPECT_TRUE(want.w == g.w || want.h == g.h) << name << ": the picture meets two sides";
   }
 
@@ -190,7 +197,8 @@ class RealWindow : public ::testing::Test {
 TEST_F(RealWindow, AKeyHeldTwoSecondsStopsWithinAPassOfItsRelease) {
   const std::string record = (dir_ / "held.rec").string();
   const std::string window =
-      start_game("--seed=1 --record='" + record + "' --keys='{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}' zoom");
+      start_game("--seed=1 --record='" + record +
+                 "' --keys='{enter}{enter}{enter}{enter}{enter}2{enter}2{enter}' zoom");
   ASSERT_FALSE(window.empty()) << "no window came";
   sleep_ms(1000);  // into the match
   x("xdotool windowfocus --sync " + window + " keydown d sleep 2 keyup d");

@@ -53,15 +53,11 @@ int nearest_256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 int ColourScheme::terminal_colour(int adapter_colour) const {
   const Rgb rgb = text_rgb(adapter_colour);
   switch (tier) {
-    case ColourTier::direct:
-      return (rgb.r << 16) | (rgb.g << 8) | rgb.b;
-    case ColourTier::palette256:
-      return nearest_256(rgb.r, rgb.g, rgb.b);
-    case ColourTier::standard16:
-      return ansi_of(adapter_colour);
+    case ColourTier::direct: return (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+    case ColourTier::palette256: return nearest_256(rgb.r, rgb.g, rgb.b);
+    case ColourTier::standard16: return ansi_of(adapter_colour);
     case ColourTier::standard8:
-    case ColourTier::none:
-      break;
+    case ColourTier::none: break;
   }
   return ansi_of(adapter_colour) & 7;
 }

@@ -18,9 +18,9 @@ int nearest_256(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // How one tier shows a foreground/background pair of adapter colours (0-15 each).
 struct ColourScheme {
   ColourTier tier = ColourTier::none;
-  int fg_count = 16;  // distinct foregrounds the pairs hold (8: brightness by bold)
-  int bg_count = 16;  // distinct backgrounds (8: bright backgrounds shown dark)
-  int first_pair = 1;  // 0: the terminal has one pair too few (see pair_of)
+  int fg_count = 16;                 // distinct foregrounds the pairs hold (8: brightness by bold)
+  int bg_count = 16;                 // distinct backgrounds (8: bright backgrounds shown dark)
+  int first_pair = 1;                // 0: the terminal has one pair too few (see pair_of)
   static constexpr int lost_fg = 6;  // brown
 
   // The terminal's colour number for an adapter colour (the full one, 0-15).

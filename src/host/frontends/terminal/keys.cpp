@@ -26,9 +26,15 @@ struct KeyScan {
 };
 
 constexpr std::array<KeyScan, 10> cursor_keys = {{
-    {KEY_UP, scan::up}, {KEY_DOWN, scan::down}, {KEY_LEFT, scan::left},
-    {KEY_RIGHT, scan::right}, {KEY_HOME, scan::home}, {KEY_END, scan::end},
-    {KEY_PPAGE, scan::pgup}, {KEY_NPAGE, scan::pgdn}, {KEY_IC, scan::ins},
+    {KEY_UP, scan::up},
+    {KEY_DOWN, scan::down},
+    {KEY_LEFT, scan::left},
+    {KEY_RIGHT, scan::right},
+    {KEY_HOME, scan::home},
+    {KEY_END, scan::end},
+    {KEY_PPAGE, scan::pgup},
+    {KEY_NPAGE, scan::pgdn},
+    {KEY_IC, scan::ins},
     {KEY_DC, scan::del},
 }};
 
@@ -38,7 +44,12 @@ struct KeyChar {
   char ch;
 };
 constexpr std::array<KeyChar, 6> keypad_keys = {{
-    {KEY_A1, '7'}, {KEY_A3, '9'}, {KEY_B2, '5'}, {KEY_C1, '1'}, {KEY_C3, '3'}, {KEY_ENTER, 13},
+    {KEY_A1, '7'},
+    {KEY_A3, '9'},
+    {KEY_B2, '5'},
+    {KEY_C1, '1'},
+    {KEY_C3, '3'},
+    {KEY_ENTER, 13},
 }};
 
 }  // namespace

@@ -24,6 +24,7 @@ PictureSize picture_size(int terminal_cols, int terminal_rows);
 // 2 * size.rows lines. A block of pixels shows its most frequent value, ties going
 // to the higher value (never to the background, 0), so that a line half as thick as
 // the block survives down-sampling.
-void sample_picture(const platform::GraphicsScreen& g, PictureSize size, std::vector<std::uint8_t>& out);
+void sample_picture(const platform::GraphicsScreen& g, PictureSize size,
+                    std::vector<std::uint8_t>& out);
 
 }  // namespace host::frontends::terminal

@@ -18,7 +18,7 @@ namespace {
 // Signals that end a process by default, besides break, hang-up and termination (which
 // end in order) and PIPE and XFSZ (ignored); the real-time ones are added at run time.
 constexpr std::array fatal_signals = {
-    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT,  SIGTRAP, SIGSYS,  SIGXCPU,
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS,    SIGXCPU,
     SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT,
 };
 
@@ -78,7 +78,8 @@ void install_handlers() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_fatal;
-  for_each_fatal_signal([&](int sig) { sigaction(sig, &action, &saved.previous[static_cast<std::size_t>(sig)]); });
+  for_each_fatal_signal(
+      [&](int sig) { sigaction(sig, &action, &saved.previous[static_cast<std::size_t>(sig)]); });
   sigaction(SIGTSTP, nullptr, &saved.previous_tstp);
   if (saved.previous_tstp.sa_handler != SIG_IGN) {
     action.sa_handler = on_tstp;
@@ -96,7 +97,8 @@ bool suspend_requested() {
 bool can_suspend() { return saved.previous_tstp.sa_handler != SIG_IGN; }
 
 void stop_job() {
-  struct sigaction stop {}, mine{};
+  struct sigaction stop {
+  }, mine{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &mine);
@@ -121,7 +123,8 @@ void remove_handlers() {
   saved.armed = 0;  // the orderly end restored the terminal itself
   if (!saved.installed) return;
   release_stop_signals();
-  for_each_fatal_signal([](int sig) { sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr); });
+  for_each_fatal_signal(
+      [](int sig) { sigaction(sig, &saved.previous[static_cast<std::size_t>(sig)], nullptr); });
   sigaction(SIGTSTP, &saved.previous_tstp, nullptr);
   saved.installed = false;
 }

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "host/frontend_registry.hpp"
 #include "host/frontends/terminal/colours.hpp"
 #include "host/frontends/terminal/glyphs.hpp"
 #include "host/frontends/terminal/keys.hpp"
@@ -26,9 +26,9 @@
 #include "host/frontends/terminal/restore.hpp"
 #include "host/keyboard/keyboard_layer.hpp"
 #include "host/process_signals.hpp"
-#include "platform/palette.hpp"
-#include "host/frontend_registry.hpp"
 #include "host/screen_dump.hpp"
+#include "platform/cp437.hpp"
+#include "platform/palette.hpp"
 
 namespace host::frontends::terminal {
 
@@ -85,8 +85,7 @@ std::string choose_terminal_type(const std::string& term) {
 class TerminalFrontend final : public Frontend {
  public:
   TerminalFrontend(const std::string& terminal_type, bool utf8, const Options& o)
-      : layer_(o.key_repeat, o.key_map, false),
-        utf8_(utf8),
+      : layer_(o.key_repeat, o.key_map, false), utf8_(utf8),
         naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
     save_terminal(STDOUT_FILENO);  // where ncurses writes; standard input may be read-only
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
@@ -142,7 +141,8 @@ class TerminalFrontend final : public Frontend {
       redrawwin(stdscr);  // the benchmark's yardstick: every cell sent every time
       changed = true;
     }
-    if ((changed || status_dirty_) && m.mode == ScreenMode::text) changed = draw_status() || changed;
+    if ((changed || status_dirty_) && m.mode == ScreenMode::text)
+      changed = draw_status() || changed;
     if (changed) refresh();
   }
 
@@ -157,7 +157,6 @@ class TerminalFrontend final : public Frontend {
   }
 
   void take_keys(Keyboard& keyboard) override { layer_.deliver(now_ms(), keyboard); }
-
 
   bool closed() const override { return closed_; }
 
@@ -323,7 +322,8 @@ class TerminalFrontend final : public Frontend {
         const bool blinks = cell.blinks();
         has_blink_ = has_blink_ || blinks;
         const char32_t ch = (blinks && hidden) ? U' ' : glyph(cell.glyph);
-        const Drawn d{ch, static_cast<std::uint8_t>(cell.fg()), static_cast<std::uint8_t>(cell.bg())};
+        const Drawn d{ch, static_cast<std::uint8_t>(cell.fg()),
+                      static_cast<std::uint8_t>(cell.bg())};
         if (naive_ || shadow_[i] != d) {
           shadow_[i] = d;
           draw(row, col, d);
@@ -339,8 +339,8 @@ class TerminalFrontend final : public Frontend {
     getmaxyx(stdscr, rows, cols);
     const PictureSize size = picture_size(cols, rows);
     const std::array<int, 4> palette = graphics_palette(m.graphics);
-    const bool fresh = fresh_drawing(ScreenMode::graphics,
-                                     static_cast<std::size_t>(size.cols) * static_cast<std::size_t>(size.rows));
+    const bool fresh = fresh_drawing(ScreenMode::graphics, static_cast<std::size_t>(size.cols) *
+                                                               static_cast<std::size_t>(size.rows));
     has_blink_ = false;
     if (!fresh && !naive_ && picture_size_ == size && palette == last_palette_ &&
         m.graphics.memory == last_memory_)
@@ -353,8 +353,10 @@ class TerminalFrontend final : public Frontend {
     const auto width = static_cast<std::size_t>(size.cols);
     for (int row = 0; row < size.rows; ++row) {
       for (int col = 0; col < size.cols; ++col) {
-        const std::size_t upper_at = 2 * static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col);
-        const Drawn d = half_block(palette[samples_[upper_at]], palette[samples_[upper_at + width]]);
+        const std::size_t upper_at =
+            2 * static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col);
+        const Drawn d =
+            half_block(palette[samples_[upper_at]], palette[samples_[upper_at + width]]);
         const std::size_t i = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col);
         if (naive_ || shadow_[i] != d) {
           shadow_[i] = d;
@@ -408,7 +410,8 @@ class TerminalFrontend final : public Frontend {
     std::string blank_rows;  // written only when a used row follows them
     for (int row = 1; row <= screen_rows(m); ++row) {
       std::string line;
-      for (int col = 1; col <= screen_cols(m); ++col) line += ascii_standin(shown_glyph(m, row, col));
+      for (int col = 1; col <= screen_cols(m); ++col)
+        line += ascii_standin(shown_glyph(m, row, col));
       line.erase(line.find_last_not_of(' ') + 1);
       if (line.empty()) {
         blank_rows += '\n';
@@ -446,12 +449,14 @@ class TerminalFrontend final : public Frontend {
 
 std::unique_ptr<Frontend> make_terminal_frontend(const Options& options) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw std::runtime_error("the terminal front end needs a terminal on standard input and output "
-                             "(--headless runs without one)");
+    throw std::runtime_error(
+        "the terminal front end needs a terminal on standard input and output "
+        "(--headless runs without one)");
   std::setlocale(LC_CTYPE, "");  // characters only: numbers stay as the game prints them
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') throw std::runtime_error("TERM is not set, so the terminal cannot be used");
+  if (term == nullptr || *term == '\0')
+    throw std::runtime_error("TERM is not set, so the terminal cannot be used");
   const std::string type = choose_terminal_type(term);
   return std::make_unique<TerminalFrontend>(type, utf8, options);
 }
@@ -459,8 +464,9 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options) {
 namespace {
 
 // Chosen automatically where no window can be opened.
-const FrontendRegistrar registrar(
-    {.name = "terminal", .automatic_rank = 1, .make = make_terminal_frontend});
+const FrontendRegistrar registrar({.name = "terminal",
+                                   .automatic_rank = 1,
+                                   .make = make_terminal_frontend});
 
 }  // namespace
 

@@ -17,6 +17,7 @@ struct BrowserModifiers {
 // browser gives none, from a `key` that names a key, such as "Enter"), its character
 // from `key` when that is one character ("w", "8", "é"). Ctrl with a letter types the
 // control codes 1-26, as on the PC; Alt types nothing.
-keyboard::HostKey host_key_for_browser(std::string_view code, std::string_view key, BrowserModifiers m);
+keyboard::HostKey host_key_for_browser(std::string_view code, std::string_view key,
+                                       BrowserModifiers m);
 
 }  // namespace host::frontends::web

@@ -20,7 +20,8 @@
 // The page's side (web/page.js), reached through Module.page.
 // Rows first_row.. of the canvas's RGBA bytes changed.
 EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int first_row, int rows), {
-  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row, rows);
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row,
+                   rows);
 });
 EM_JS(void, page_beep, (), { Module.page.beep(); });
 EM_JS(void, page_notice, (const char* text), { Module.page.notice(UTF8ToString(text)); });
@@ -36,9 +37,8 @@ EM_JS(int, page_next_event, (char* code, char* key, int size, double* time), {
 });
 // Yields to the browser for up to ms milliseconds; an event ends the wait early.
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
-EM_JS(void, page_ended, (int exit_code, const char* dump), {
-  Module.page.ended(exit_code, UTF8ToString(dump));
-});
+EM_JS(void, page_ended, (int exit_code, const char* dump),
+      { Module.page.ended(exit_code, UTF8ToString(dump)); });
 
 namespace host::frontends::web {
 namespace {
@@ -65,10 +65,8 @@ class WebFrontend final : public Frontend {
   // user_keys: false when the script is all the keys (the page ends as the headless
   // program does when it is used up).
   WebFrontend(const Options& o, bool user_keys)
-      : user_keys_(user_keys),
-        layer_(o.key_repeat, o.key_map, /*releases=*/true),
-        host_repeats_(o.key_repeat == keyboard::RepeatMode::host),
-        start_ms_(emscripten_get_now()),
+      : user_keys_(user_keys), layer_(o.key_repeat, o.key_map, /*releases=*/true),
+        host_repeats_(o.key_repeat == keyboard::RepeatMode::host), start_ms_(emscripten_get_now()),
         last_yield_ms_(start_ms_),
         rgba_(static_cast<std::size_t>(picture::picture_width) * picture::picture_height, 0) {
     the_frontend = this;
@@ -85,16 +83,20 @@ class WebFrontend final : public Frontend {
     // A poll's look at what has come (no sleep) happens every match pass: a clock read
     // is a call out to the browser, so only every so many polls.
     if (deadline == Clock::time_point{}) {
-      if (++quick_polls_ % polls_per_clock_read == 0 && emscripten_get_now() - last_yield_ms_ >= breath_ms) yield(0);
+      if (++quick_polls_ % polls_per_clock_read == 0 &&
+          emscripten_get_now() - last_yield_ms_ >= breath_ms)
+        yield(0);
       return;
     }
     int wait = ms_until(deadline, idle_wait_ms);
-    if (wait > 0 && picture_.blinks()) wait = std::min(wait, static_cast<int>(picture::ms_to_next_toggle(now_ms())));
+    if (wait > 0 && picture_.blinks())
+      wait = std::min(wait, static_cast<int>(picture::ms_to_next_toggle(now_ms())));
     if (wait > 0)
       if (const auto next = layer_.next_repeat_ms())
         wait = std::clamp(static_cast<int>(*next - std::min(*next, now_ms())), 1, wait);
     if (wait > 0 || emscripten_get_now() - last_yield_ms_ >= breath_ms)
-      yield(wait);  // a long run without waits (a script, an unpaced match) still lets the page draw
+      yield(
+          wait);  // a long run without waits (a script, an unpaced match) still lets the page draw
   }
 
   void take_keys(Keyboard& keyboard) override {
@@ -102,7 +104,8 @@ class WebFrontend final : public Frontend {
     layer_.deliver(now_ms(), keyboard);
     if (layer_.keypad_without_num_lock() && !told_num_lock_) {
       told_num_lock_ = true;
-      page_notice("Num Lock is off: the keypad moves the cursor. Press Num Lock for player two's keys.");
+      page_notice(
+          "Num Lock is off: the keypad moves the cursor. Press Num Lock for player two's keys.");
     }
   }
 
@@ -164,19 +167,22 @@ class WebFrontend final : public Frontend {
   void read_events() {
     std::array<char, 64> code{}, key{};
     double time = 0;
-    for (int flags; (flags = page_next_event(code.data(), key.data(), static_cast<int>(code.size()), &time)) >= 0;) {
-      const std::uint64_t ms = std::max(last_event_ms_, ms_since_start(time));  // in order, as the layer needs
+    for (int flags; (flags = page_next_event(code.data(), key.data(), static_cast<int>(code.size()),
+                                             &time)) >= 0;) {
+      const std::uint64_t ms =
+          std::max(last_event_ms_, ms_since_start(time));  // in order, as the layer needs
       last_event_ms_ = ms;
       const int kind = flags & event::kind_mask;
       if (kind == event::blur) {
         layer_.release_all();  // their releases go to another window
       } else if (kind == event::pad_down || kind == event::pad_up) {
-        const auto control = static_cast<keyboard::PadControl>((flags >> event::control_shift) & 15);
+        const auto control =
+            static_cast<keyboard::PadControl>((flags >> event::control_shift) & 15);
         if (const auto k = keyboard::gamepad_key((flags >> event::pad_shift) & 15, control))
           layer_.feed({kind == event::pad_down ? Action::down : Action::up, *k, ms});
       } else if (!(flags & event::repeat) || host_repeats_) {
         // The browser's own repeats stand in for the PC's only when asked to.
-        const Action action = kind == event::key_up ? Action::up
+        const Action action = kind == event::key_up     ? Action::up
                               : (flags & event::repeat) ? Action::repeat
                                                         : Action::down;
         const BrowserModifiers mods{(flags & event::ctrl) != 0, (flags & event::alt) != 0,

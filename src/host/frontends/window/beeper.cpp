@@ -33,7 +33,8 @@ void Beeper::beep() {
     if (device_ == 0) return;
     tone_.resize(tone_samples);
     for (int i = 0; i < tone_samples; ++i)
-      tone_[i] = (2 * i * tone_hz / sample_rate) % 2 == 0 ? amplitude : static_cast<std::int16_t>(-amplitude);
+      tone_[i] = (2 * i * tone_hz / sample_rate) % 2 == 0 ? amplitude
+                                                          : static_cast<std::int16_t>(-amplitude);
     SDL_PauseAudioDevice(device_, 0);
   }
   if (device_ == 0 || SDL_GetQueuedAudioSize(device_) > max_queued_bytes) return;

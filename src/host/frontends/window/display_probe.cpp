@@ -14,7 +14,8 @@ namespace host::frontends::window {
 std::string probe_display(int limit_ms) {
   const pid_t child = fork();
   if (child < 0) return {};  // no probe possible: let SDL itself try
-  if (child == 0) _exit(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 0 : 1);  // no cleanup: the parent's
+  if (child == 0)
+    _exit(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 0 : 1);  // no cleanup: the parent's
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   int status = 0;
   for (;;) {

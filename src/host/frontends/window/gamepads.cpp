@@ -47,7 +47,8 @@ Gamepads::~Gamepads() {
 }
 
 Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
-  const auto p = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& pad) { return pad.id == id; });
+  const auto p =
+      std::find_if(pads_.begin(), pads_.end(), [&](const Pad& pad) { return pad.id == id; });
   return p == pads_.end() ? nullptr : &*p;
 }
 
@@ -62,7 +63,8 @@ void Gamepads::add(int device_index) {
     return;
   }
   int player = 0;
-  while (std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.player == player; })) ++player;
+  while (std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.player == player; }))
+    ++player;
   pads_.push_back({c, id, player, {}});
 }
 
@@ -74,7 +76,8 @@ void Gamepads::remove(keyboard::KeyboardLayer& layer, SDL_JoystickID id, std::ui
   pads_.erase(pads_.begin() + (pad - pads_.data()));
 }
 
-void Gamepads::set(keyboard::KeyboardLayer& layer, Pad& pad, Control c, bool held, std::uint64_t ms) {
+void Gamepads::set(keyboard::KeyboardLayer& layer, Pad& pad, Control c, bool held,
+                   std::uint64_t ms) {
   if (pad.held[c] == held) return;
   pad.held[c] = held;
   const HostKey key{static_cast<keyboard::Place>(first_pad_place + pad.player * control_count + c),
@@ -92,12 +95,8 @@ void Gamepads::stick(keyboard::KeyboardLayer& layer, Pad& pad, Control minus, st
 
 bool Gamepads::handle(keyboard::KeyboardLayer& layer, const SDL_Event& e, std::uint64_t ms) {
   switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-      add(e.cdevice.which);
-      return true;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      remove(layer, e.cdevice.which, ms);
-      return true;
+    case SDL_CONTROLLERDEVICEADDED: add(e.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: remove(layer, e.cdevice.which, ms); return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = find(e.cbutton.which);
@@ -109,12 +108,13 @@ bool Gamepads::handle(keyboard::KeyboardLayer& layer, const SDL_Event& e, std::u
     case SDL_CONTROLLERAXISMOTION: {
       Pad* pad = find(e.caxis.which);
       if (pad == nullptr) return true;
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick(layer, *pad, stick_left, e.caxis.value, ms);
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick(layer, *pad, stick_up, e.caxis.value, ms);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+        stick(layer, *pad, stick_left, e.caxis.value, ms);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+        stick(layer, *pad, stick_up, e.caxis.value, ms);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

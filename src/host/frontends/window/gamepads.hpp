@@ -30,8 +30,20 @@ class Gamepads {
   int count() const { return static_cast<int>(pads_.size()); }
 
   // The controls of a pad, each a host key of its own.
-  enum Control { up, down, left, right, stick_up, stick_down, stick_left, stick_right,
-                 attack, start, back, control_count };
+  enum Control {
+    up,
+    down,
+    left,
+    right,
+    stick_up,
+    stick_down,
+    stick_left,
+    stick_right,
+    attack,
+    start,
+    back,
+    control_count
+  };
 
  private:
   struct Pad {
@@ -44,7 +56,8 @@ class Gamepads {
   void add(int device_index);
   void remove(keyboard::KeyboardLayer& layer, SDL_JoystickID id, std::uint64_t ms);
   void set(keyboard::KeyboardLayer& layer, Pad& pad, Control c, bool held, std::uint64_t ms);
-  void stick(keyboard::KeyboardLayer& layer, Pad& pad, Control minus, std::int16_t value, std::uint64_t ms);
+  void stick(keyboard::KeyboardLayer& layer, Pad& pad, Control minus, std::int16_t value,
+             std::uint64_t ms);
   Pad* find(SDL_JoystickID id);
 
   bool ready_ = false;

@@ -40,12 +40,14 @@ std::u32string utf8_characters(const char* utf8) {
   return out;
 }
 
-void KeyEvents::key_down(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
+void KeyEvents::key_down(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e,
+                         std::uint64_t ms) {
   flush(layer);
   press_ = HostEvent{e.repeat ? Action::repeat : Action::down, host_key_of(e.keysym), ms};
 }
 
-void KeyEvents::key_up(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e, std::uint64_t ms) {
+void KeyEvents::key_up(keyboard::KeyboardLayer& layer, const SDL_KeyboardEvent& e,
+                       std::uint64_t ms) {
   flush(layer);
   const HostKey key = host_key_of(e.keysym);
   if (key.place != keyboard::place::none) layer.feed({Action::up, key, ms});

@@ -39,7 +39,8 @@ bool write_screenshot(const std::string& path, const std::uint32_t* pixels) {
   image.height = picture_height;
   image.pixels.resize(static_cast<std::size_t>(picture_width) * picture_height);
   for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    image.pixels[i] = {static_cast<std::uint8_t>(pixels[i] >> 16), static_cast<std::uint8_t>(pixels[i] >> 8),
+    image.pixels[i] = {static_cast<std::uint8_t>(pixels[i] >> 16),
+                       static_cast<std::uint8_t>(pixels[i] >> 8),
                        static_cast<std::uint8_t>(pixels[i])};
   return write_png(image, path);
 }

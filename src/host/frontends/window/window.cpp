@@ -9,17 +9,17 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/frontend_registry.hpp"
 #include "host/frontends/window/display_probe.hpp"
 #include "host/frontends/window/display_watch.hpp"
 #include "host/frontends/window/keys.hpp"
-#include "platform/font8x8.hpp"
 #include "host/frontends/window/screenshot.hpp"
 #include "host/frontends/window/window_manager.hpp"
-#include "platform/colours.hpp"
-#include "platform/palette.hpp"
-#include "host/frontend_registry.hpp"
 #include "host/process_signals.hpp"
 #include "host/screen_dump.hpp"
+#include "platform/colours.hpp"
+#include "platform/font8x8.hpp"
+#include "platform/palette.hpp"
 
 namespace host::frontends::window {
 
@@ -28,7 +28,7 @@ using namespace host::picture;
 namespace {
 
 constexpr const char* title = "Ironpitbrawler";
-constexpr int idle_wait_ms = 100;  // longest sleep of one wait (keys end it at once)
+constexpr int idle_wait_ms = 100;              // longest sleep of one wait (keys end it at once)
 constexpr std::uint64_t title_note_ms = 4000;  // how long the title shows a screenshot's name
 constexpr std::uint32_t beep_drain_ms = 3000;
 constexpr int probe_limit_ms = 2000;  // a display that has not answered by then never will
@@ -59,7 +59,8 @@ void set_icon(SDL_Window* window) {
   const std::uint8_t* glyph = font8x8_glyph(2);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      px[y * size + x] = argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? colour::yellow : colour::blue));
+      px[y * size + x] =
+          argb(text_rgb((glyph[y / 4] & (0x80 >> (x / 4))) ? colour::yellow : colour::blue));
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4,
                                                          SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
@@ -74,8 +75,8 @@ bool window_display_available() {
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args), options.key_repeat,
-                                          options.key_map);
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args),
+                                          options.key_repeat, options.key_map);
 }
 
 namespace {
@@ -107,13 +108,16 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
   if (!window_display_available())
     throw std::runtime_error("no display to open a window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, title);  // shown by the sound server for the beeps
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositor on
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR,
+              "0");  // keep the desktop's compositor on
   // With only an X display, try nothing else (a Wayland probe would complain on stderr).
-  if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!env_set("SDL_VIDEODRIVER") && !env_set("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Break and termination end the program in order, as in the terminal, not as SDL's quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (const std::string why = probe_display(probe_limit_ms); !why.empty())
-    throw std::runtime_error(why + (env_set("DISPLAY") ? std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")" : ""));
+    throw std::runtime_error(
+        why + (env_set("DISPLAY") ? std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")" : ""));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_error("cannot open a window");
   video_ = true;
   // Without a display SDL falls back to drivers that show nothing; only take those
@@ -126,7 +130,8 @@ WindowFrontend::WindowFrontend(const WindowSettings& settings, keyboard::RepeatM
   const int scale = settings_.scale > 0 ? settings_.scale : default_scale(settings_.aspect);
   const PictureRect size = window_size(scale, settings_.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                             flags);
   if (window_ == nullptr) {
     const std::runtime_error e = sdl_error("cannot open a window");
     close_window();
@@ -216,7 +221,7 @@ void WindowFrontend::draw() {
   // Stretching by an uneven factor: enlarge in whole steps first, then smooth the
   // rest, so rows stay even without blurring the glyphs.
   const int step = std::max(1, static_cast<int>(std::ceil(std::max(r.w / double(picture_width),
-                                                                    r.h / double(picture_height)))));
+                                                                   r.h / double(picture_height)))));
   if (sharp_ == nullptr || sharp_step_ != step) {
     if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
     sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -282,12 +287,8 @@ void WindowFrontend::handle(const SDL_Event& e) {
       }
       break;
     }
-    case SDL_KEYUP:
-      key_events_.key_up(layer_, e.key, event_ms(e.key.timestamp));
-      break;
-    case SDL_TEXTINPUT:
-      key_events_.text(layer_, e.text.text, event_ms(e.text.timestamp));
-      break;
+    case SDL_KEYUP: key_events_.key_up(layer_, e.key, event_ms(e.key.timestamp)); break;
+    case SDL_TEXTINPUT: key_events_.text(layer_, e.text.text, event_ms(e.text.timestamp)); break;
     default:
       if (gamepads_) gamepads_->handle(layer_, e, event_ms(e.common.timestamp));
       break;
@@ -296,7 +297,8 @@ void WindowFrontend::handle(const SDL_Event& e) {
 
 void WindowFrontend::pump(std::uint32_t wait_ms) {
   SDL_Event e;
-  bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(wait_ms)) != 0 : SDL_PollEvent(&e) != 0;
+  bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(wait_ms)) != 0
+                         : SDL_PollEvent(&e) != 0;
   while (got) {
     handle(e);
     got = SDL_PollEvent(&e) != 0;
@@ -321,7 +323,8 @@ void WindowFrontend::wait_for_input(Clock::time_point deadline) {
   // A held key's next repeat ends the sleep too, so the poll after it finds the key.
   if (const auto repeat = layer_.next_repeat_ms()) {
     const std::uint64_t now = now_ms();
-    wait = static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, *repeat > now ? *repeat - now : 0));
+    wait = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(wait, *repeat > now ? *repeat - now : 0));
   }
   pump(wait);
 }
@@ -333,7 +336,8 @@ void WindowFrontend::take_keys(Keyboard& keyboard) {
 
 void WindowFrontend::show_status(std::string_view text) {
   status_ = text;
-  if (window_ != nullptr && title_reset_ms_ == 0) SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
+  if (window_ != nullptr && title_reset_ms_ == 0)
+    SDL_SetWindowTitle(window_, status_.empty() ? title : status_.c_str());
 }
 
 void WindowFrontend::beep() { beeper_.beep(); }

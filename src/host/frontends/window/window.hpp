@@ -21,8 +21,8 @@
 #include "host/frontends/window/keys.hpp"
 #include "host/frontends/window/layout.hpp"
 #include "host/keyboard/keyboard_layer.hpp"
-#include "host/picture/picture.hpp"
 #include "host/options.hpp"
+#include "host/picture/picture.hpp"
 #include "platform/frontend.hpp"
 
 namespace host::frontends::window {
