@@ -97,6 +97,25 @@ TEST_F(GamepadTest, AHeldDirectionRepeatsLikeAKeyAndStopsAtItsRelease) {
   EXPECT_EQ(after, "");
 }
 
+// The D-pad and the stick give the one key: it is held while either holds it.
+TEST_F(GamepadTest, TheStickAndTheDpadHoldTheOneKeyTogether) {
+  SDL_Joystick* pad = plug_in();
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  keys_at(0);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  EXPECT_EQ(keys_at(0), "d");
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  EXPECT_EQ(keys_at(100), "") << "already held";
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  std::string held;
+  for (std::uint64_t t = 200; t <= 1000; t += 50) held += keys_at(t);
+  EXPECT_GE(held.size(), 4u) << "the D-pad still holds it: " << held;
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  std::string after;
+  for (std::uint64_t t = 1050; t <= 2000; t += 50) after += keys_at(t);
+  EXPECT_EQ(after, "");
+}
+
 TEST_F(GamepadTest, AnUnpluggedPadsPlayerGoesToTheNextPad) {
   ASSERT_NE(plug_in(), nullptr) << SDL_GetError();
   ASSERT_NE(plug_in(), nullptr) << SDL_GetError();

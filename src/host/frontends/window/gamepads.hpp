@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/keyboard/gamepad_keys.hpp"
 #include "host/keyboard/keyboard_layer.hpp"
 
 namespace host::frontends::window {
@@ -29,35 +30,26 @@ class Gamepads {
   void release_all();
   int count() const { return static_cast<int>(pads_.size()); }
 
-  // The controls of a pad, each a host key of its own.
-  enum Control {
-    up,
-    down,
-    left,
-    right,
-    stick_up,
-    stick_down,
-    stick_left,
-    stick_right,
-    attack,
-    start,
-    back,
-    control_count
-  };
-
  private:
+  static constexpr std::size_t control_count = keyboard::pad_control_count;
+  static constexpr std::size_t direction_count = 4;  // the first controls: up, down, left, right
+
+  // A direction is held while the D-pad or the stick holds it, so neither lets go of
+  // the other's key.
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    int player = 0;  // 0: player one, 1: player two
-    std::array<bool, control_count> held{};
+    int player = 0;                             // 0: player one, 1: player two
+    std::array<bool, control_count> button{};   // the D-pad and the buttons
+    std::array<bool, direction_count> stick{};  // the stick's four directions
+    std::array<bool, control_count> held{};     // as the keyboard layer was told
   };
 
   void add(int device_index);
   void remove(keyboard::KeyboardLayer& layer, SDL_JoystickID id, std::uint64_t ms);
-  void set(keyboard::KeyboardLayer& layer, Pad& pad, Control c, bool held, std::uint64_t ms);
-  void stick(keyboard::KeyboardLayer& layer, Pad& pad, Control minus, std::int16_t value,
-             std::uint64_t ms);
+  void update(keyboard::KeyboardLayer& layer, Pad& pad, keyboard::PadControl c, std::uint64_t ms);
+  void stick(keyboard::KeyboardLayer& layer, Pad& pad, keyboard::PadControl minus,
+             std::int16_t value, std::uint64_t ms);
   Pad* find(SDL_JoystickID id);
 
   bool ready_ = false;
