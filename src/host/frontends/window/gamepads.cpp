@@ -2,6 +2,7 @@
 #include "host/frontends/window/gamepads.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace host::frontends::window {
 
