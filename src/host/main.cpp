@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
                       : session.saving() ? &session
                                          : nullptr;
   platform::replay_unseen(*machine, unseen_polls);
-  host::ReplayChecker checker(options.replay, std::move(options.replay_checks),
-                              options.replay_format);
+  host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
   // Network play puts itself between the machine and the front end, or in the game's place.
   for (const auto& layer : layers) layer->attach(*machine);

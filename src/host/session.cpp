@@ -54,8 +54,7 @@ Session::Resume Session::resume(const std::string& path, const std::vector<std::
     problem_ = "the session is not saved: cannot write " + path;
     return r;
   }
-  recorder_ = std::make_unique<Recorder>(path, file, plan.kept_bytes, max_recording_size,
-                                         plan.recording.format);
+  recorder_ = std::make_unique<Recorder>(path, file, plan.kept_bytes);
   recorder_->hold();
   skip_polls_ = plan.kept_polls;
   kept_bytes_ = plan.kept_bytes;

@@ -91,7 +91,7 @@ SessionPlan plan_session(const std::string& path, std::string_view text,
   m->script = platform::ScriptPlayer(platform::parse_key_script(r.keys));
   PollNotes notes(r.polls);
   m->recorder = &notes;
-  ReplayChecker checker(path, check ? r.checks : std::vector<LineCheck>{}, r.format);
+  ReplayChecker checker(path, check ? r.checks : std::vector<LineCheck>{});
   m->checker = &checker;
   auto g = std::make_unique<match::GameState>();
   shell::run_program(*m, r.seed, *g);

@@ -186,9 +186,6 @@ struct StateCheck {
   bool operator==(const StateCheck&) const = default;
 };
 StateCheck state_check(const Machine& m);
-// The same fingerprint hashed byte by byte (32-bit FNV-1a), as recordings written before
-// the faster hash hold it; the two give different values.
-StateCheck state_check_bytewise(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;
