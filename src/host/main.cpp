@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,9 @@ int main(int argc, char** argv) {
   // A resumed session is checked in the one replay; one the game ended itself during it
   // is played again, unchecked, up to where its players take over.
   try {
-    if (auto again = session.resume_again(*machine, machine->frontend->closed())) {
+    if (auto again = replacing != layers.end()
+                         ? std::nullopt
+                         : session.resume_again(*machine, machine->frontend->closed())) {
       auto next = std::make_unique<platform::Machine>();
       next->command_line = machine->command_line;
       next->data_dirs = machine->data_dirs;
