@@ -1,6 +1,6 @@
-// --continue of a saved session of 100 matches: the headless replay that checks it and
-// finds where it resumes, then the unseen replay the players take over from; in-process
-// and as the whole program.
+// --continue of a saved session of 100 matches: the unseen replay, held to its checks,
+// that the players take over from; in-process and as the whole program. And the
+// headless replay that lists what a session holds.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -100,7 +100,7 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, {IRONPIT_BUILD_DATA_DIR}, true);
+    host::Session::Resume resume = session.resume(path, true);
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
@@ -109,9 +109,11 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
     m->script = platform::ScriptPlayer(std::move(resume.script));
     m->recorder = &session;
     platform::replay_unseen(*m, resume.unseen_polls);
+    m->checker = session.replay_watch();
     match::GameState g;
     shell::run_program(*m, resume.seed, g);
-    if (!session.finish(*m).empty() || g.games_completed < session_matches) {
+    if (session.resume_again(*m, false) || !session.finish(*m).empty() ||
+        g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");
       break;
     }
@@ -121,13 +123,10 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
-// Its parts: the headless replay alone, with its checks compared or not.
+// The headless replay of --sessions, for one session.
 void BM_PlanSessionOf100Matches(benchmark::State& state) {
-  const std::string& path = session_file();
-  const std::string text = host::read_recording_text(path);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        host::plan_session(path, text, {IRONPIT_BUILD_DATA_DIR}, state.range(0) != 0));
+  const std::string text = host::read_recording_text(session_file());
+  for (auto _ : state) benchmark::DoNotOptimize(host::plan_session(text, {IRONPIT_BUILD_DATA_DIR}));
 }
 
 // The same as a user runs it: ironpitbrawler --headless --continue=FILE.
@@ -139,9 +138,5 @@ void BM_ProgramContinueSessionOf100Matches(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ContinueSessionOf100Matches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanSessionOf100Matches)
-    ->ArgName("checked")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanSessionOf100Matches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramContinueSessionOf100Matches)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,12 @@ int main(int argc, char** argv) {
   // A resumed session brings its seed and command line, and its keys come first.
   host::Session session;
   std::uint64_t unseen_polls = 0;
+  const std::vector<platform::ScriptStep> user_keys = options.keys;
   if (options.resume) {
     try {
       const std::string path =
           options.resume_file.empty() ? host::latest_session() : options.resume_file;
-      host::Session::Resume resume = session.resume(path, data_dirs, !options.no_save);
+      host::Session::Resume resume = session.resume(path, !options.no_save);
       if (!resume.warning.empty()) report(resume.warning);
       options.seed = resume.seed;
       options.command_line = std::move(resume.command_line);
@@ -127,16 +129,45 @@ int main(int argc, char** argv) {
   machine->recorder = recorder           ? static_cast<platform::PollWatcher*>(recorder.get())
                       : session.saving() ? &session
                                          : nullptr;
-  platform::replay_unseen(*machine, unseen_polls);
-  host::ReplayChecker checker(options.replay, std::move(options.replay_checks),
-                              options.replay_format);
+  host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
   machine->checker = &checker;
+  if (options.resume) {
+    platform::replay_unseen(*machine, unseen_polls);
+    machine->checker = session.replay_watch();
+  }
   // Network play puts itself between the machine and the front end, or in the game's place.
   for (const auto& layer : layers) layer->attach(*machine);
   const auto replacing = std::find_if(layers.begin(), layers.end(),
                                       [](const auto& layer) { return layer->replaces_game(); });
-  int exit_code = replacing != layers.end() ? (*replacing)->run(*machine)
-                                            : shell::run_program(*machine, options.seed);
+  const auto run = [&] {
+    return replacing != layers.end() ? (*replacing)->run(*machine)
+                                     : shell::run_program(*machine, options.seed);
+  };
+  int exit_code = run();
+  // A resumed session is checked in the one replay; one the game ended itself during it
+  // is played again, unchecked, up to where its players take over.
+  try {
+    if (auto again = replacing != layers.end()
+                         ? std::nullopt
+                         : session.resume_again(*machine, machine->frontend->closed())) {
+      auto next = std::make_unique<platform::Machine>();
+      next->command_line = machine->command_line;
+      next->data_dirs = machine->data_dirs;
+      next->frontend = machine->frontend;
+      next->pacer = machine->pacer;
+      next->key_source = machine->key_source;
+      next->recorder = machine->recorder;
+      again->script.insert(again->script.end(), user_keys.begin(), user_keys.end());
+      next->script = platform::ScriptPlayer(std::move(again->script));
+      platform::replay_unseen(*next, again->unseen_polls);
+      machine = std::move(next);
+      exit_code = run();
+    }
+  } catch (const host::SessionError& e) {
+    machine->frontend->finish(*std::make_unique<platform::Machine>(), 1);  // a blank screen
+    report(e.what());
+    return 1;
+  }
   // What was promised is kept before anything goes to the terminal, which may be gone.
   const bool recorded = !recorder || recorder->finish(*machine);
   const std::string session_report = session.finish(*machine);

@@ -330,7 +330,6 @@ Options parse_options(const std::vector<std::string>& args) {
       keys.insert(keys.end(), o.keys.begin(), o.keys.end());
       o.keys = std::move(keys);
       o.replay_checks = std::move(r.checks);
-      o.replay_format = r.format;
     } catch (const RecordingError& e) {
       throw OptionsError(e.what());
     }

@@ -25,7 +25,6 @@ struct Options {
   std::string record;                    // --record: the file the session is recorded to, or ""
   std::string replay;                    // --replay: the recording played back, or ""
   std::vector<LineCheck> replay_checks;  // the checks of that recording
-  int replay_format = 0;                 // and its format
   bool save = false;           // --save: keep the session also where no user types (headless)
   bool no_save = false;        // --no-save: keep no session this time
   bool resume = false;         // --continue[=FILE]: go on with a saved session

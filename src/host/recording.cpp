@@ -119,8 +119,6 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   if (!next_line(text, line)) line = {};
   if (line == recording_header) {
     r.format = 3;
-  } else if (line == recording_header_bytewise) {
-    r.format = 2;
   } else if (line == recording_header_unchecked) {
     r.format = 1;
   } else {
@@ -162,10 +160,6 @@ Recording parse_lines(std::string_view text, std::string* damage) {
 }
 
 }  // namespace
-
-StateCheckFn state_check_of(int format) {
-  return format == 2 ? &platform::state_check_bytewise : &platform::state_check;
-}
 
 std::string check_line(const StateCheck& state) {
   char text[48];
@@ -211,10 +205,8 @@ Recorder::Recorder(const std::string& path) : path_(path), file_(std::fopen(path
   if (file_ == nullptr) throw RecordingError("cannot write the recording " + path);
 }
 
-Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit,
-                   int format)
-    : path_(std::move(path)), file_(file), size_(size), limit_(limit),
-      check_(state_check_of(format)), started_(size > 0) {}
+Recorder::Recorder(std::string path, std::FILE* file, std::size_t size, std::size_t limit)
+    : path_(std::move(path)), file_(file), size_(size), limit_(limit), started_(size > 0) {}
 
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
@@ -285,7 +277,7 @@ void Recorder::write_idle() {
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
   if (!failure_.empty()) return;  // nothing more is written: spare the check
-  write("\n" + check_line(check_(m)) + "\n");
+  write("\n" + check_line(state_check(m)) + "\n");
   flush();
 }
 
@@ -311,12 +303,12 @@ bool Recorder::finish(const Machine& m) {
   return failure_.empty();
 }
 
-ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks, int format)
-    : path_(std::move(path)), checks_(std::move(checks)), check_(state_check_of(format)) {}
+ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
+    : path_(std::move(path)), checks_(std::move(checks)) {}
 
 bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];
-  const StateCheck now = check_(m);
+  const StateCheck now = state_check(m);
   if (now == c.state) return true;
   const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +

@@ -32,17 +32,10 @@ namespace host {
 // (8 hex digits, see state_check) as they were at the poll after the line's last one,
 // or when the session ended; a replay compares them there. Only the last key line may
 // lack its check (a session cut off while that line was being written).
-// Format 2 hashed the screen byte by byte (state_check_bytewise); its files still play
-// and go on being written that way. Format 1, written before the checks, has key lines
-// only; it still plays, unchecked.
+// Format 1, written before the checks, has key lines only; it still plays, unchecked.
 inline constexpr int recording_format = 3;
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 3";
-inline constexpr std::string_view recording_header_bytewise = "ironpitbrawler recording 2";
 inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
-
-// The fingerprint the check lines of a format hold.
-using StateCheckFn = platform::StateCheck (*)(const platform::Machine&);
-StateCheckFn state_check_of(int format);
 // The largest recording read back or written: far beyond any session played by hand,
 // small enough that a wrong file is refused instead of filling memory.
 inline constexpr std::size_t max_recording_size = std::size_t{64} << 20;
@@ -101,10 +94,10 @@ class Recorder final : public platform::PollWatcher {
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
   // Writes to a file the caller opened, positioned at its end after `size` bytes (a
-  // header already there when not 0, of the given format); closed here. Writing stops
-  // before the file would grow past `limit`.
+  // header already there when not 0); closed here. Writing stops before the file would
+  // grow past `limit`.
   Recorder(std::string path, std::FILE* file, std::size_t size = 0,
-           std::size_t limit = max_recording_size, int format = recording_format);
+           std::size_t limit = max_recording_size);
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -153,7 +146,6 @@ class Recorder final : public platform::PollWatcher {
   std::size_t line_length_ = 0;    // of the key line being written, 0 before its first key
   std::size_t size_ = 0;           // of the file
   std::size_t limit_ = max_recording_size;
-  StateCheckFn check_ = state_check_of(recording_format);
   std::uint64_t keys_ = 0;
   bool held_ = false;
   std::string held_text_;
@@ -165,7 +157,7 @@ class Recorder final : public platform::PollWatcher {
 // program with exit code 1, and the report names its key line.
 class ReplayChecker : public platform::PollWatcher {
  public:
-  ReplayChecker(std::string path, std::vector<LineCheck> checks, int format = recording_format);
+  ReplayChecker(std::string path, std::vector<LineCheck> checks);
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: a check due now is compared; one the replay never reached
   // is a divergence too, unless the user left before it.
@@ -180,7 +172,6 @@ class ReplayChecker : public platform::PollWatcher {
 
   std::string path_;
   std::vector<LineCheck> checks_;
-  StateCheckFn check_;
   std::size_t next_ = 0;
   std::uint64_t polls_ = 0;
   std::string divergence_;

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "host/session_files.hpp"
-#include "host/session_replay.hpp"
 #include "platform/cp437.hpp"
 
 namespace host {
@@ -29,38 +28,62 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
   fresh_ = true;
 }
 
-Session::Resume Session::resume(const std::string& path, const std::vector<std::string>& data_dirs,
-                                bool save) {
-  SessionPlan plan;
+Session::Resume Session::resume(const std::string& path, bool save) {
+  RecordingPrefix prefix;
   try {
-    plan = plan_session(path, read_recording_text(path), data_dirs, true);
+    prefix = parse_recording_prefix(read_recording_text(path));
   } catch (const RecordingError& e) {
     throw SessionError("cannot continue " + path + ": " + e.what());
   }
-  if (!plan.divergence.empty())
-    throw SessionError("cannot continue the session: " + plan.divergence +
-                       "; the file is left as it is");
+  path_ = path;
+  recording_ = std::move(prefix.recording);
+  save_ = save;
+  watch_ = std::make_unique<ResumeWatch>(path, recording_);
   Resume r;
-  r.seed = plan.recording.seed;
-  r.command_line = plan.recording.command_line;
-  r.script = first_polls(platform::parse_key_script(plan.recording.keys), plan.resume_poll);
-  r.unseen_polls = plan.resume_poll;
-  if (!plan.damage.empty())
-    r.warning = path + " " + plan.damage + ": the session goes on from the lines before it" +
+  r.seed = recording_.seed;
+  r.command_line = recording_.command_line;
+  r.script = platform::parse_key_script(recording_.keys);
+  r.unseen_polls = recording_.polls;
+  if (!prefix.damage.empty())
+    r.warning = path + " " + prefix.damage + ": the session goes on from the lines before it" +
                 (save ? "; the rest of the file is dropped once you play on" : "");
-  if (!save) return r;
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (file == nullptr) {
-    problem_ = "the session is not saved: cannot write " + path;
-    return r;
-  }
-  recorder_ = std::make_unique<Recorder>(path, file, plan.kept_bytes, max_recording_size,
-                                         plan.recording.format);
-  recorder_->hold();
-  skip_polls_ = plan.kept_polls;
-  kept_bytes_ = plan.kept_bytes;
-  taken_over_ = false;
+  hold_file(kept_lines(recording_, recording_.polls));
   return r;
+}
+
+std::optional<Session::Resume> Session::resume_again(const platform::Machine& m, bool user_left) {
+  if (watch_ == nullptr) return std::nullopt;
+  const std::unique_ptr<ResumeWatch> watch = std::move(watch_);
+  // Taken over after the replay's checks, or left during it: nothing more to do here.
+  if (!m.unseen || user_left) return std::nullopt;
+  const std::uint64_t polls = watch->ended(m, false);
+  if (!watch->divergence().empty()) {
+    recorder_.reset();
+    throw SessionError("cannot continue the session: " + watch->divergence() +
+                       "; the file is left as it is");
+  }
+  Resume r;
+  r.seed = recording_.seed;
+  r.command_line = recording_.command_line;
+  r.script = first_polls(platform::parse_key_script(recording_.keys), polls);
+  r.unseen_polls = polls;
+  hold_file(kept_lines(recording_, polls));
+  return r;
+}
+
+void Session::hold_file(KeptLines kept) {
+  recorder_.reset();
+  if (!save_) return;
+  std::FILE* file = std::fopen(path_.c_str(), "r+b");
+  if (file == nullptr) {
+    problem_ = "the session is not saved: cannot write " + path_;
+    return;
+  }
+  recorder_ = std::make_unique<Recorder>(path_, file, kept.bytes);
+  recorder_->hold();
+  skip_polls_ = kept.polls;
+  kept_bytes_ = kept.bytes;
+  taken_over_ = false;
 }
 
 void Session::take_over() {
@@ -136,7 +159,7 @@ std::string sessions_table(const std::string& folder, const std::vector<std::str
     const std::string file = std::filesystem::path(s.path).filename().string();
     table += cell(s.started, 21);
     try {
-      const SessionPlan plan = plan_session(s.path, read_recording_text(s.path), data_dirs, false);
+      const SessionPlan plan = plan_session(read_recording_text(s.path), data_dirs);
       const SessionSummary& sum = plan.summary;
       table += number(sum.keys, 8) + number(static_cast<std::uint64_t>(sum.matches), 9) + "  ";
       for (int p = 0; p < 2; ++p)

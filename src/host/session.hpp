@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/recording.hpp"
+#include "host/session_replay.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
@@ -30,11 +32,17 @@ class Session final : public platform::PollWatcher {
     std::uint64_t unseen_polls = 0;
     std::string warning;  // "" or what of a damaged file is dropped
   };
-  // Replays the file headless first. Throws SessionError, the file left as it is, for
-  // one that is not a session or no longer replays to its checks. With `save` the
-  // session goes on into the same file once the players take over; until then the
-  // file is not touched.
-  Resume resume(const std::string& path, const std::vector<std::string>& data_dirs, bool save);
+  // Reads the file; throws SessionError for one that is not a session. Its replay is to
+  // run with replay_watch() as the machine's checker. With `save` the session goes on
+  // into the same file once the players take over; until then the file is not touched.
+  Resume resume(const std::string& path, bool save);
+  // The checks of the replay being resumed; null when there are none to hold it to.
+  platform::PollWatcher* replay_watch() { return watch_.get(); }
+  // After the run of a resumed session, before finish(). Throws SessionError, the file
+  // left as it is, when the replay differed from the file. When the game ended the
+  // session itself during its replay, its players take over earlier: what to replay
+  // for that, in a new machine, unchecked.
+  std::optional<Resume> resume_again(const platform::Machine& m, bool user_left);
 
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: the last line is written and the file closed (a new session
@@ -46,9 +54,16 @@ class Session final : public platform::PollWatcher {
 
  private:
   void take_over();
+  // Opens the file to go on after its kept lines, holding what is written till then.
+  void hold_file(KeptLines kept);
 
   std::unique_ptr<Recorder> recorder_;
-  std::string problem_;           // why nothing is saved at all
+  std::string problem_;  // why nothing is saved at all
+  // The session being resumed: its file, its lines and its replay's checks.
+  std::string path_;
+  Recording recording_;
+  std::unique_ptr<ResumeWatch> watch_;
+  bool save_ = false;
   std::uint64_t skip_polls_ = 0;  // replayed polls whose lines the file keeps
   std::size_t kept_bytes_ = 0;
   bool taken_over_ = true;  // the players have taken over (from the start, in a new session)

@@ -1,10 +1,11 @@
-// The headless replay of a saved session that tells where it resumes and what it holds.
+// Replays of a saved session: where it resumes, whether it holds to its checks, what it holds.
 #include "host/session_replay.hpp"
 
 #include <algorithm>
 #include <memory>
 
 #include "match/game_state.hpp"
+#include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "shell/game_flow.hpp"
 #include "shell/main_menu.hpp"
@@ -24,36 +25,9 @@ class ProbeFrontend final : public platform::Frontend {
   bool closed() const override { return asked_; }
   void beep() override {}
   void finish(const Machine&, int) override {}
-  bool asked() const { return asked_; }
 
  private:
   bool asked_ = false;
-};
-
-// Notes, among the recorded polls, the last that found a key and the last at which the
-// main menu waited at its first entry.
-class PollNotes final : public platform::PollWatcher {
- public:
-  explicit PollNotes(std::uint64_t recorded) : recorded_(recorded) {}
-  void poll(const Machine& m, std::string_view key) override {
-    if (polls_ < recorded_) {
-      if (!key.empty()) {
-        ++keys;
-        last_key = polls_;
-      }
-      if (shell::menu_at_first_entry(m)) last_menu = polls_;
-    }
-    ++polls_;
-  }
-
-  static constexpr std::uint64_t none = ~std::uint64_t{0};
-  std::uint64_t keys = 0;
-  std::uint64_t last_key = none;
-  std::uint64_t last_menu = none;
-
- private:
-  std::uint64_t recorded_;
-  std::uint64_t polls_ = 0;
 };
 
 }  // namespace
@@ -75,8 +49,45 @@ std::vector<platform::ScriptStep> first_polls(std::vector<platform::ScriptStep> 
   return out;
 }
 
-SessionPlan plan_session(const std::string& path, std::string_view text,
-                         const std::vector<std::string>& data_dirs, bool check) {
+void ResumePoint::poll(const Machine& m, std::string_view key) {
+  if (polls_ < recorded_) {
+    if (!key.empty()) {
+      ++keys_;
+      last_key_ = polls_;
+    }
+    if (shell::menu_at_first_entry(m)) last_menu_ = polls_;
+  }
+  ++polls_;
+}
+
+std::uint64_t ResumePoint::resume_poll(const Machine& m, bool user_left) const {
+  if (user_left) return recorded_;
+  if (shell::said_goodbye(m) && last_menu_ != none) return last_menu_;
+  return last_key_ != none ? last_key_ : recorded_;
+}
+
+KeptLines kept_lines(const Recording& r, std::uint64_t resume_poll) {
+  KeptLines kept{0, r.header_end};
+  for (const LineCheck& c : r.checks) {
+    // The check at the very end is the last run's: one line to be written again as one
+    // run would have, with the polls that come next.
+    if (c.polls > resume_poll || c.polls == r.polls) break;
+    kept = {c.polls, c.end};
+  }
+  return kept;
+}
+
+void ResumeWatch::replayed(const Machine& m) {
+  checker_.finish(m, false);
+  if (!divergence().empty()) throw platform::ProgramEnd{1};
+}
+
+std::uint64_t ResumeWatch::ended(const Machine& m, bool user_left) {
+  checker_.finish(m, user_left);
+  return point_.resume_poll(m, user_left);
+}
+
+SessionPlan plan_session(std::string_view text, const std::vector<std::string>& data_dirs) {
   RecordingPrefix prefix = parse_recording_prefix(text);
   SessionPlan plan;
   plan.recording = std::move(prefix.recording);
@@ -89,33 +100,12 @@ SessionPlan plan_session(const std::string& path, std::string_view text,
   m->data_dirs = data_dirs;
   m->frontend = &probe;
   m->script = platform::ScriptPlayer(platform::parse_key_script(r.keys));
-  PollNotes notes(r.polls);
+  ResumePoint notes(r.polls);
   m->recorder = &notes;
-  ReplayChecker checker(path, check ? r.checks : std::vector<LineCheck>{}, r.format);
-  m->checker = &checker;
   auto g = std::make_unique<match::GameState>();
   shell::run_program(*m, r.seed, *g);
-  checker.finish(*m, probe.asked());
-  plan.divergence = checker.divergence();
 
-  plan.resume_poll = r.polls;
-  if (!probe.asked()) {
-    if (shell::said_goodbye(*m) && notes.last_menu != PollNotes::none) {
-      plan.resume_poll = notes.last_menu;
-    } else if (notes.last_key != PollNotes::none) {
-      plan.resume_poll = notes.last_key;
-    }
-  }
-  plan.kept_bytes = r.header_end;
-  for (const LineCheck& c : r.checks) {
-    // The check at the very end is the last run's: one line to be written again as one
-    // run would have, with the polls that come next.
-    if (c.polls > plan.resume_poll || c.polls == r.polls) break;
-    plan.kept_polls = c.polls;
-    plan.kept_bytes = c.end;
-  }
-
-  plan.summary.keys = notes.keys;
+  plan.summary.keys = notes.keys();
   plan.summary.matches = g->games_completed;
   for (int p = 1; p <= 2; ++p) {
     plan.summary.names[p - 1] = g->player(p).name;

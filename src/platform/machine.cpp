@@ -194,14 +194,16 @@ void end_if_user_gone(Machine& m) {
 
 void replay_unseen(Machine& m, std::uint64_t polls) {
   m.unseen_polls = polls;
-  m.unseen = polls > 0;
+  m.unseen = true;
 }
 
 void collect_keys(Machine& m) {
   Frontend* f = m.frontend;
   if (m.unseen) {
     if (m.unseen_polls == 0) {
-      m.unseen = false;  // the first poll after the replay: the players take over
+      // The first poll after the replay: the players take over, if it holds.
+      if (m.checker != nullptr) m.checker->replayed(m);
+      m.unseen = false;
     } else {
       --m.unseen_polls;
       // Not even the front end's events are read: the replay takes milliseconds.

@@ -25,6 +25,9 @@ class PollWatcher {
  public:
   virtual ~PollWatcher() = default;
   virtual void poll(const Machine& m, std::string_view key) = 0;
+  // A resumed session's unseen replay is over: the poll after it begins, before anything
+  // is shown. May end the program (a replay that differs from its recording).
+  virtual void replayed(const Machine&) {}
 };
 
 // One character cell of the text screen: a code page 437 glyph and its attribute
@@ -114,9 +117,9 @@ struct Machine {
   // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
   // not found in ..."), for the user beside the game's own two lines; "" if none.
   std::string failure;
-  // A resumed session's polls, replayed before the players take over: from the first of
-  // them until the poll after the last begins, nothing is shown or sounded and the
-  // match is not paced. Set with replay_unseen().
+  // A resumed session's polls, replayed before the players take over: from the start
+  // until the poll after the last begins, nothing is shown or sounded and the match is
+  // not paced. Set with replay_unseen().
   std::uint64_t unseen_polls = 0;  // still to replay
   bool unseen = false;
 };
@@ -174,7 +177,8 @@ void collect_keys(Machine& m);
 // A pass of the match loop is about to read its key: where a user watches, the screen
 // is shown and the pass held to the pace.
 void pace(Machine& m);
-// The script's first `polls` polls are a session being resumed: played unseen.
+// The script's first `polls` polls are a session being resumed: played unseen; the
+// checker hears when they are over.
 void replay_unseen(Machine& m, std::uint64_t polls);
 
 // A fingerprint of what a replay must reproduce: the generator's state and a hash of
@@ -186,9 +190,6 @@ struct StateCheck {
   bool operator==(const StateCheck&) const = default;
 };
 StateCheck state_check(const Machine& m);
-// The same fingerprint hashed byte by byte (32-bit FNV-1a), as recordings written before
-// the faster hash hold it; the two give different values.
-StateCheck state_check_bytewise(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;

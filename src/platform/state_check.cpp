@@ -64,24 +64,12 @@ class WordHash {
   std::uint64_t lanes_[lanes] = {1, 2, 3, 4};
 };
 
-// A 32-bit FNV-1a hash, fed byte by byte.
-class Fnv1a {
- public:
-  void add(std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) hash_ = (hash_ ^ b) * 16777619u;
-  }
-  std::uint32_t value() const { return hash_; }
-
- private:
-  std::uint32_t hash_ = 2166136261u;
-};
-
 static_assert(sizeof(Cell) == 2, "the cells are hashed as glyph and attribute bytes");
 
-// Both hashes see the same bytes in the same order.
-template <typename Hash>
-StateCheck check_with(const Machine& m) {
-  Hash h;
+}  // namespace
+
+StateCheck state_check(const Machine& m) {
+  WordHash h;
   const bool graphics = m.mode == ScreenMode::graphics;
   const std::uint8_t head[] = {static_cast<std::uint8_t>(graphics ? 1 : 0),
                                static_cast<std::uint8_t>(m.text.cursor_row),
@@ -97,11 +85,5 @@ StateCheck check_with(const Machine& m) {
   }
   return {m.seed, h.value()};
 }
-
-}  // namespace
-
-StateCheck state_check(const Machine& m) { return check_with<WordHash>(m); }
-
-StateCheck state_check_bytewise(const Machine& m) { return check_with<Fnv1a>(m); }
 
 }  // namespace platform

@@ -143,20 +143,34 @@ TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
 }
 
 TEST_F(Sessions, AFileThatNoLongerReplaysToItsChecksIsRefusedUntouched) {
-  ASSERT_EQ(
-      play({"--save", "--seed=5", "zoom"}, std::string(set_up) + "{idle:2}8{idle}4").exit_code, 0);
-  const fs::path session = only_file();
-  std::string text = read_text_file(session);
-  const host::Recording r = host::parse_recording(text);
-  text.replace(r.checks[2].end - 9, 8, "00000000");  // the third check's screen hash
-  { std::ofstream(session, std::ios::binary | std::ios::trunc) << text; }
-  const ProgramRun refused = play({"--continue"}, "{idle}6");
-  EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("line " + std::to_string(r.checks[2].line) + ": the replay differs"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_EQ(refused.out, "") << "nothing of it is played";
-  EXPECT_EQ(read_text_file(session), text);
+  const struct {
+    const char* where;
+    std::string keys;
+    bool last;  // the check at the end, else the third
+  } cases[] = {
+      {"midway", std::string(set_up) + "{idle:2}8{idle}4", false},
+      {"as the players take over", std::string(set_up) + "{idle:2}8{idle}4", true},
+      {"at an exit to DOS", std::string(set_up) + "{idle:3}{esc}{idle:2}SS{idle}SS{enter}", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(home_);
+    use_data_home("one");
+    ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, c.keys).exit_code, 0);
+    const fs::path session = only_file();
+    std::string text = read_text_file(session);
+    const host::Recording r = host::parse_recording(text);
+    const host::LineCheck& check = c.last ? r.checks.back() : r.checks[2];
+    text.replace(check.end - 9, 8, "00000000");  // its screen hash
+    { std::ofstream(session, std::ios::binary | std::ios::trunc) << text; }
+    const ProgramRun refused = play({"--continue"}, "{idle}6");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("line " + std::to_string(check.line) + ": the replay differs"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "") << "nothing of it is played";
+    EXPECT_EQ(read_text_file(session), text);
+  }
 }
 
 TEST_F(Sessions, WhatIsSavedWhereAndWithWhichPermissions) {

@@ -99,6 +99,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
   } cases[] = {
       {"", "line 1: not a recording"},
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
       {"ironpitbrawler recording 1\nseed -1\ncommand-line \"\"\n", "line 2: the seed must be"},
@@ -208,40 +209,6 @@ TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
   EXPECT_EQ(platform::state_check(*graphics), before);
   graphics->graphics.memory[0x3FFF] = 1;
   EXPECT_NE(platform::state_check(*graphics), before);
-}
-
-// Files written before the word hash keep theirs: format 2 is checked, and goes on
-// being written, byte by byte; a new file is format 3.
-TEST(StateCheck, EachFormatKeepsItsOwnHash) {
-  auto m = std::make_unique<platform::Machine>();
-  // 32-bit FNV-1a over mode 0, cursor 1,1 and 2000 blank cells.
-  EXPECT_EQ(platform::state_check_bytewise(*m).screen, 0xD3D87221u);
-  EXPECT_NE(platform::state_check(*m).screen, platform::state_check_bytewise(*m).screen);
-  for (const int format : {2, 3}) {
-    SCOPED_TRACE(format);
-    const auto path = temp_file("format.rec");
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    const std::string start =
-        "ironpitbrawler recording " + std::to_string(format) + "\nseed 0\ncommand-line \"\"\n";
-    std::fputs(start.c_str(), file);
-    {
-      Recorder recorder(path.string(), file, start.size(), host::max_recording_size, format);
-      recorder.poll(*m, "a");
-      ASSERT_TRUE(recorder.finish(*m));
-    }
-    const host::Recording r = host::read_recording(path.string());
-    std::filesystem::remove(path);
-    EXPECT_EQ(r.format, format);
-    ASSERT_EQ(r.checks.size(), 1u);
-    EXPECT_EQ(r.checks[0].state, host::state_check_of(format)(*m));
-    host::ReplayChecker checker("f.rec", r.checks, format);
-    checker.poll(*m, "a");
-    checker.finish(*m, false);
-    EXPECT_EQ(checker.divergence(), "");
-  }
-  EXPECT_EQ(host::state_check_of(2), &platform::state_check_bytewise);
-  EXPECT_EQ(host::state_check_of(3), &platform::state_check);
 }
 
 TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
