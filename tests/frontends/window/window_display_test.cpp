@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "x_server.hpp"
+
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 #define IRONPIT_TEST_XLIB 1
@@ -137,25 +139,13 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 struct Server {
   Server() {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it is ready
-    close(fds[0]);
-    if (n <= 0) {
+    const window_tests::XServer server = window_tests::start_x_server("1024x768x24", true);
+    pid = server.pid;
+    if (server.display.empty()) {
       stop();
       return;
     }
-    name = ":" + std::to_string(std::atoi(number));
+    name = server.display;
     XSetErrorHandler(ignore_x_error);
     display = XOpenDisplay(name.c_str());
     if (display == nullptr) stop();

@@ -20,6 +20,7 @@
 #include "host/recording.hpp"
 #include "host/screen_image.hpp"
 #include "platform/key_script.hpp"
+#include "x_server.hpp"
 
 namespace {
 
@@ -95,24 +96,11 @@ class RealWindow : public ::testing::Test {
       if (!have(p)) GTEST_SKIP() << p << " is not installed";
     dir_ = fs::temp_directory_path() / ("ironpit_x11_" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    const window_tests::XServer server = window_tests::start_x_server(
+        std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24", false);
+    server_ = server.pid;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    display_ = server.display;
   }
   void TearDown() override {
     stop_game();
