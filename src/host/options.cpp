@@ -104,6 +104,18 @@ constexpr PathOption path_options[] = {
     {"--keymap", &Options::keymap, false},
 };
 
+// The options that only switch something on.
+struct FlagOption {
+  std::string_view name;
+  bool Options::*field;
+};
+
+constexpr FlagOption flag_options[] = {
+    {"--sessions", &Options::list_sessions}, {"--save", &Options::save},
+    {"--no-save", &Options::no_save},        {"--help", &Options::help},
+    {"--version", &Options::version},
+};
+
 // A file named on the command line.
 struct NamedFile {
   std::string option;
@@ -212,21 +224,11 @@ Options parse_options(const std::vector<std::string>& args) {
       if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
       o.resume = true;
       o.resume_file = value;
-    } else if (name == "--sessions") {
+    } else if (const auto flag = std::find_if(std::begin(flag_options), std::end(flag_options),
+                                              [&](const FlagOption& f) { return f.name == name; });
+               flag != std::end(flag_options)) {
       no_value();
-      o.list_sessions = true;
-    } else if (name == "--save") {
-      no_value();
-      o.save = true;
-    } else if (name == "--no-save") {
-      no_value();
-      o.no_save = true;
-    } else if (name == "--help") {
-      no_value();
-      o.help = true;
-    } else if (name == "--version") {
-      no_value();
-      o.version = true;
+      o.*(flag->field) = true;
     } else if (find_frontend(std::string_view(name).substr(2))) {
       no_value();
       o.frontend = name.substr(2);  // --window and the like

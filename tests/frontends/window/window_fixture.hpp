@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/data_dirs.hpp"
 #include "host/frontends/window/window.hpp"
 #include "host/keyboard/key_map.hpp"
+#include "platform/errors.hpp"
 #include "platform/key_script.hpp"
 
 namespace window_tests {
@@ -25,6 +27,16 @@ struct WindowTest : ::testing::Test {
   void SetUp() override {
     m->data_dirs = host::data_search_dirs({});
     if (!open({"--scale=1"})) GTEST_SKIP() << "no SDL video here: " << error;
+  }
+  // The exit code the program ends with at its next wait for a key; none when a key
+  // comes instead.
+  std::optional<int> end_at_next_wait() {
+    try {
+      platform::wait_key(*m);
+    } catch (const platform::ProgramEnd& end) {
+      return end.exit_code;
+    }
+    return std::nullopt;
   }
   // A window with these options, key script, repeat mode and key map (a shipped
   // map's name) instead of the one SetUp opened.

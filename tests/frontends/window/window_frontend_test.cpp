@@ -105,12 +105,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
-  try {
-    wait_key(*m);
-    FAIL() << "the program went on after its window was closed";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-  }
+  EXPECT_EQ(end_at_next_wait(), 0) << "the program went on after its window was closed";
   EXPECT_TRUE(window->closed());
 }
 

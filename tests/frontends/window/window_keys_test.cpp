@@ -190,12 +190,7 @@ TEST_F(WindowKeysTest, TheTitleSaysOnceThatTheKeypadNeedsNumLock) {
 
 TEST_F(WindowKeysTest, CtrlCIsABreak) {
   key_down(SDL_SCANCODE_C, KMOD_LCTRL);
-  try {
-    wait_key(*m);
-    FAIL() << "the program went on after Ctrl+C";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-  }
+  EXPECT_EQ(end_at_next_wait(), 0) << "the program went on after Ctrl+C";
   EXPECT_TRUE(window->closed());
 }
 
