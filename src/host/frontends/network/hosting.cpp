@@ -21,6 +21,25 @@ bool same_code(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return upper(x) == upper(y); });
 }
 
+class EnetPeerLink final : public PeerLink {
+ public:
+  explicit EnetPeerLink(ENetPeer* peer) : peer_(peer) {}
+  void send(std::span<const std::uint8_t> bytes) override {
+    send_to(peer_, {bytes.begin(), bytes.end()});
+  }
+  void close() override { enet_peer_disconnect_later(peer_, 0); }
+  std::string address() const override {
+    ENetAddress a = peer_->address;
+    a.port = 0;
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return ip;
+  }
+
+ private:
+  ENetPeer* peer_;
+};
+
 }  // namespace
 
 Hosting::Hosting(HostSettings settings) : settings_(std::move(settings)) {
@@ -30,9 +49,15 @@ Hosting::Hosting(HostSettings settings) : settings_(std::move(settings)) {
     throw std::runtime_error("cannot listen on UDP " + address_text(settings_.address) +
                              " (is another game hosting there?)");
   host_->maximumWaitingData = 64 * 1024;
+  if (settings_.web) {
+    settings_.web->code = settings_.code;
+    web_ = start_web_server(*settings_.web, *this);
+  }
 }
 
 Hosting::~Hosting() {
+  web_.reset();
+  enet_links_.clear();
   if (host_ != nullptr) enet_host_destroy(host_);
 }
 
@@ -72,16 +97,20 @@ void Hosting::beep() {
 
 void Hosting::finish(const Machine& m, int exit_code) {
   // Everything queued still goes out, then each joiner hears the host leave.
-  for (auto& [peer, p] : peers_) enet_peer_disconnect_later(peer, 0);
+  std::vector<PeerLink*> leaving;
+  for (auto& [link, p] : peers_) leaving.push_back(link);
+  for (PeerLink* link : leaving) link->close();
   const auto give_up = Clock::now() + std::chrono::seconds(1);
   while (!peers_.empty() && Clock::now() < give_up) service(ms_until(give_up, 50));
   inner_->finish(m, exit_code);
   if (settings_.stats)
     std::fprintf(stderr,
-                 "network: sent %u bytes; a player's key to its screen change %s; dropped %llu "
+                 "network: sent %u bytes (and %llu to web pages); a player's key to its screen "
+                 "change %s; dropped %llu "
                  "messages and %llu spectator keys\n",
-                 host_->totalSentData, key_to_screen_.text().c_str(),
-                 static_cast<unsigned long long>(counts_.dropped),
+                 host_->totalSentData,
+                 static_cast<unsigned long long>(web_ ? web_->bytes_sent() : 0),
+                 key_to_screen_.text().c_str(), static_cast<unsigned long long>(counts_.dropped),
                  static_cast<unsigned long long>(counts_.dropped_keys));
 }
 
@@ -93,26 +122,46 @@ void Hosting::poll(const Machine& m, Keyboard& keyboard) {
 }
 
 void Hosting::service(int wait_ms) {
+  if (web_) {
+    // The web server's wait watches the ENet socket too.
+    web_->service(wait_ms, static_cast<int>(host_->socket));
+    wait_ms = 0;
+  }
   ENetEvent e;
   for (int wait = wait_ms; enet_host_service(host_, &e, static_cast<enet_uint32>(wait)) > 0;
        wait = 0) {
     switch (e.type) {
-      case ENET_EVENT_TYPE_CONNECT:
+      case ENET_EVENT_TYPE_CONNECT: {
         enet_peer_timeout(e.peer, 0, peer_timeout_min_ms, peer_timeout_max_ms);
-        peers_[e.peer] = Peer{};
+        auto& link = enet_links_[e.peer];
+        link = std::make_unique<EnetPeerLink>(e.peer);
+        peers_[link.get()] = Peer{};
         break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        receive(e.peer, packet_bytes(e.packet));
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        const auto found = enet_links_.find(e.peer);
+        receive(found == enet_links_.end() ? nullptr : found->second.get(), packet_bytes(e.packet));
         enet_packet_destroy(e.packet);
         break;
-      case ENET_EVENT_TYPE_DISCONNECT: peers_.erase(e.peer); break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (const auto found = enet_links_.find(e.peer); found != enet_links_.end()) {
+          peers_.erase(found->second.get());
+          enet_links_.erase(found);
+        }
+        break;
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
 }
 
-void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
-  const auto found = peers_.find(peer);
+bool Hosting::wait_for_joiner(int wait_ms) {
+  service(wait_ms);
+  return std::any_of(peers_.begin(), peers_.end(), [](const auto& e) { return e.second.welcomed; });
+}
+
+void Hosting::receive(PeerLink* link, std::span<const std::uint8_t> bytes) {
+  const auto found = peers_.find(link);
   const std::optional<Message> msg =
       bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
   if (found == peers_.end() || !msg ||
@@ -125,7 +174,7 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
   p.any_seq = true;
   if (!p.welcomed) {
     if (msg->type == Type::hello && !p.refused) {
-      greet(peer, p, *msg);
+      greet(link, p, *msg);
     } else {
       ++counts_.dropped;
     }
@@ -141,39 +190,45 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
         if (keys_.size() < max_queued_keys) keys_.push_back(k);
       key_to_screen_.key();
       break;
-    case Type::resend: send_to(peer, whole_message(seq_++, shown_)); break;
+    case Type::resend: link->send(whole_message(seq_++, shown_)); break;
+    case Type::ping: link->send(stamp_message(Type::pong, seq_++, msg->stamp)); break;
     default: ++counts_.dropped;
   }
 }
 
-void Hosting::greet(ENetPeer* peer, Peer& p, const Message& hello) {
-  if (hello.version != protocol_version) return refuse(peer, Refusal::version);
+void Hosting::greet(PeerLink* link, Peer& p, const Message& hello) {
+  if (hello.version != protocol_version) return refuse(link, Refusal::version);
   const auto now = Clock::now();
   std::erase_if(locked_, [&](const auto& entry) { return entry.second <= now; });
-  const enet_uint32 from = peer->address.host;
-  if (locked_.contains(from)) return refuse(peer, Refusal::too_soon);
+  const std::string from = link->address();
+  if (locked_.contains(from)) return refuse(link, Refusal::too_soon);
   if (!same_code(hello.code, settings_.code)) {
     if (locked_.size() < 1024) locked_[from] = now + wrong_code_pause;
-    return refuse(peer, Refusal::code);
+    return refuse(link, Refusal::code);
   }
   if (hello.role == Role::player ? has_player() : spectators() >= max_spectators)
-    return refuse(peer, Refusal::full);
+    return refuse(link, Refusal::full);
   p.role = hello.role;
   p.welcomed = true;
-  send_to(peer, welcome_message(seq_++, p.role));
-  send_to(peer, whole_message(seq_++, shown_));
+  link->admit();
+  link->send(welcome_message(seq_++, p.role));
+  link->send(whole_message(seq_++, shown_));
   enet_host_flush(host_);
 }
 
-void Hosting::refuse(ENetPeer* peer, Refusal reason) {
-  peers_[peer].refused = true;
-  send_to(peer, refused_message(seq_++, reason));
-  enet_peer_disconnect_later(peer, 0);
+void Hosting::refuse(PeerLink* link, Refusal reason) {
+  peers_[link].refused = true;
+  link->send(refused_message(seq_++, reason));
+  link->close();
 }
 
 void Hosting::broadcast(const std::vector<std::uint8_t>& bytes) {
-  for (auto& [peer, p] : peers_)
-    if (p.welcomed) send_to(peer, bytes);
+  // A link that cannot keep up may leave while it is sent to.
+  std::vector<PeerLink*> welcomed;
+  for (auto& [link, p] : peers_)
+    if (p.welcomed) welcomed.push_back(link);
+  for (PeerLink* link : welcomed)
+    if (peers_.contains(link)) link->send(bytes);
   enet_host_flush(host_);
 }
 

@@ -9,23 +9,31 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/frontends/network/link.hpp"
+#include "host/frontends/network/peer_link.hpp"
 #include "host/frontends/network/protocol.hpp"
+#include "host/frontends/network/web_server.hpp"
 #include "host/session_layer.hpp"
 #include "platform/frontend.hpp"
 
 namespace host::frontends::network {
 
 struct HostSettings {
-  ENetAddress address{};  // where to listen
-  std::string code;       // the join code
-  bool stats = false;     // print the counts at the end
+  ENetAddress address{};                 // where to listen
+  std::string code;                      // the join code
+  bool stats = false;                    // print the counts at the end
+  std::optional<WebServerSettings> web;  // the page and its WebSocket, where wanted
 };
 
-class Hosting final : public SessionLayer, public platform::Frontend, public platform::KeySource {
+class Hosting final : public SessionLayer,
+                      public platform::Frontend,
+                      public platform::KeySource,
+                      private WebPeers {
  public:
   // Listens at once; throws std::runtime_error with a one-line message when it cannot.
   explicit Hosting(HostSettings settings);
@@ -51,6 +59,11 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   void poll(const platform::Machine& m, platform::Keyboard& keyboard) override;
 
   const Counts& counts() const { return counts_; }
+  // The web server's port, or 0 when there is none.
+  std::uint16_t web_port() const { return web_ ? web_->port() : 0; }
+  // Serves the joiners for up to wait_ms (before the game has started); true once a
+  // player or a spectator has been welcomed.
+  bool wait_for_joiner(int wait_ms);
 
  private:
   struct Peer {
@@ -62,20 +75,28 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   };
 
   void service(int wait_ms);
-  void receive(ENetPeer* peer, std::span<const std::uint8_t> bytes);
-  void greet(ENetPeer* peer, Peer& p, const Message& hello);
-  void refuse(ENetPeer* peer, Refusal reason);
+  void receive(PeerLink* link, std::span<const std::uint8_t> bytes);
+  void greet(PeerLink* link, Peer& p, const Message& hello);
+  void refuse(PeerLink* link, Refusal reason);
+  // The web server's side.
+  void joined(PeerLink& link) override { peers_[&link] = Peer{}; }
+  void message(PeerLink& link, std::span<const std::uint8_t> bytes) override {
+    receive(&link, bytes);
+  }
+  void left(PeerLink& link) override { peers_.erase(&link); }
   void broadcast(const std::vector<std::uint8_t>& bytes);
   bool has_player() const;
   int spectators() const;
 
   HostSettings settings_;
   ENetHost* host_ = nullptr;
+  std::unique_ptr<WebServer> web_;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
-  std::map<ENetPeer*, Peer> peers_;
+  std::map<ENetPeer*, std::unique_ptr<PeerLink>> enet_links_;
+  std::map<PeerLink*, Peer> peers_;  // every joiner, whatever carries it
   // Addresses that gave a wrong code, and until when they must wait.
-  std::map<enet_uint32, Clock::time_point> locked_;
+  std::map<std::string, Clock::time_point> locked_;
   std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
   ScreenImage shown_{};             // the image every welcomed joiner has
   bool script_done_ = false;

@@ -2,7 +2,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/frontends/network/hosting.hpp"
+#include "host/frontends/network/enet_join_link.hpp"
+#include "host/frontends/network/host_start.hpp"
 #include "host/frontends/network/joining.hpp"
 
 namespace host::frontends::network {
@@ -14,6 +15,8 @@ constexpr FrontendOption network_options[] = {
     {.name = "--watch", .takes_value = true, .text = true},
     {.name = "--code", .takes_value = true, .text = true},
     {.name = "--net-stats"},
+    {.name = "--web-port", .takes_value = true, .text = true},
+    {.name = "--site-dir", .takes_value = true, .text = true},
 };
 
 // The value of the last --NAME=VALUE in the front ends' options; "" for a bare --NAME.
@@ -32,43 +35,51 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
   const auto host = option_value(o, "--host"), join = option_value(o, "--join"),
              watch = option_value(o, "--watch"), code = option_value(o, "--code");
   const bool stats = option_value(o, "--net-stats").has_value();
+  const auto web_port = option_value(o, "--web-port"), site_dir = option_value(o, "--site-dir");
   if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
     throw std::runtime_error("--host, --join and --watch exclude each other");
   if (code && !valid_join_code(*code))
     throw std::runtime_error("--code needs 1 to 16 letters and digits, not '" + *code + "'");
   if (host) {
-    HostSettings s{
-        .address = parse_address(*host, true), .code = code.value_or(""), .stats = stats};
+    HostSettings s{.address = parse_address(*host, true),
+                   .code = code.value_or(""),
+                   .stats = stats,
+                   .web = {}};
     if (s.address.port == 0) s.address.port = default_port;
     if (s.code.empty())
       s.code =
           make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
-    auto layer = std::make_unique<Hosting>(s);
-    std::fprintf(
-        stderr,
-        "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-        address_text(s.address).c_str(), s.code.c_str(), s.address.port, s.code.c_str());
-    return layer;
+    WebChoice web{.on = true,
+                  .port = std::nullopt,
+                  .site_dir = site_dir.value_or(""),
+                  .may_wait = o.frontend != "headless"};
+    if (web_port == "off") {
+      web.on = false;
+    } else if (web_port) {
+      web.port = parse_address(":" + *web_port, true).port;
+    }
+    return start_hosting(s, web);
   }
+  if (web_port || site_dir) throw std::runtime_error("--web-port and --site-dir go with --host");
   if (!join && !watch) {
     if (code || stats)
       throw std::runtime_error("--code and --net-stats go with --host, --join or --watch");
     return nullptr;
   }
   if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");
-  JoinSettings s{.address = parse_address(join ? *join : *watch, false),
-                 .code = *code,
-                 .role = join ? Role::player : Role::spectator,
-                 .stats = stats};
-  if (s.address.port == 0) s.address.port = default_port;
-  return std::make_unique<Joining>(s);
+  ENetAddress address = parse_address(join ? *join : *watch, false);
+  if (address.port == 0) address.port = default_port;
+  JoinSettings s{.code = *code, .role = join ? Role::player : Role::spectator, .stats = stats};
+  return std::make_unique<Joining>(s, enet_join_link(address));
 }
 
 const SessionLayerRegistrar registrar({
     .name = "network",
     .usage = "  --host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code\n"
              "  --join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game\n"
-             "  --code=CODE       the join code    --net-stats  print the traffic's counts\n",
+             "  --code=CODE       the join code    --net-stats  print the traffic's counts\n"
+             "  --web-port=PORT|off  the host's page and WebSocket for browsers (TCP, the same\n"
+             "                    port number as UDP)   --site-dir=DIR  the page's folder\n",
     .options = network_options,
     .start = start,
 });
