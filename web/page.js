@@ -14,6 +14,8 @@
   const dataHome = '/saved';
   const sessionsDir = dataHome + '/ironpitbrawler/sessions';
   const sessionName = /^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.rec$/;
+  const join = window.ironpitJoin(params, status);  // ?code=: a host's game (join.js)
+  let lastError = '';
 
   const game = {
     state: 'loading',  // then "choosing" while continuing is offered, "running", "ended"
@@ -30,6 +32,7 @@
     },
     // Resolves once the saved sessions are in the browser's storage.
     sync: () => syncSessions(),
+    join,
   };
   window.ironpitbrawler = game;
 
@@ -149,6 +152,7 @@
     if (e.flags !== kind.blur) keysSinceSync = true;
     events.push(e);
     if (wake !== null) wake();
+    if (join.active) join.wakeUp();
   }
   // Keys the game uses, kept from the browser while the screen has focus.
   const kept = /^(Backspace|Tab|Escape|Enter|F([1-9]|10)|Arrow.*|Home|End|PageUp|PageDown|Insert|Delete| )$/;
@@ -303,6 +307,8 @@
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
+    if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
+    else if (join.active && exitCode !== 0 && lastError !== '') status.textContent = lastError.replace(/^ironpitbrawler: /, '');
     document.getElementById('again').hidden = false;
   }
 
@@ -319,14 +325,29 @@
   window.Module = {
     arguments: args,
     env: { XDG_DATA_HOME: dataHome },
-    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift() },
+    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift(), net: join.net,
+      status: (text) => { if (join.active) join.showStatus(text); } },
     preRun: [() => {
       Module.addRunDependency('data files');
       Module.addRunDependency('saved sessions');
       Module.FS.mkdir(dataHome);
       Module.FS.mount(Module.IDBFS, {}, dataHome);
+      if (join.active) {
+        // The program starts once the host answers.
+        Module.addRunDependency('host');
+        join.open(() => Module.removeRunDependency('host'), (text) => {
+          status.textContent = text;
+          game.state = 'ended';
+        });
+      }
       Module.FS.syncfs(true, (e) => {
         if (e) console.warn('No sessions from the browser\'s storage:', e);
+        if (join.active) {
+          args.push(...join.args());
+          for (const name of ['keymap', 'key-repeat']) if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+          Module.removeRunDependency('saved sessions');
+          return;
+        }
         choose((resume) => {
           args.push(...commandLine(resume));
           startSyncing();
@@ -342,11 +363,13 @@
     }],
     onRuntimeInitialized() {
       game.state = 'running';
-      status.textContent = 'Ironpitbrawler: player one W A S D Z, player two keypad 8 4 6 2 1';
+      status.textContent = join.active
+        ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are player two, keypad 8 4 6 2 1`)
+        : 'Ironpitbrawler: player one W A S D Z, player two keypad 8 4 6 2 1';
       canvas.focus();
     },
     onExit: finished,
     print: (text) => console.log(text),
-    printErr: (text) => { console.error(text); status.textContent = text; },
+    printErr: (text) => { console.error(text); status.textContent = text; lastError = text; },
   };
 })();

@@ -104,7 +104,8 @@ std::unique_ptr<Hosting> start_hosting(HostSettings settings, const WebChoice& w
     const auto qr = qr_code_lines(links.front());
     if (!qr.empty()) {
       for (const std::string& line : qr) std::fprintf(stderr, "%s\n", line.c_str());
-      std::fprintf(stderr, "Scan to join from a phone. Press a key to start (or wait for a joiner).\n");
+      std::fprintf(stderr,
+                   "Scan to join from a phone. Press a key to start (or wait for a joiner).\n");
       std::fflush(stderr);
       wait_for_key_or_joiner(*hosting);
     }

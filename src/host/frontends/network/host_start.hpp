@@ -11,10 +11,10 @@
 namespace host::frontends::network {
 
 struct WebChoice {
-  bool on = true;                 // --web-port=off turns the web server off
-  std::optional<int> port;        // --web-port, else the UDP port's number
-  std::string site_dir;           // --site-dir, else looked for
-  bool may_wait = false;          // a user's terminal or window: the QR code waits for a key
+  bool on = true;           // --web-port=off turns the web server off
+  std::optional<int> port;  // --web-port, else the UDP port's number
+  std::string site_dir;     // --site-dir, else looked for
+  bool may_wait = false;    // a user's terminal or window: the QR code waits for a key
 };
 
 // The page's folder: `given` if set (it must hold the page), else beside the program

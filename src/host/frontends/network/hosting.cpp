@@ -96,7 +96,12 @@ void Hosting::beep() {
 }
 
 void Hosting::finish(const Machine& m, int exit_code) {
-  // Everything queued still goes out, then each joiner hears the host leave.
+  // The last screen (the game may end without showing it), everything queued, then
+  // each joiner hears the host leave.
+  if (const ScreenImage now = screen_image(m); now != shown_) {
+    broadcast(changes_message(seq_++, shown_, now));
+    shown_ = now;
+  }
   std::vector<PeerLink*> leaving;
   for (auto& [link, p] : peers_) leaving.push_back(link);
   for (PeerLink* link : leaving) link->close();

@@ -36,8 +36,8 @@ std::optional<std::string> decode(std::string_view text, bool plus) {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -120,8 +120,6 @@ bool same_origin(std::string_view origin, std::string_view host) {
   return false;
 }
 
-bool same_code(std::string_view a, std::string_view b) {
-  return same_text(a, b);
-}
+bool same_code(std::string_view a, std::string_view b) { return same_text(a, b); }
 
 }  // namespace host::frontends::network

@@ -39,10 +39,10 @@ constexpr auto request_time = 10s;   // to send a request's header
 constexpr auto response_time = 60s;  // to take the answer (the program is a few MiB)
 constexpr int max_requests = 200;    // on one kept-alive connection
 constexpr std::uintmax_t max_file = 64 * 1024 * 1024;
-constexpr std::size_t max_message = 256;  // a joiner's messages are all far smaller
+constexpr std::size_t max_message = 256;         // a joiner's messages are all far smaller
 constexpr std::size_t max_queued = 1024 * 1024;  // behind that, the joiner is dropped
-constexpr auto greeting_time = 5s;  // from the upgrade to the welcome
-constexpr auto idle_time = 15s;     // a joiner pings every second
+constexpr auto greeting_time = 5s;               // from the upgrade to the welcome
+constexpr auto idle_time = 15s;                  // a joiner pings every second
 constexpr auto wrong_code_pause = 1s;
 
 class Server;
@@ -124,8 +124,7 @@ Ticket::~Ticket() {
 class Joiner final : public PeerLink, public Live, public std::enable_shared_from_this<Joiner> {
  public:
   Joiner(Server& server, Ticket ticket, beast::tcp_stream stream)
-      : server_(server), ticket_(std::move(ticket)), ws_(std::move(stream)),
-        greeting_(server.io) {
+      : server_(server), ticket_(std::move(ticket)), ws_(std::move(stream)), greeting_(server.io) {
     server_.live.insert(this);
     ++server_.unverified;
   }
@@ -194,8 +193,8 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
       if (!self->closing_ && !self->dead_) {
         ++self->server_.events;
         const auto data = self->in_.cdata();
-        self->server_.peers.message(
-            *self, {static_cast<const std::uint8_t*>(data.data()), data.size()});
+        self->server_.peers.message(*self,
+                                    {static_cast<const std::uint8_t*>(data.data()), data.size()});
       }
       self->in_.consume(self->in_.size());
       self->read();
@@ -273,7 +272,8 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
   void handle(http::request<http::empty_body> request) {
     ++requests_;
     if (websocket::is_upgrade(request)) return upgrade(std::move(request));
-    if (request.method() != http::verb::get) return answer(request, http::status::method_not_allowed);
+    if (request.method() != http::verb::get)
+      return answer(request, http::status::method_not_allowed);
     const std::optional<std::filesystem::path> file =
         server_.site.empty() ? std::nullopt : site_file(server_.site, view(request.target()));
     std::error_code ec;
@@ -298,7 +298,8 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
       if (server_.locked.contains(ticket_.address()))
         return answer(request, http::status::too_many_requests);
       if (!same_code(query_value(target, "code").value_or(""), server_.settings.code)) {
-        if (server_.locked.size() < 1024) server_.locked[ticket_.address()] = now + wrong_code_pause;
+        if (server_.locked.size() < 1024)
+          server_.locked[ticket_.address()] = now + wrong_code_pause;
         return answer(request, http::status::forbidden);
       }
     }

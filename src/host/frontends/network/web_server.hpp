@@ -13,8 +13,8 @@ namespace host::frontends::network {
 
 struct WebServerSettings {
   std::string address = "0.0.0.0";  // an IPv4 address to listen on
-  std::uint16_t port = 0;            // 0: any free port
-  std::string site;                  // the page's folder, or "" for none
+  std::uint16_t port = 0;           // 0: any free port
+  std::string site;                 // the page's folder, or "" for none
   std::string code;  // an upgrade from another site's page must bring it in its address
 };
 

@@ -3,8 +3,6 @@
 
 namespace host::frontends::network {
 
-std::unique_ptr<WebServer> start_web_server(const WebServerSettings&, WebPeers&) {
-  return nullptr;
-}
+std::unique_ptr<WebServer> start_web_server(const WebServerSettings&, WebPeers&) { return nullptr; }
 
 }  // namespace host::frontends::network
