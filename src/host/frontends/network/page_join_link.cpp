@@ -14,9 +14,9 @@ EM_JS(void, page_net_send, (const std::uint8_t* bytes, int size),
       { Module.page.net.send(HEAPU8.slice(bytes, bytes + size)); });
 // The oldest message into `into`: its length, -1 when none waits, -2 when it is longer
 // than `room` (it is dropped).
-EM_JS(int, page_net_next, (std::uint8_t* into, int room), {
+EM_JS(int, page_net_next, (std::uint8_t * into, int room), {
   const m = Module.page.net.next();
-  if (m === null) return -1;
+  if (m == = null) return -1;
   if (m.length > room) return -2;
   HEAPU8.set(m, into);
   return m.length;
