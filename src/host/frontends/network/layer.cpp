@@ -75,11 +75,9 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
 
 const SessionLayerRegistrar registrar({
     .name = "network",
-    .usage = "  --host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code\n"
+    .usage = "  --host[=ADDR:PORT]  let others join (UDP and, for browsers, TCP port 24737)\n"
              "  --join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game\n"
-             "  --code=CODE       the join code    --net-stats  print the traffic's counts\n"
-             "  --web-port=PORT|off  the host's page and WebSocket for browsers (TCP, the same\n"
-             "                    port number as UDP)   --site-dir=DIR  the page's folder\n",
+             "  --code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)\n",
     .options = network_options,
     .start = start,
 });
