@@ -13,8 +13,10 @@ window.ironpitJoin = function (params, status) {
     where: given ?? location.host,
     state: 'none',  // "opening", "open", "closed", or "blocked" when the browser forbids it
     hostLeft: false,
-    received: 0,  // payload bytes, both ways
+    received: 0,  // payload bytes, both ways, and their messages
     sent: 0,
+    messagesIn: 0,
+    messagesOut: 0,
     status: '',   // the program's line: the host and the round trip
   };
   if (!join.active) return join;
@@ -31,6 +33,7 @@ window.ironpitJoin = function (params, status) {
       if (join.state !== 'open') return;
       socket.send(bytes);
       join.sent += bytes.length;
+      join.messagesOut++;
     },
     next: () => queue.shift() ?? null,
     // Until a message, the socket's end or another wake-up (a key: wakeUp()), or ms.
@@ -82,6 +85,7 @@ window.ironpitJoin = function (params, status) {
       if (!(e.data instanceof ArrayBuffer)) return;
       const bytes = new Uint8Array(e.data);
       join.received += bytes.length;
+      join.messagesIn++;
       queue.push(bytes);
       woken();
     };

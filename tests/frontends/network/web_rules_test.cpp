@@ -45,8 +45,8 @@ TEST_F(SiteFiles, OnlyTheSitesOwnRegularFilesAreNamed) {
       {"/../secret.txt", ""},
       {"/%2e%2e/secret.txt", ""},
       {"/data/%2E%2E/%2E%2E/secret.txt", ""},
-      {"/out.txt", ""},         // a link out of the folder
-      {"/up/secret.txt", ""},   // a folder link out of it
+      {"/out.txt", ""},        // a link out of the folder
+      {"/up/secret.txt", ""},  // a folder link out of it
       {"/.hidden", ""},
       {"/page.js%00.html", ""},
       {"/data\\PITBRAWL.FNT", ""},

@@ -41,8 +41,8 @@ std::string http_exchange(int port, const std::string& request, bool header_only
 }
 
 std::string get(int port, const std::string& target) {
-  return http_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                            "\r\nConnection: close\r\n\r\n");
+  return http_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                 std::to_string(port) + "\r\nConnection: close\r\n\r\n");
 }
 
 std::string upgrade(int port, const std::string& target, const std::string& origin) {
@@ -58,8 +58,9 @@ std::string status_line(const std::string& answer) { return answer.substr(0, ans
 class WebServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ironpit-web-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("ironpit-web-test-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_ / "site");
     std::ofstream(root_ / "site" / "index.html") << "<!doctype html><title>Ironpitbrawler</title>";
     std::ofstream(root_ / "site" / "ironpitbrawler.wasm") << "\0asm";
@@ -69,8 +70,8 @@ class WebServer : public ::testing::Test {
     host_ = std::make_unique<Background>(std::vector<std::string>{
         "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Web42",
         "--site-dir=" + (root_ / "site").string(), "--keys={idle:4000}", "zoom"});
-    ASSERT_TRUE(host_->wait_for_err("join: http://127.0.0.1:" + std::to_string(port_) +
-                                    "/?code=Web42"))
+    ASSERT_TRUE(
+        host_->wait_for_err("join: http://127.0.0.1:" + std::to_string(port_) + "/?code=Web42"))
         << host_->err();
   }
   void TearDown() override {
@@ -94,12 +95,13 @@ TEST_F(WebServer, ServesTheSitesFilesWithTheirTypesAndNothingElse) {
     EXPECT_EQ(status_line(answer), "HTTP/1.1 404 Not Found") << target;
     EXPECT_EQ(answer.find("secret"), std::string::npos) << target;
   }
-  EXPECT_EQ(status_line(http_exchange(port_, "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                        "Content-Length: 0\r\n\r\n")),
+  EXPECT_EQ(status_line(http_exchange(port_,
+                                      "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                      "Content-Length: 0\r\n\r\n")),
             "HTTP/1.1 405 Method Not Allowed");
   // A header past its bound gets no page.
-  const std::string huge = http_exchange(port_, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " +
-                                               std::string(20000, 'a') + "\r\n\r\n");
+  const std::string huge = http_exchange(
+      port_, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
   EXPECT_EQ(huge.find("200 OK"), std::string::npos) << status_line(huge);
 }
 

@@ -8,15 +8,17 @@
 #include <stdexcept>
 #include <vector>
 
+// clang-format off
 // The socket's state: 0 opening, 1 open, 2 closed.
 EM_JS(int, page_net_state, (), { return Module.page.net.state(); });
-EM_JS(void, page_net_send, (const std::uint8_t* bytes, int size),
-      { Module.page.net.send(HEAPU8.slice(bytes, bytes + size)); });
+EM_JS(void, page_net_send, (const std::uint8_t* bytes, int size), {
+  Module.page.net.send(HEAPU8.slice(bytes, bytes + size));
+});
 // The oldest message into `into`: its length, -1 when none waits, -2 when it is longer
 // than `room` (it is dropped).
-EM_JS(int, page_net_next, (std::uint8_t * into, int room), {
+EM_JS(int, page_net_next, (std::uint8_t* into, int room), {
   const m = Module.page.net.next();
-  if (m == = null) return -1;
+  if (!m) return -1;
   if (m.length > room) return -2;
   HEAPU8.set(m, into);
   return m.length;
@@ -25,6 +27,7 @@ EM_JS(int, page_net_next, (std::uint8_t * into, int room), {
 EM_ASYNC_JS(void, page_net_wait, (int ms), { await Module.page.net.wait(ms); });
 EM_JS(void, page_net_close, (), { Module.page.net.close(); });
 EM_JS(double, page_net_count, (int sent), { return Module.page.net.count(sent); });
+// clang-format on
 
 namespace host::frontends::network {
 namespace {

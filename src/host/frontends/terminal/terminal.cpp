@@ -460,7 +460,7 @@ class TerminalFrontend final : public Frontend {
   std::array<int, 4> last_palette_{};
   std::array<std::uint8_t, GraphicsScreen::memory_size> last_memory_{};
   std::vector<std::uint8_t> samples_;
-  std::string status_;  // ASCII: the round trip of network play
+  std::string status_;   // ASCII: the round trip of network play
   bool titled_ = false;  // the terminal's title was pushed and set
   bool status_dirty_ = false;
 };
