@@ -8,7 +8,7 @@ namespace host {
 
 using namespace platform;
 
-ScreenImage screen_image(const Machine& m) {
+ScreenImage screen_image(const Screen& m) {
   ScreenImage image;
   if (m.mode == ScreenMode::graphics) {
     const std::array<int, 4> palette = graphics_palette(m.graphics);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.hpp"
 #include "platform/palette.hpp"
+#include "platform/screen.hpp"
 
 namespace host {
 
@@ -20,7 +20,7 @@ struct ScreenImage {
 };
 
 // Blinking characters are drawn in their visible phase.
-ScreenImage screen_image(const platform::Machine& m);
+ScreenImage screen_image(const platform::Screen& m);
 
 // Writes the picture as an 8-bit RGB PNG; false when it cannot be written.
 bool write_png(const ScreenImage& image, const std::string& path);

@@ -43,7 +43,7 @@ std::uint32_t argb(Rgb c) {
 
 Picture::Picture() : pixels_(static_cast<std::size_t>(picture_width) * picture_height, argb({})) {}
 
-bool Picture::update(const Machine& m, BlinkPhase phase) {
+bool Picture::update(const Screen& m, BlinkPhase phase) {
   const GraphicsScreen& g = m.graphics;
   const bool all = !valid_ || m.mode != mode_ || g.mode_control != mode_control_ ||
                    g.colour_select != colour_select_;

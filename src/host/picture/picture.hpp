@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.hpp"
 #include "platform/palette.hpp"
+#include "platform/screen.hpp"
 
 namespace host::picture {
 
@@ -34,7 +34,7 @@ class Picture {
   Picture();
 
   // Brings the pixels up to date; true when any pixel changed.
-  bool update(const platform::Machine& m, BlinkPhase phase);
+  bool update(const platform::Screen& m, BlinkPhase phase);
   // True when the screen shown last depends on the blink phase (blinking characters
   // or the cursor), so the caller must call update() again at the next toggle.
   bool blinks() const { return blinks_; }

@@ -85,7 +85,7 @@ bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
 
 }  // namespace
 
-ScreenImage screen_image(const Machine& m) {
+ScreenImage screen_image(const Screen& m) {
   ScreenImage img{};
   img[image::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
   img[image::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
@@ -104,7 +104,7 @@ ScreenImage screen_image(const Machine& m) {
   return img;
 }
 
-void show_image(Machine& m, const ScreenImage& img) {
+void show_image(Screen& m, const ScreenImage& img) {
   m.mode = img[image::mode] == 1 ? ScreenMode::graphics : ScreenMode::text;
   // The cursor stays on the screen whatever the image says: the front ends index by it.
   m.text.cursor_row = std::clamp<int>(img[image::cursor_row], 1, TextScreen::rows);

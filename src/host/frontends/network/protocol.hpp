@@ -36,9 +36,9 @@ constexpr std::size_t size =
 }  // namespace image
 using ScreenImage = std::array<std::uint8_t, image::size>;
 
-ScreenImage screen_image(const platform::Machine& m);
-// Puts an image on a machine's screens (the joiner's copy of the host's).
-void show_image(platform::Machine& m, const ScreenImage& img);
+ScreenImage screen_image(const platform::Screen& s);
+// Puts an image on a screen (the joiner's copy of the host's).
+void show_image(platform::Screen& m, const ScreenImage& img);
 std::uint32_t image_hash(const ScreenImage& img);  // FNV-1a over every byte
 
 enum class Role : std::uint8_t { player = 1, spectator = 2 };
