@@ -48,7 +48,7 @@ void Hosting::attach(Machine& m) {
 void Hosting::present(const Machine& m) {
   inner_->present(m);
   script_done_ = m.script.done();
-  const ScreenImage now = screen_image(m);
+  const ScreenSnapshot now = take_snapshot(m);
   if (now != shown_) {
     broadcast(changes_message(seq_++, shown_, now));
     shown_ = now;

@@ -59,8 +59,8 @@ class Joining final : public SessionLayer, public platform::Frontend {
   ENetHost* client_ = nullptr;
   ENetPeer* peer_ = nullptr;
   platform::Frontend* inner_ = nullptr;
-  ScreenImage image_{};
-  bool have_image_ = false;
+  ScreenSnapshot snapshot_{};
+  bool have_snapshot_ = false;
   bool changed_ = false;
   bool resend_asked_ = false;
   std::optional<Refusal> refusal_;
