@@ -146,7 +146,7 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   color(m, 14, 1);
   cls(m);
   print(m, "\xDB");  // a full block: all foreground
-  const ScreenImage text = screen_image(m);
+  const ScreenImage text = screen_image(m.mode, m.text, m.graphics);
   EXPECT_EQ(text.at(0, 0), text_rgb(14));
   EXPECT_EQ(text.at(8, 15), text_rgb(1));
   if (can_write_png()) {  // else the command line refuses a PNG dump (see the options tests)
@@ -158,7 +158,7 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   out_port(m, 0x3D8, 0x0E);
   out_port(m, 0x3D9, 0x2F);
   pset(m, 319, 199, 2);
-  const ScreenImage picture = screen_image(m);
+  const ScreenImage picture = screen_image(m.mode, m.text, m.graphics);
   EXPECT_EQ(picture.at(0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(picture.at(319, 199), (Rgb{0xAA, 0x00, 0x00}));
   if (can_write_png()) {

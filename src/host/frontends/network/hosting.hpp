@@ -77,7 +77,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   // Addresses that gave a wrong code, and until when they must wait.
   std::map<enet_uint32, Clock::time_point> locked_;
   std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
-  ScreenSnapshot shown_{};             // the snapshot every welcomed joiner has
+  ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;

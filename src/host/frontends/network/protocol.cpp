@@ -119,7 +119,8 @@ void show_snapshot(Machine& m, const ScreenSnapshot& snap) {
   }
   std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
-  std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(), m.graphics.text.begin());
+  std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),
+              m.graphics.text.begin());
 }
 
 std::uint32_t snapshot_hash(const ScreenSnapshot& snap) {

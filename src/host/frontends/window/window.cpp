@@ -198,7 +198,7 @@ std::uint64_t WindowFrontend::event_ms(Uint32 timestamp) const {
 
 void WindowFrontend::present(const Machine& m) {
   if (window_ == nullptr || closed_) return;
-  if (!picture_.update(m, blink_phase(now_ms()))) return;
+  if (!picture_.update(m.mode, m.text, m.graphics, blink_phase(now_ms()))) return;
   SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), picture_width * sizeof(std::uint32_t));
   drawn_ = true;
   ++redraws_;
