@@ -167,3 +167,31 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   }
   std::filesystem::remove(path);
 }
+
+// A dump is the window's frame in which everything blinking is visible: attribute bit 7
+// blinks only while the mode-control register's blink-enable bit is set, else it means a
+// bright background; a cursor being typed at is the adapter's underline.
+TEST(ScreenPicture, PngDumpsShowBlinkBitAndCursorAsTheAdapterDoes) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode_control;
+    bool cursor;
+    Rgb top, underline;  // cell (1, 1)'s first pixel row and its last
+  };
+  const Rgb blue = text_rgb(1), light_blue = text_rgb(9), light_red = text_rgb(12);
+  for (const Case c : {Case{"blink on", 0x29, false, blue, blue},
+                       {"blink off: bright background", 0x09, false, light_blue, light_blue},
+                       {"cursor in the cell's foreground", 0x29, true, blue, light_red},
+                       {"cursor over a bright background", 0x09, true, light_blue, light_red}}) {
+    Machine m;
+    m.graphics.mode_control = c.mode_control;
+    m.text.at(1, 1) = {0x20, 0x9C};  // a blank, blinking, light red on blue
+    m.text.at(1, 2) = {0xDB, 0x8E};  // a full block, blinking yellow
+    m.text.cursor_shown = c.cursor;
+    const ScreenImage image = screen_image(m.mode, m.text, m.graphics);
+    EXPECT_EQ(image.at(3, 0), c.top) << c.what;
+    EXPECT_EQ(image.at(3, 15), c.underline) << c.what;
+    EXPECT_EQ(image.at(3, 11), c.top) << c.what << ": above the underline";
+    EXPECT_EQ(image.at(12, 5), text_rgb(14)) << c.what << ": the blinking glyph is visible";
+  }
+}

@@ -161,6 +161,10 @@ TEST(BlinkClock, TogglesAtTheAdaptersRate) {
   EXPECT_EQ(ms_to_next_toggle(0), 134u);
   EXPECT_EQ(ms_to_next_toggle(133), 1u);
   EXPECT_EQ(ms_to_next_toggle(134), 133u);
+  // The terminal, whose cursor blinks by itself, wakes for the characters alone.
+  EXPECT_EQ(ms_to_next_character_toggle(0), 267u);
+  EXPECT_EQ(ms_to_next_character_toggle(266), 1u);
+  EXPECT_EQ(ms_to_next_character_toggle(267), 267u);
 }
 
 TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
