@@ -1,7 +1,7 @@
-// [x] the host's screen in this program's own front end  [x] keys through its keyboard
-// layer and key map  [x] beeps  [x] round trip in the status line  [x] watching only
-// Joining: instead of the game, this program shows the host's screen and sends the keys
-// typed here to the host's keyboard buffer.
+// Joining: instead of the game, this program shows the host's screen in its own front
+// end, sounds the host's beeps and sends the keys typed here (through its own keyboard
+// layer and key map) to the host's keyboard buffer, or only watches. The round trip is
+// shown in the status line; what the game does is the host's alone.
 #pragma once
 
 #include <chrono>
