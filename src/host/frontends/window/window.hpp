@@ -61,6 +61,7 @@ class WindowFrontend final : public platform::Frontend {
   SDL_Window* window() const { return window_; }
   bool fullscreen() const { return fullscreen_; }
   int gamepads() const { return gamepads_ ? gamepads_->count() : 0; }
+  const Beeper& beeper() const { return beeper_; }
 
  private:
   void handle(const SDL_Event& e);
