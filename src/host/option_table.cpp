@@ -64,7 +64,7 @@ OptionValue read_option(const OptionSpec& spec, std::string_view value, bool has
   }
   const bool path = spec.kind == OptionKind::file || spec.kind == OptionKind::folder;
   if (path && value.empty())
-    throw OptionsError(spec.value_optional ? name + "=FILE needs a file name"
+    throw OptionsError(spec.value_optional             ? name + "=FILE needs a file name"
                        : spec.kind == OptionKind::file ? name + " needs a file name"
                                                        : name + " needs a folder name");
   // One value kept is refused the second time rather than one of the two dropped.

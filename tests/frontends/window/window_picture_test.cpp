@@ -201,6 +201,9 @@ TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
   EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
       << "the last front end named wins";
+  const std::string usage = host::usage_text();
+  for (const host::OptionSpec& spec : host::frontends::window::window_options)
+    EXPECT_NE(usage.find(std::string(spec.name)), std::string::npos) << spec.name << "\n" << usage;
 }
 
 }  // namespace
