@@ -35,7 +35,8 @@ struct DrawnArena {
     things.fill(Thing::floor);
     put(g.player(1), Thing::player_one);
     put(g.player(2), Thing::player_two);
-    for (int i = 1; i <= g.snare_count; ++i) put(g.snares[static_cast<std::size_t>(i)], Thing::snare);
+    for (int i = 1; i <= g.snare_count; ++i)
+      put(g.snares[static_cast<std::size_t>(i)], Thing::snare);
     for (int i = 1; i <= g.wall_count; ++i) put(g.walls[static_cast<std::size_t>(i)], Thing::wall);
     for (int i = 1; i <= g.warp_count; ++i) put(g.warps[static_cast<std::size_t>(i)], Thing::warp);
     for (int i = 1; i <= g.trap_count; ++i) {
@@ -80,7 +81,8 @@ class Checker : public platform::KeySource {
   }
 
   char key_for(int p, unsigned r) {
-    static constexpr const char* keys[3] = {"", "wsadzec", "8246193"};  // n s w e attack potion wand
+    static constexpr const char* keys[3] = {"", "wsadzec",
+                                            "8246193"};  // n s w e attack potion wand
     const match::Player& me = now_.player(p);
     const match::Player& them = now_.player(match::other(p));
     if (r == 3) return keys[p][4];
