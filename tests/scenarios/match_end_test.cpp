@@ -128,7 +128,8 @@ TEST(MatchEnd, TheLowerScreenIsBlankedAndTheDialogueStartsAtRowSixteen) {
   ScriptedMachine s;  // the script ends at the first question
   for (auto& cell : s.m().text.cells) cell = platform::Cell{'#', 0x07};
   GameState g = started();
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] { end_match(s.m(), g, 2, characters::allocate_points); }));
+  EXPECT_TRUE(testing_support::runs_until_script_ends(
+      [&] { end_match(s.m(), g, 2, characters::allocate_points); }));
   const std::string junk(80, '#');
   for (int r = 1; r <= 15; ++r) EXPECT_EQ(s.row(r), junk) << r;
   EXPECT_EQ(s.row(16), "####");
