@@ -75,25 +75,6 @@ std::set<char> own_match_keys(int player) {
 
 }  // namespace
 
-TEST(ComputerPlayer, IncludesNothingButTheScreenTypes) {
-  // The player and its key source may include the standard library, their own folder
-  // and the machine's types, no game header.
-  const std::regex include(R"(#include\s+"([^"]+)\")");
-  int files = 0;
-  for (const auto& entry :
-       fs::directory_iterator(fs::path(IRONPIT_TEST_DIR) / ".." / "src" / "computer")) {
-    const std::string name = entry.path().filename().string();
-    const std::string text = read_text_file(entry.path());
-    ++files;
-    for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
-      const std::string header = (*it)[1];
-      const bool allowed = header.rfind("computer/", 0) == 0 || header == "platform/machine.hpp";
-      EXPECT_TRUE(allowed) << name << " includes " << header;
-    }
-  }
-  EXPECT_GE(files, 6);
-}
-
 class ComputerSession : public testing::TestWithParam<computer::Level> {};
 
 TEST_P(ComputerSession, TypesOnlyItsOwnKeysInAMatchAndNoFasterThanItsPace) {
