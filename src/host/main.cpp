@@ -113,9 +113,10 @@ int main(int argc, char** argv) {
   // The computer types into the same keyboard; with no user (headless) its clock counts
   // polls, so a seeded run repeats exactly.
   std::unique_ptr<computer::ComputerKeys> computer_keys;
-  if (options.computer != 0) {
+  if (options.computer.any()) {
     computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(options.computer, options.level, *options.seed),
+        computer::seat_players(options.computer.player_one, options.computer.player_two,
+                               options.level, *options.seed),
         frontend->takes_user_keys() ? 0 : 50);
   }
 

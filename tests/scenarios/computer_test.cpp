@@ -196,13 +196,14 @@ TEST(ComputerProgram, LeavesTheMainMenuAlone) {
 TEST(ComputerOptions, SeatsAndLevels) {
   struct Case {
     std::vector<std::string> args;
-    int computer, level;  // -1: refused
+    int computer, level;  // bit 1 player one, bit 2 player two; -1: refused
   };
   const Case cases[] = {
       {{}, 0, 2},
       {{"--computer=1"}, 1, 2},
       {{"--computer=2", "--level=1"}, 2, 1},
       {{"--computer=both", "--level=3"}, 3, 3},
+      {{"--computer=1", "--computer=2"}, -1, 0},
       {{"--computer=3"}, -1, 0},
       {{"--computer"}, -1, 0},
       {{"--level=0"}, -1, 0},
@@ -214,7 +215,8 @@ TEST(ComputerOptions, SeatsAndLevels) {
       continue;
     }
     const host::Options o = host::parse_options(c.args);
-    EXPECT_EQ(o.computer, c.computer);
+    EXPECT_EQ(o.computer, (host::ComputerSeats{.player_one = (c.computer & 1) != 0,
+                                               .player_two = (c.computer & 2) != 0}));
     EXPECT_EQ(o.level, c.level);
   }
 }

@@ -189,18 +189,21 @@ TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
 TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
   const Options o =
       parse_options({"--scale=3", "--aspect", "--fullscreen", "--scaling=integer", "zoom"});
-  const WindowSettings s = window_settings(o.frontend_args);
+  const WindowSettings s = window_settings(o.frontend_options);
   EXPECT_EQ(s.scale, 3);
   EXPECT_TRUE(s.aspect && s.fullscreen && s.integer);
-  EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_args).integer);
+  EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_options).integer);
   EXPECT_EQ(o.command_line, "zoom");
-  EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
+  EXPECT_EQ(window_settings(host::OptionValues{}).scale, 0) << "no --scale: as large as fits";
   for (const char* bad :
        {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
         "--window=yes", "--scaling", "--scaling=smooth", "--scaling=2"})
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
   EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
       << "the last front end named wins";
+  const std::string usage = host::usage_text();
+  for (const host::OptionSpec& spec : host::frontends::window::window_options)
+    EXPECT_NE(usage.find(std::string(spec.name)), std::string::npos) << spec.name << "\n" << usage;
 }
 
 }  // namespace

@@ -75,27 +75,17 @@ bool window_display_available() {
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args),
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_options),
                                           options.key_repeat, options.key_map);
 }
 
 namespace {
-
-constexpr FrontendOption window_options[] = {
-    {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
-    {.name = "--aspect"},
-    {.name = "--scaling", .takes_value = true, .words = "sharp|integer"},
-    {.name = "--fullscreen"},
-};
 
 // The first choice wherever a display is there.
 const FrontendRegistrar registrar({
     .name = "window",
     .automatic_rank = 2,
     .usable = window_display_available,
-    .usage = "  --scale=N, --aspect  window: N times 640x400, or stretched to 4:3\n"
-             "  --scaling=integer window: whole steps only, in a black frame\n"
-             "  --fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
 });
