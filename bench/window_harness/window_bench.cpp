@@ -129,7 +129,10 @@ void redraw(Frontend& f, int frames, const char* kind) {
   if (std::string(kind) == "window") {  // the part before SDL: drawing the 640x400 picture
     Picture picture;
     const double t = now_ms();
-    for (int i = 0; i < frames; ++i) picture.update(i % 2 ? *b : *a, {});
+    for (int i = 0; i < frames; ++i) {
+      const Machine& m = i % 2 ? *b : *a;
+      picture.update(m.mode, m.text, m.graphics, {});
+    }
     std::fprintf(out(), "%s redraw_picture_only %.3f ms\n", kind, (now_ms() - t) / frames);
   }
   std::fprintf(out(), "%s redraw_mean %.3f ms\n%s redraw_median %.3f ms\n%s redraw_p99 %.3f ms\n",

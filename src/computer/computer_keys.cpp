@@ -30,10 +30,10 @@ void ComputerKeys::poll(const platform::Screen& screen, platform::Keyboard& keyb
   }
 }
 
-std::vector<Player> seat_players(int computer, int level, std::uint32_t seed) {
+std::vector<Player> seat_players(bool player_one, bool player_two, int level, std::uint32_t seed) {
   std::vector<Player> players;
-  for (int p = 1; p <= 2; ++p)
-    if (computer & p) players.emplace_back(p, static_cast<Level>(level), seed);
+  if (player_one) players.emplace_back(1, static_cast<Level>(level), seed);
+  if (player_two) players.emplace_back(2, static_cast<Level>(level), seed);
   return players;
 }
 

@@ -30,7 +30,8 @@ class ComputerKeys : public platform::KeySource {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// computer: 1, 2 or 3 for both; level 1-3; seed: the computer's own generator's.
-std::vector<Player> seat_players(int computer, int level, std::uint32_t seed);
+// The computer at player one's seat, player two's or both; level 1-3; seed: the
+// computer's own generator's.
+std::vector<Player> seat_players(bool player_one, bool player_two, int level, std::uint32_t seed);
 
 }  // namespace computer

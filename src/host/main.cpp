@@ -138,9 +138,9 @@ std::optional<int> start_saving(Program& p) {
 std::optional<int> wire_machine(Program& p) {
   host::Options& o = p.options;
   // With no user (headless) the computer's clock counts polls, so a seeded run repeats.
-  if (o.computer != 0)
+  if (o.computer.any())
     p.computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(o.computer, o.level, *o.seed),
+        computer::seat_players(o.computer.player_one, o.computer.player_two, o.level, *o.seed),
         p.frontend->takes_user_keys() ? 0 : 50);
   p.machine = std::make_unique<platform::Machine>();
   platform::Machine& m = *p.machine;

@@ -88,7 +88,7 @@ std::string screen_echo(const Screen& m) {
 }
 
 bool write_screen_dump(const Screen& m, const std::string& path) {
-  if (is_png_name(path)) return write_png(screen_image(m), path);
+  if (is_png_name(path)) return write_png(screen_image(m.mode, m.text, m.graphics), path);
   std::ofstream out(path, std::ios::binary);
   if (!out) return false;
   out << dump_screen(m);

@@ -46,7 +46,7 @@ struct Outcome {
 // Two computers play a seeded game from the title on.
 Outcome play(std::uint32_t seed) {
   Leaves frontend(30'000);
-  computer::ComputerKeys computers(computer::seat_players(3, 2, seed), 50);
+  computer::ComputerKeys computers(computer::seat_players(true, true, 2, seed), 50);
   auto m = std::make_unique<platform::Machine>();
   m->frontend = &frontend;
   m->key_source = &computers;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "characters/item_shop.hpp"
+#include "characters/stat_allocation.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
@@ -130,7 +131,7 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
         }
         if (result.outcome == Outcome::match_over) {
           ++matches;
-          end_match(m, g, result.winner);
+          end_match(m, g, result.winner, characters::allocate_points);
           characters::item_shop(m, g, 1);
           characters::item_shop(m, g, 2);
           check_state(g);

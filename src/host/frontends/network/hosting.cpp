@@ -49,7 +49,7 @@ void Hosting::attach(Machine& m) {
 void Hosting::present(const Screen& screen) {
   inner_->present(screen);
   script_done_ = script_ != nullptr && script_->done();
-  const ScreenImage now = screen_image(screen);
+  const ScreenSnapshot now = take_snapshot(screen);
   if (now != shown_) {
     broadcast(changes_message(seq_++, shown_, now));
     shown_ = now;

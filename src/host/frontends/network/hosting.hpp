@@ -1,8 +1,8 @@
-// [x] any front end shows the game  [x] one player and 8 spectators  [x] join code
-// [x] whole screen, then changes with a hash  [x] beeps  [ ] encryption
-// Hosting: the game runs here as usual; the layer sits between the machine and its front
-// end, sends each pass's screen changes to the joiners and types the player's keys into
-// the machine's keyboard buffer.
+// Hosting: the game runs here as usual in any front end; the layer sits between the
+// machine and its front end, admits one player and up to 8 spectators who know the join
+// code, sends each the whole screen and then each pass's changes with a hash, and types
+// the player's keys into the machine's keyboard buffer. Nothing is encrypted: the code,
+// keys and screens travel in the clear, so privacy is left to the network it runs on.
 #pragma once
 
 #include <chrono>
@@ -78,7 +78,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   // Addresses that gave a wrong code, and until when they must wait.
   std::map<enet_uint32, Clock::time_point> locked_;
   std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
-  ScreenImage shown_{};             // the image every welcomed joiner has
+  ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;

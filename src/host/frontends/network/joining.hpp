@@ -1,7 +1,7 @@
-// [x] the host's screen in this program's own front end  [x] keys through its keyboard
-// layer and key map  [x] beeps  [x] round trip in the status line  [x] watching only
-// Joining: instead of the game, this program shows the host's screen and sends the keys
-// typed here to the host's keyboard buffer.
+// Joining: instead of the game, this program shows the host's screen in its own front
+// end, sounds the host's beeps and sends the keys typed here (through its own keyboard
+// layer and key map) to the host's keyboard buffer, or only watches. The round trip is
+// shown in the status line; what the game does is the host's alone.
 #pragma once
 
 #include <chrono>
@@ -59,8 +59,8 @@ class Joining final : public SessionLayer, public platform::Frontend {
   ENetHost* client_ = nullptr;
   ENetPeer* peer_ = nullptr;
   platform::Frontend* inner_ = nullptr;
-  ScreenImage image_{};
-  bool have_image_ = false;
+  ScreenSnapshot snapshot_{};
+  bool have_snapshot_ = false;
   bool changed_ = false;
   bool resend_asked_ = false;
   std::optional<Refusal> refusal_;

@@ -141,7 +141,9 @@ class WebFrontend final : public Frontend {
 
   // The picture onto the canvas, only the rows that changed since it was last drawn.
   void draw() {
-    if (shown_ == nullptr || !picture_.update(*shown_, picture::blink_phase(now_ms()))) return;
+    if (shown_ == nullptr || !picture_.update(shown_->mode, shown_->text, shown_->graphics,
+                                              picture::blink_phase(now_ms())))
+      return;
     const std::uint32_t* argb = picture_.pixels();
     int first = -1, last = -1;
     for (int y = 0; y < picture::picture_height; ++y) {
