@@ -32,7 +32,7 @@ async function untilDump(page, test, timeout = 15000) {
 const playerTwoRow = (dump) => dump.split('\n').slice(1, 26).findIndex((l) => l.includes('\u263B')) + 1;
 
 async function typeText(page, text) {
-  for (const c of text) await page.keyboard.press(c === '\n' ? 'Enter' : c);
+  for (const c of text) await page.keyboard.press(c === '\n' ? 'Enter' : c, { delay: 30 });
 }
 
 test('a page joins by the host\'s link: its keys play player two, its screen is the host\'s', async () => {

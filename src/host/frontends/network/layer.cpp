@@ -9,37 +9,53 @@
 namespace host::frontends::network {
 namespace {
 
-constexpr FrontendOption network_options[] = {
-    {.name = "--host", .takes_value = true, .text = true, .value_optional = true},
-    {.name = "--join", .takes_value = true, .text = true},
-    {.name = "--watch", .takes_value = true, .text = true},
-    {.name = "--code", .takes_value = true, .text = true},
+constexpr OptionSpec network_options[] = {
+    {.name = "--host",
+     .kind = OptionKind::text,
+     .value_optional = true,
+     .help = "--host[=ADDR:PORT]  let others join (UDP and, for browsers, TCP port 24737)"},
+    {.name = "--join",
+     .kind = OptionKind::text,
+     .help = "--join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game"},
+    {.name = "--watch", .kind = OptionKind::text},
+    {.name = "--code",
+     .kind = OptionKind::text,
+     .help = "--code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)"},
     {.name = "--net-stats"},
-    {.name = "--web-port", .takes_value = true, .text = true},
-    {.name = "--site-dir", .takes_value = true, .text = true},
+    {.name = "--web-port", .kind = OptionKind::text},
+    {.name = "--site-dir", .kind = OptionKind::folder},
 };
 
-// The value of the last --NAME=VALUE in the front ends' options; "" for a bare --NAME.
-std::optional<std::string> option_value(const Options& o, std::string_view name) {
-  std::optional<std::string> value;
-  for (const std::string& arg : o.frontend_args) {
-    if (arg == name)
-      value = "";
-    else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-      value = arg.substr(name.size() + 1);
+// The options' rules: mistakes of the command line, refused before anything starts.
+void check(const OptionValues& o) {
+  const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
+             code = o.text("--code");
+  if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
+    throw OptionsError("--host, --join and --watch exclude each other");
+  if (code && !valid_join_code(*code))
+    throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+  if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
+    split_address(":" + *web_port, true);
+  if (!host && (o.given("--web-port") || o.given("--site-dir")))
+    throw OptionsError("--web-port and --site-dir go with --host");
+  if (host) {
+    split_address(*host, true);
+  } else if (!join && !watch) {
+    if (code || o.given("--net-stats"))
+      throw OptionsError("--code and --net-stats go with --host, --join or --watch");
+  } else {
+    if (!code) throw OptionsError("--join and --watch need the host's --code=CODE");
+    split_address(join ? *join : *watch, false);
   }
-  return value;
 }
 
-std::unique_ptr<SessionLayer> start(const Options& o) {
-  const auto host = option_value(o, "--host"), join = option_value(o, "--join"),
-             watch = option_value(o, "--watch"), code = option_value(o, "--code");
-  const bool stats = option_value(o, "--net-stats").has_value();
-  const auto web_port = option_value(o, "--web-port"), site_dir = option_value(o, "--site-dir");
-  if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
-    throw std::runtime_error("--host, --join and --watch exclude each other");
-  if (code && !valid_join_code(*code))
-    throw std::runtime_error("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+std::unique_ptr<SessionLayer> start(const Options& options) {
+  const OptionValues& o = options.frontend_options;
+  check(o);
+  const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
+             code = o.text("--code");
+  const bool stats = o.given("--net-stats");
+  const auto web_port = o.text("--web-port"), site_dir = o.text("--site-dir");
   if (host) {
     HostSettings s{.address = parse_address(*host, true),
                    .code = code.value_or(""),
@@ -52,7 +68,7 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
     WebChoice web{.on = true,
                   .port = std::nullopt,
                   .site_dir = site_dir.value_or(""),
-                  .may_wait = o.frontend != "headless"};
+                  .may_wait = options.frontend != "headless"};
     if (web_port == "off") {
       web.on = false;
     } else if (web_port) {
@@ -60,13 +76,7 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
     }
     return start_hosting(s, web);
   }
-  if (web_port || site_dir) throw std::runtime_error("--web-port and --site-dir go with --host");
-  if (!join && !watch) {
-    if (code || stats)
-      throw std::runtime_error("--code and --net-stats go with --host, --join or --watch");
-    return nullptr;
-  }
-  if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");
+  if (!join && !watch) return nullptr;
   ENetAddress address = parse_address(join ? *join : *watch, false);
   if (address.port == 0) address.port = default_port;
   JoinSettings s{.code = *code, .role = join ? Role::player : Role::spectator, .stats = stats};
@@ -75,10 +85,8 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
 
 const SessionLayerRegistrar registrar({
     .name = "network",
-    .usage = "  --host[=ADDR:PORT]  let others join (UDP and, for browsers, TCP port 24737)\n"
-             "  --join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game\n"
-             "  --code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)\n",
     .options = network_options,
+    .check = check,
     .start = start,
 });
 

@@ -8,25 +8,23 @@
 namespace host::frontends::network {
 namespace {
 
-constexpr FrontendOption page_options[] = {
-    {.name = "--join", .takes_value = true, .text = true},
-    {.name = "--watch", .takes_value = true, .text = true},
-    {.name = "--code", .takes_value = true, .text = true},
+constexpr OptionSpec page_options[] = {
+    {.name = "--join",
+     .kind = OptionKind::text,
+     .help = "--join=HOST:PORT, --watch=HOST:PORT  play, or watch, through the page's link"},
+    {.name = "--watch", .kind = OptionKind::text},
+    {.name = "--code", .kind = OptionKind::text, .help = "--code=CODE       the join code"},
 };
 
-std::optional<std::string> option_value(const Options& o, std::string_view name) {
-  std::optional<std::string> value;
-  for (const std::string& arg : o.frontend_args)
-    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-      value = arg.substr(name.size() + 1);
-  return value;
+void check(const OptionValues& o) {
+  if (o.given("--join") && o.given("--watch"))
+    throw OptionsError("--join and --watch exclude each other");
 }
 
-std::unique_ptr<SessionLayer> start(const Options& o) {
-  const auto join = option_value(o, "--join"), watch = option_value(o, "--watch"),
-             code = option_value(o, "--code");
+std::unique_ptr<SessionLayer> start(const Options& options) {
+  const OptionValues& o = options.frontend_options;
+  const auto join = o.text("--join"), watch = o.text("--watch"), code = o.text("--code");
   if (!join && !watch) return nullptr;
-  if (join && watch) throw std::runtime_error("--join and --watch exclude each other");
   JoinSettings s{
       .code = code.value_or(""), .role = join ? Role::player : Role::spectator, .stats = false};
   // Not through std::make_unique: the constructor waits for the host, and the library's
@@ -36,11 +34,9 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
 
 const SessionLayerRegistrar registrar({
     .name = "network",
-    .usage = "  --join=HOST:PORT, --watch=HOST:PORT  play, or watch, through the page's link\n"
-             "  --code=CODE       the join code\n",
     .options = page_options,
+    .check = check,
     .start = start,
 });
-
 }  // namespace
 }  // namespace host::frontends::network
