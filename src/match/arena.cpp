@@ -44,6 +44,27 @@ void draw_object(platform::Machine& m, const S& square, Look look) {
   platform::print(m, std::string_view(&ch, 1));
 }
 
+// The reference way of redrawing: a locate and a print for every object.
+void redraw_objects_printing(platform::Machine& m, const GameState& g, int t) {
+  auto draw_all = [&m](const auto& list, int count, Look look) {
+    if (in_use(count) == 0) return;
+    platform::color(m, look.fg, colour::black);
+    const char ch = static_cast<char>(look.glyph);
+    for (int i = 1; i <= in_use(count); ++i) {
+      const auto& square = list[static_cast<std::size_t>(i)];
+      platform::locate(m, square.row, square.col);
+      platform::print(m, std::string_view(&ch, 1));
+    }
+  };
+  draw_all(g.snares, g.snare_count, snare_look);
+  draw_all(g.walls, g.wall_count, wall_look);
+  draw_all(g.warps, g.warp_count, warp_look);
+  for (int i = 1; i <= in_use(t); ++i) {
+    const Trap& trap = g.traps[static_cast<std::size_t>(i)];
+    if (trap.revealed == 1) draw_object(m, trap, trap_look);
+  }
+}
+
 template <typename S>
 bool is_start_square(const S& s) {
   return (s.row == arena::start_row_one && s.col == arena::start_col_one) ||
@@ -147,24 +168,32 @@ void place_traps(platform::Machine& m, GameState& g, int n) {
 
 // A later kind covers an earlier one on a shared square, and every object covers a
 // player drawn before it. The colour is set once per kind that has something to draw,
-// which leaves the same colour in effect as setting it for every object.
+// which leaves the same colour in effect as setting it for every object. Each object
+// is written as a cell, with the cursor left where positioned prints would leave it.
 void redraw_objects(platform::Machine& m, const GameState& g, int t) {
+  if (g.kept.full_redraw) {
+    redraw_objects_printing(m, g, t);
+    return;
+  }
   auto draw_all = [&m](const auto& list, int count, Look look) {
     if (in_use(count) == 0) return;
     platform::color(m, look.fg, colour::black);
-    const char ch = static_cast<char>(look.glyph);
-    for (int i = 1; i <= in_use(count); ++i) {
-      const auto& square = list[static_cast<std::size_t>(i)];
-      platform::locate(m, square.row, square.col);
-      platform::print(m, std::string_view(&ch, 1));
-    }
+    platform::print_glyph_on_each(m, &list[1], in_use(count),
+                                  static_cast<std::uint8_t>(look.glyph));
   };
   draw_all(g.snares, g.snare_count, snare_look);
   draw_all(g.walls, g.wall_count, wall_look);
   draw_all(g.warps, g.warp_count, warp_look);
+  std::array<Square, list_room> revealed;
+  int n = 0;
   for (int i = 1; i <= in_use(t); ++i) {
     const Trap& trap = g.traps[static_cast<std::size_t>(i)];
-    if (trap.revealed == 1) draw_object(m, trap, trap_look);
+    if (trap.revealed == 1) revealed[static_cast<std::size_t>(n++)] = {trap.row, trap.col};
+  }
+  if (n > 0) {
+    platform::color(m, trap_look.fg, colour::black);
+    platform::print_glyph_on_each(m, revealed.data(), n,
+                                  static_cast<std::uint8_t>(trap_look.glyph));
   }
 }
 

@@ -58,6 +58,30 @@ struct Trap {
 
 constexpr int list_room = 100;  // entries 1 to 100 of each object list
 
+// What the match loop last drew on the rows it keeps while nothing changes them (the
+// panel's changing lines, the message row): a pass draws them again only when what
+// they show or the rows themselves have changed. A copy has drawn nothing.
+struct KeptRows {
+  static constexpr std::size_t panel_values = 10;
+  const void* panel_on = nullptr;         // the machine the panel lines were drawn on; null: none
+  std::array<i16, panel_values> panel{};  // per player: hit points, their most, the items
+  int panel_end_col = 0;                  // where drawing the lines left the cursor
+  const void* blank_on = nullptr;         // the machine whose message row was blanked; null: none
+  std::uint8_t blank_attribute = 0;
+  // A reference for tests and benchmarks: every pass draws everything, a positioned
+  // print at a time.
+  bool full_redraw = false;
+
+  KeptRows() = default;
+  KeptRows(const KeptRows& other) : full_redraw(other.full_redraw) {}
+  KeptRows& operator=(const KeptRows& other) {
+    panel_on = nullptr;
+    blank_on = nullptr;
+    full_redraw = other.full_redraw;
+    return *this;
+  }
+};
+
 struct GameState {
   std::array<Player, 3> players{};  // players[1] and players[2]; [0] unused
   std::array<Square, list_room + 1> snares{};
@@ -73,6 +97,7 @@ struct GameState {
   i16 message_timer = 0;    // key presses left before the message row is blanked
   std::string pressed_key;  // this pass's key poll: 0, 1 or 2 characters
   i16 skip_title = 0;
+  KeptRows kept;  // what the match loop's passes drew; the keeper of those rows
 
   Player& player(int p) { return players[static_cast<std::size_t>(p)]; }
   const Player& player(int p) const { return players[static_cast<std::size_t>(p)]; }

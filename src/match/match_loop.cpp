@@ -14,15 +14,40 @@ namespace colour = platform::colour;
 
 namespace {
 
-void draw_player(platform::Machine& m, const Player& p) {
-  platform::color(m, p.fg, p.bg);
-  platform::locate(m, p.row, p.col);
-  platform::print(m, std::string(1, static_cast<char>(p.glyph)));
+// A glyph on a player's square: a cell, or in the reference way a locate and a print.
+void put_on_square(platform::Machine& m, const GameState& g, const Player& p, int glyph) {
+  if (g.kept.full_redraw) {
+    platform::locate(m, p.row, p.col);
+    platform::print(m, std::string(1, static_cast<char>(glyph)));
+  } else {
+    platform::print_glyph_at(m, p.row, p.col, static_cast<std::uint8_t>(glyph));
+  }
 }
 
-void erase_player(platform::Machine& m, const Player& p) {
-  platform::locate(m, p.row, p.col);
-  platform::print(m, std::string(1, static_cast<char>(glyph::floor)));
+void draw_player(platform::Machine& m, const GameState& g, const Player& p) {
+  platform::color(m, p.fg, p.bg);
+  put_on_square(m, g, p, p.glyph);
+}
+
+void erase_player(platform::Machine& m, const GameState& g, const Player& p) {
+  put_on_square(m, g, p, glyph::floor);
+}
+
+// Blanks the message row, unless it still shows the blanks of the last time in the
+// same colours; the cursor is left where the blanks leave it either way.
+void keep_message_row_blank(platform::Machine& m, GameState& g) {
+  constexpr std::uint32_t row = platform::row_mask(screen_row::message, screen_row::message);
+  KeptRows& kept = g.kept;
+  const std::uint8_t attribute = platform::attribute_of(m.text.fg, m.text.bg);
+  if (!kept.full_redraw && kept.blank_on == &m && kept.blank_attribute == attribute &&
+      platform::rows_kept(m, row, &kept)) {
+    platform::locate(m, screen_row::message, 80);
+    return;
+  }
+  blank_message_row(m);
+  platform::keep_rows(m, row, &kept);
+  kept.blank_on = &m;
+  kept.blank_attribute = attribute;
 }
 
 // The items bought in the shop: a potion restores every hit point, a wand throws its
@@ -61,8 +86,8 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   Player& two = g.player(2);
 
   // 1-3: players, the changing panel lines, the objects over them.
-  draw_player(m, one);
-  draw_player(m, two);
+  draw_player(m, g, one);
+  draw_player(m, g, two);
   refresh_panel(m, g);
   redraw_objects(m, g, g.trap_count);
 
@@ -93,12 +118,12 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
 
   // 9: message row upkeep.
   if (g.message_timer > 0) --g.message_timer;
-  if (g.message_timer == 0) blank_message_row(m);
+  if (g.message_timer == 0) keep_message_row_blank(m, g);
 
   // 10-11: erase both players and save their squares.
   platform::color(m, colour::dark_grey, colour::black);
-  erase_player(m, one);
-  erase_player(m, two);
+  erase_player(m, g, one);
+  erase_player(m, g, two);
   one.prev_row = one.row;
   one.prev_col = one.col;
   two.prev_row = two.row;

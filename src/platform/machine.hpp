@@ -50,6 +50,12 @@ struct TextScreen {
   int fg = 7;                 // the colour pair as last set: foreground 0-31 (16-31 blink)
   int bg = 0;                 // background 0-15, shown by its three low bits
   bool cursor_shown = false;  // true while a line is being typed
+  // Row marks: bit row - 1 is set by every write to that row (cells, cls, scroll, a
+  // change of mode, a screen taken from elsewhere). A drawer that keeps rows as it drew
+  // them takes their marks (keep_rows) and draws again once one is set.
+  static constexpr std::uint32_t all_rows = (1u << rows) - 1;
+  std::uint32_t written_rows = all_rows;
+  const void* rows_keeper = nullptr;  // who took the marks last
 
   Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
   const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
@@ -138,13 +144,39 @@ void print_line(Machine& m, std::string_view text = {});
 void print_at(Machine& m, int row, int col, std::string_view text);
 // The number format: " 5 ", "-3 ".
 std::string number_text(long value);
+// Prints a number in that format without building a string.
 void print_number(Machine& m, long value);
 // The blank-filled spacing of a given width.
 std::string spaces(int count);
 // Prints that spacing without building a string (for the passes of a match).
 void print_spaces(Machine& m, int count);
 // The attribute byte for a colour pair.
-std::uint8_t attribute_of(int fg, int bg);
+constexpr std::uint8_t attribute_of(int fg, int bg) {
+  return static_cast<std::uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15));
+}
+
+// A locate and a one-character print on each square of a list (anything with row and
+// col fields), in the current colours, at the cost of a cell each: the objects of a
+// match pass. The cursor ends after the last; a square off the screen stops it there
+// as locate does.
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph);
+// The same for one square.
+void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph);
+
+// The row mask of rows first to last (1-based).
+constexpr std::uint32_t row_mask(int first, int last) {
+  return ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+}
+// Sets the marks of rows written other than through the functions here.
+void mark_rows_written(Machine& m, std::uint32_t rows);
+// Whether the rows still show what `keeper` drew when it last kept them: nothing has
+// written them since, no other keeper has kept rows since, and the screen is in text
+// mode.
+bool rows_kept(const Machine& m, std::uint32_t rows, const void* keeper);
+// `keeper` has just drawn the rows: clears their marks for it. Rows kept for another
+// keeper count as written from now on.
+void keep_rows(Machine& m, std::uint32_t rows, const void* keeper);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
@@ -201,5 +233,46 @@ void beep(Machine& m);
 // Ends the program with an exit code: the front end shows the last screen and
 // restores the user's terminal on the way out.
 [[noreturn]] void end_program(Machine& m, int exit_code);
+
+// --- inline definitions ------------------------------------------------------------
+
+inline bool rows_kept(const Machine& m, std::uint32_t rows, const void* keeper) {
+  return m.mode == ScreenMode::text && m.text.rows_keeper == keeper &&
+         (m.text.written_rows & rows) == 0;
+}
+
+inline void mark_rows_written(Machine& m, std::uint32_t rows) { m.text.written_rows |= rows; }
+
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph) {
+  if (count <= 0) return;
+  TextScreen& t = m.text;
+  if (m.mode != ScreenMode::text) {
+    for (int i = 0; i < count; ++i) print_glyph_at(m, squares[i].row, squares[i].col, glyph);
+    return;
+  }
+  const Cell cell{glyph, attribute_of(t.fg, t.bg)};
+  // Marks gathered in a local: the cells are bytes, which may alias anything.
+  std::uint32_t written = 0;
+  for (int i = 0; i < count; ++i) {
+    const int row = squares[i].row;
+    const int col = squares[i].col;
+    if (static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+        static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+      t.written_rows |= written;
+      if (i > 0) {
+        t.cursor_row = squares[i - 1].row;
+        t.cursor_col = squares[i - 1].col + 1;
+      }
+      print_glyph_at(m, row, col, glyph);  // throws as locate does
+      return;
+    }
+    t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))] = cell;
+    written |= 1u << (row - 1);
+  }
+  t.written_rows |= written;
+  t.cursor_row = squares[count - 1].row;
+  t.cursor_col = squares[count - 1].col + 1;
+}
 
 }  // namespace platform

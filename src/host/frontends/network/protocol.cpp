@@ -117,6 +117,7 @@ void show_image(Machine& m, const ScreenImage& img) {
     c.glyph = img[at++];
     c.attribute = img[at++];
   }
+  mark_rows_written(m, TextScreen::all_rows);
   std::copy_n(img.begin() + image::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
   std::copy_n(img.begin() + image::graphics_text, m.graphics.text.size(), m.graphics.text.begin());
