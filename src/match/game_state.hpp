@@ -58,25 +58,46 @@ struct Trap {
 
 constexpr int list_room = 100;  // entries 1 to 100 of each object list
 
-// What the match loop last drew on the rows it keeps while nothing changes them (the
-// panel's changing lines, the message row): a pass draws them again only when what
-// they show or the rows themselves have changed. A copy has drawn nothing.
-struct KeptRows {
-  static constexpr std::size_t panel_values = 10;
-  const void* panel_on = nullptr;         // the machine the panel lines were drawn on; null: none
-  std::array<i16, panel_values> panel{};  // per player: hit points, their most, the items
-  int panel_end_col = 0;                  // where drawing the lines left the cursor
-  const void* blank_on = nullptr;         // the machine whose message row was blanked; null: none
-  std::uint8_t blank_attribute = 0;
+// What the passes of the match loop drew that stays as it is while nothing changes it:
+// the panel's changing lines, the blank message row, the arena objects. A pass draws
+// them again only where what they show or the rows under them have changed (the
+// screen's row marks). A copy has drawn nothing.
+struct KeptDrawing {
+  // Which set of the screen's row marks each keeps.
+  static constexpr int panel_marks = 0, message_marks = 1, object_marks = 2;
+
   // A reference for tests and benchmarks: every pass draws everything, a positioned
   // print at a time.
   bool full_redraw = false;
 
-  KeptRows() = default;
-  KeptRows(const KeptRows& other) : full_redraw(other.full_redraw) {}
-  KeptRows& operator=(const KeptRows& other) {
-    panel_on = nullptr;
-    blank_on = nullptr;
+  const void* panel_on = nullptr;  // the machine the panel lines were drawn on; null: none
+  static constexpr std::size_t panel_values = 10;
+  std::array<i16, panel_values> panel{};  // per player: hit points, their most, the items
+  int panel_end_col = 0;                  // where drawing the lines left the cursor
+
+  const void* blank_on = nullptr;  // the machine whose message row was blanked; null: none
+  std::uint8_t blank_attribute = 0;
+
+  // The objects as last drawn: the entries in use of each list then (traps: of the
+  // first t) and the cells they left, row by row.
+  struct Objects {
+    const void* on = nullptr;  // the machine; null: none
+    int snares = 0, walls = 0, warps = 0, traps = 0;
+    std::array<Square, list_room> snare_list, wall_list, warp_list;
+    std::array<Trap, list_room> trap_list;
+    static constexpr std::size_t room = 4 * list_room;
+    std::array<std::uint16_t, room> at;    // the cells' places, (row - 1) * 80 + col - 1
+    std::array<std::uint16_t, room> cell;  // glyph, then attribute, in memory order
+    std::array<std::uint16_t, 26> first;   // row r's cells: first[r - 1] to first[r] - 1
+    std::uint32_t rows = 0;                // the rows holding objects, as row marks
+    int fg = -1;                           // the colour left in effect; -1: none drawn
+    int cursor_row = 0, cursor_col = 0;    // where the last object left the cursor
+  } objects;
+
+  KeptDrawing() = default;
+  KeptDrawing(const KeptDrawing& other) : full_redraw(other.full_redraw) {}
+  KeptDrawing& operator=(const KeptDrawing& other) {
+    panel_on = blank_on = objects.on = nullptr;
     full_redraw = other.full_redraw;
     return *this;
   }
@@ -97,7 +118,7 @@ struct GameState {
   i16 message_timer = 0;    // key presses left before the message row is blanked
   std::string pressed_key;  // this pass's key poll: 0, 1 or 2 characters
   i16 skip_title = 0;
-  KeptRows kept;  // what the match loop's passes drew; the keeper of those rows
+  KeptDrawing kept;  // what the match loop's passes drew, to leave alone while it stands
 
   Player& player(int p) { return players[static_cast<std::size_t>(p)]; }
   const Player& player(int p) const { return players[static_cast<std::size_t>(p)]; }
@@ -110,6 +131,23 @@ constexpr int other(int p) { return 3 - p; }
 template <typename A, typename B>
 constexpr bool same_square(const A& a, const B& b) {
   return a.row == b.row && a.col == b.col;
+}
+
+// The entries of an object list that a count puts in use; never more than it holds.
+constexpr int in_use(int count) { return count < 0 ? 0 : count > list_room ? list_room : count; }
+
+// Whether square s equals any of entries 1 to count of an object list (count clamped
+// to the list's room). Every entry is compared, without an early exit, so the loop
+// runs as a few wide compares.
+template <typename S, typename List>
+constexpr bool on_any_square(const S& s, const List& list, int count) {
+  const int n = in_use(count);
+  bool hit = false;
+  for (int i = 1; i <= n; ++i) {
+    const auto& entry = list[static_cast<std::size_t>(i)];
+    hit |= (entry.row == s.row) & (entry.col == s.col);
+  }
+  return hit;
 }
 
 namespace glyph {

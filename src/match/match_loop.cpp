@@ -37,15 +37,15 @@ void erase_player(platform::Machine& m, const GameState& g, const Player& p) {
 // same colours; the cursor is left where the blanks leave it either way.
 void keep_message_row_blank(platform::Machine& m, GameState& g) {
   constexpr std::uint32_t row = platform::row_mask(screen_row::message, screen_row::message);
-  KeptRows& kept = g.kept;
+  KeptDrawing& kept = g.kept;
   const std::uint8_t attribute = platform::attribute_of(m.text.fg, m.text.bg);
   if (!kept.full_redraw && kept.blank_on == &m && kept.blank_attribute == attribute &&
-      platform::rows_kept(m, row, &kept)) {
+      (platform::rows_written(m, KeptDrawing::message_marks, &kept) & row) == 0) {
     platform::locate(m, screen_row::message, 80);
     return;
   }
   blank_message_row(m);
-  platform::keep_rows(m, row, &kept);
+  platform::keep_rows(m, KeptDrawing::message_marks, &kept);
   kept.blank_on = &m;
   kept.blank_attribute = attribute;
 }

@@ -149,8 +149,8 @@ void draw_panel(platform::Machine& m, GameState& g) {
 void refresh_panel(platform::Machine& m, GameState& g) {
   constexpr std::uint32_t rows = platform::row_mask(row_potions, row_detectors) |
                                  platform::row_mask(row_hit_points, row_hit_points);
-  KeptRows& kept = g.kept;
-  std::array<i16, KeptRows::panel_values> shown;
+  KeptDrawing& kept = g.kept;
+  std::array<i16, KeptDrawing::panel_values> shown;
   for (int p = 1; p <= 2; ++p) {
     const Player& pl = g.player(p);
     const auto at = static_cast<std::size_t>(p - 1) * 5;
@@ -161,7 +161,7 @@ void refresh_panel(platform::Machine& m, GameState& g) {
     shown[at + 4] = pl.detectors;
   }
   if (!kept.full_redraw && kept.panel_on == &m && kept.panel == shown &&
-      platform::rows_kept(m, rows, &kept)) {
+      (platform::rows_written(m, KeptDrawing::panel_marks, &kept) & rows) == 0) {
     platform::color(m, colour::light_green, colour::black);
     platform::locate(m, row_detectors, kept.panel_end_col);
     return;
@@ -170,7 +170,7 @@ void refresh_panel(platform::Machine& m, GameState& g) {
   hit_point_line(m, g, 2, "HIT POINTS:");
   item_lines(m, g, 1);
   item_lines(m, g, 2);
-  platform::keep_rows(m, rows, &kept);
+  platform::keep_rows(m, KeptDrawing::panel_marks, &kept);
   kept.panel_on = &m;
   kept.panel = shown;
   kept.panel_end_col = m.text.cursor_col;

@@ -29,15 +29,6 @@ std::uint8_t shown_glyph(const Machine& m, int row, int col) {
   return m.text.at(row, col).glyph;
 }
 
-void keep_rows(Machine& m, std::uint32_t rows, const void* keeper) {
-  TextScreen& t = m.text;
-  if (t.rows_keeper != keeper) {
-    t.written_rows = TextScreen::all_rows;
-    t.rows_keeper = keeper;
-  }
-  t.written_rows &= ~rows;
-}
-
 namespace {
 
 void scroll_up(Machine& m) {
@@ -49,7 +40,7 @@ void scroll_up(Machine& m) {
   std::copy(cells.begin() + TextScreen::cols, cells.end(), cells.begin());
   const Cell blank{0x20, attribute_of(m.text.fg, m.text.bg)};
   std::fill(cells.end() - TextScreen::cols, cells.end(), blank);
-  m.text.written_rows = TextScreen::all_rows;
+  m.text.marks.mark(TextScreen::all_rows);
 }
 
 // Moves the cursor to the start of the next line, scrolling at the bottom.
@@ -69,7 +60,7 @@ void put_char(Machine& m, std::uint8_t ch) {
     draw_graphics_char(m, t.cursor_row, t.cursor_col, ch, t.fg);
   } else {
     t.at(t.cursor_row, t.cursor_col) = Cell{ch, attribute_of(t.fg, t.bg)};
-    t.written_rows |= 1u << (t.cursor_row - 1);
+    t.marks.mark(1u << (t.cursor_row - 1));
   }
   ++t.cursor_col;  // past the last column the wrap waits for the next character
 }
@@ -94,7 +85,7 @@ void print_run(Machine& m, std::size_t count, Fill fill) {
     const std::size_t n =
         std::min(count - done, static_cast<std::size_t>(TextScreen::cols + 1 - col));
     fill(&t.at(row, col), done, n, attribute);
-    t.written_rows |= 1u << (row - 1);
+    t.marks.mark(1u << (row - 1));
     done += n;
     col += static_cast<int>(n);
   }
@@ -126,7 +117,7 @@ void cls(Machine& m) {
     return;
   }
   m.text.cells.fill(Cell{0x20, attribute_of(m.text.fg, m.text.bg)});
-  m.text.written_rows = TextScreen::all_rows;
+  m.text.marks.mark(TextScreen::all_rows);
   m.text.cursor_row = 1;
   m.text.cursor_col = 1;
 }
@@ -158,7 +149,7 @@ void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph) {
   }
   TextScreen& t = m.text;
   t.at(row, col) = Cell{glyph, attribute_of(t.fg, t.bg)};
-  t.written_rows |= 1u << (row - 1);
+  t.marks.mark(1u << (row - 1));
   t.cursor_col = col + 1;
 }
 

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/cga.hpp"
@@ -41,6 +43,28 @@ struct Cell {
   bool blinks() const { return (attribute & 0x80) != 0; }
 };
 
+// Which rows of the text screen were written since a keeper of rows last drew them, in
+// a few sets, one per keeper: every write to a row (cells, cls, scroll, a change of
+// mode, a screen taken from elsewhere) sets its bit (row - 1) in every set. A copy
+// starts with every row written.
+struct RowMarks {
+  static constexpr int sets = 4;
+  static constexpr std::uint32_t all = (1u << 25) - 1;
+  std::array<std::uint32_t, sets> written;
+  std::array<const void*, sets> keeper{};  // who kept each set last
+
+  RowMarks() { written.fill(all); }
+  RowMarks(const RowMarks&) : RowMarks() {}
+  RowMarks& operator=(const RowMarks&) {
+    written.fill(all);
+    keeper.fill(nullptr);
+    return *this;
+  }
+  void mark(std::uint32_t rows) {
+    for (auto& w : written) w |= rows;
+  }
+};
+
 struct TextScreen {
   static constexpr int rows = 25;
   static constexpr int cols = 80;
@@ -50,12 +74,8 @@ struct TextScreen {
   int fg = 7;                 // the colour pair as last set: foreground 0-31 (16-31 blink)
   int bg = 0;                 // background 0-15, shown by its three low bits
   bool cursor_shown = false;  // true while a line is being typed
-  // Row marks: bit row - 1 is set by every write to that row (cells, cls, scroll, a
-  // change of mode, a screen taken from elsewhere). A drawer that keeps rows as it drew
-  // them takes their marks (keep_rows) and draws again once one is set.
   static constexpr std::uint32_t all_rows = (1u << rows) - 1;
-  std::uint32_t written_rows = all_rows;
-  const void* rows_keeper = nullptr;  // who took the marks last
+  RowMarks marks;
 
   Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
   const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
@@ -164,19 +184,26 @@ void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t g
 // The same for one square.
 void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph);
 
-// The row mask of rows first to last (1-based).
+// Writes n cells that a drawer keeps for itself (the arena objects): cells[i], the glyph
+// then the attribute as two bytes in memory order, at place at[i], (row - 1) * 80 +
+// col - 1. `rows` must hold every row written. Text mode.
+void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells, std::size_t n,
+               std::uint32_t rows);
+// Leaves the cursor where printing a character at (row, col) leaves it: (row, col + 1).
+void cursor_after(Machine& m, int row, int col);
+
+// The row mask of rows first to last (1-based), as RowMarks has them.
 constexpr std::uint32_t row_mask(int first, int last) {
   return ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
 }
-// Sets the marks of rows written other than through the functions here.
+// Marks rows written other than through the functions here.
 void mark_rows_written(Machine& m, std::uint32_t rows);
-// Whether the rows still show what `keeper` drew when it last kept them: nothing has
-// written them since, no other keeper has kept rows since, and the screen is in text
-// mode.
-bool rows_kept(const Machine& m, std::uint32_t rows, const void* keeper);
-// `keeper` has just drawn the rows: clears their marks for it. Rows kept for another
-// keeper count as written from now on.
-void keep_rows(Machine& m, std::uint32_t rows, const void* keeper);
+// The rows written since `keeper` last kept set `set` of the marks (0 to
+// RowMarks::sets - 1): every row if another keeper has kept the set since, or the
+// screen is not in text mode.
+std::uint32_t rows_written(const Machine& m, int set, const void* keeper);
+// `keeper` has just drawn what it keeps: clears set `set` for it.
+void keep_rows(Machine& m, int set, const void* keeper);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
@@ -236,30 +263,54 @@ void beep(Machine& m);
 
 // --- inline definitions ------------------------------------------------------------
 
-inline bool rows_kept(const Machine& m, std::uint32_t rows, const void* keeper) {
-  return m.mode == ScreenMode::text && m.text.rows_keeper == keeper &&
-         (m.text.written_rows & rows) == 0;
+inline std::uint32_t rows_written(const Machine& m, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  if (m.mode != ScreenMode::text || m.text.marks.keeper[i] != keeper) return RowMarks::all;
+  return m.text.marks.written[i];
 }
 
-inline void mark_rows_written(Machine& m, std::uint32_t rows) { m.text.written_rows |= rows; }
+inline void keep_rows(Machine& m, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  m.text.marks.written[i] = 0;
+  m.text.marks.keeper[i] = keeper;
+}
+
+inline void mark_rows_written(Machine& m, std::uint32_t rows) { m.text.marks.mark(rows); }
+
+inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells, std::size_t n,
+                      std::uint32_t rows) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  Cell* screen = m.text.cells.data();
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(screen + at[i]), cells + i, 2);
+  m.text.marks.mark(rows);
+}
+
+inline void cursor_after(Machine& m, int row, int col) {
+  m.text.cursor_row = row;
+  m.text.cursor_col = col + 1;
+}
 
 template <typename S>
 void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
   if (count <= 0) return;
   TextScreen& t = m.text;
   if (m.mode != ScreenMode::text) {
     for (int i = 0; i < count; ++i) print_glyph_at(m, squares[i].row, squares[i].col, glyph);
     return;
   }
+  // Each cell in one store; marks gathered in a local: the cells are bytes, which may
+  // alias anything.
   const Cell cell{glyph, attribute_of(t.fg, t.bg)};
-  // Marks gathered in a local: the cells are bytes, which may alias anything.
+  std::uint16_t packed;
+  std::memcpy(&packed, &cell, sizeof packed);
   std::uint32_t written = 0;
   for (int i = 0; i < count; ++i) {
     const int row = squares[i].row;
     const int col = squares[i].col;
     if (static_cast<unsigned>(row - 1) >= TextScreen::rows ||
         static_cast<unsigned>(col - 1) >= TextScreen::cols) {
-      t.written_rows |= written;
+      t.marks.mark(written);
       if (i > 0) {
         t.cursor_row = squares[i - 1].row;
         t.cursor_col = squares[i - 1].col + 1;
@@ -267,10 +318,11 @@ void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t g
       print_glyph_at(m, row, col, glyph);  // throws as locate does
       return;
     }
-    t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))] = cell;
+    void* at = &t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))];
+    std::memcpy(at, &packed, sizeof packed);
     written |= 1u << (row - 1);
   }
-  t.written_rows |= written;
+  t.marks.mark(written);
   t.cursor_row = squares[count - 1].row;
   t.cursor_col = squares[count - 1].col + 1;
 }
