@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "match/square_lists.hpp"
 #include "platform/colours.hpp"
 
 namespace match {

@@ -2,6 +2,8 @@
 // Nothing is printed; the next pass draws the players where these rules left them.
 #include "match/collisions.hpp"
 
+#include "match/square_lists.hpp"
+
 namespace match {
 namespace {
 

@@ -136,20 +136,6 @@ constexpr bool same_square(const A& a, const B& b) {
 // The entries of an object list that a count puts in use; never more than it holds.
 constexpr int in_use(int count) { return count < 0 ? 0 : count > list_room ? list_room : count; }
 
-// Whether square s equals any of entries 1 to count of an object list (count clamped
-// to the list's room). Every entry is compared, without an early exit, so the loop
-// runs as a few wide compares.
-template <typename S, typename List>
-constexpr bool on_any_square(const S& s, const List& list, int count) {
-  const int n = in_use(count);
-  bool hit = false;
-  for (int i = 1; i <= n; ++i) {
-    const auto& entry = list[static_cast<std::size_t>(i)];
-    hit |= (entry.row == s.row) & (entry.col == s.col);
-  }
-  return hit;
-}
-
 namespace glyph {
 constexpr int player_one = 1;  // ☺
 constexpr int player_two = 2;  // ☻

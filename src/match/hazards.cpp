@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "match/arena.hpp"
+#include "match/square_lists.hpp"
 #include "platform/colours.hpp"
 
 namespace match {

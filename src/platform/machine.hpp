@@ -277,8 +277,8 @@ inline void keep_rows(Machine& m, int set, const void* keeper) {
 
 inline void mark_rows_written(Machine& m, std::uint32_t rows) { m.text.marks.mark(rows); }
 
-inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells, std::size_t n,
-                      std::uint32_t rows) {
+inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells,
+                      std::size_t n, std::uint32_t rows) {
   static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
   Cell* screen = m.text.cells.data();
   for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(screen + at[i]), cells + i, 2);
