@@ -130,38 +130,40 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   two.prev_col = two.col;
 
   // 12: command keys.
-  const std::string key = platform::upper(g.pressed_key);
-  if (key == "O" && ask_restart(m, g)) {
+  // The keys that act are one byte long; a longer one (an extended key) matches none.
+  const char typed = g.pressed_key.size() == 1 ? g.pressed_key[0] : '\0';
+  const char key = platform::upper(typed);
+  if (key == 'O' && ask_restart(m, g)) {
     result = {Outcome::restart, 0};
     return true;
   }
-  if (key == "\x1B") {
+  if (key == '\x1B') {
     menu(m);
     redraw_match_screen(m, g);
   }
-  if (key == "P") pause_game(m);
+  if (key == 'P') pause_game(m);
 
   // 13: player one, letters in either case; the items after the moves and the attack.
   if (one.stun <= 0) {
-    if (key == "A") --one.col, g.last_mover = 1;
-    if (key == "W") --one.row, g.last_mover = 1;
-    if (key == "D") ++one.col, g.last_mover = 1;
-    if (key == "S") ++one.row, g.last_mover = 1;
-    if (key == "Z") attack(m, g, 1, 2), g.last_mover = 1;
-    if (key == "E" && one.potions > 0) use_potion(one), g.last_mover = 1;
-    if (key == "C" && one.wands > 0) use_wand(m, g, 1), g.last_mover = 1;
+    if (key == 'A') --one.col, g.last_mover = 1;
+    if (key == 'W') --one.row, g.last_mover = 1;
+    if (key == 'D') ++one.col, g.last_mover = 1;
+    if (key == 'S') ++one.row, g.last_mover = 1;
+    if (key == 'Z') attack(m, g, 1, 2), g.last_mover = 1;
+    if (key == 'E' && one.potions > 0) use_potion(one), g.last_mover = 1;
+    if (key == 'C' && one.wands > 0) use_wand(m, g, 1), g.last_mover = 1;
   }
 
   // 14: player two, digits compared exactly.
   if (two.stun <= 0) {
-    const std::string& k = g.pressed_key;
-    if (k == "8") --two.row, g.last_mover = 2;
-    if (k == "2") ++two.row, g.last_mover = 2;
-    if (k == "4") --two.col, g.last_mover = 2;
-    if (k == "6") ++two.col, g.last_mover = 2;
-    if (k == "1") attack(m, g, 2, 1), g.last_mover = 2;
-    if (k == "9" && two.potions > 0) use_potion(two), g.last_mover = 2;
-    if (k == "3" && two.wands > 0) use_wand(m, g, 2), g.last_mover = 2;
+    const char k = typed;
+    if (k == '8') --two.row, g.last_mover = 2;
+    if (k == '2') ++two.row, g.last_mover = 2;
+    if (k == '4') --two.col, g.last_mover = 2;
+    if (k == '6') ++two.col, g.last_mover = 2;
+    if (k == '1') attack(m, g, 2, 1), g.last_mover = 2;
+    if (k == '9' && two.potions > 0) use_potion(two), g.last_mover = 2;
+    if (k == '3' && two.wands > 0) use_wand(m, g, 2), g.last_mover = 2;
   }
 
   // 15-17: bounds, snares, walls.

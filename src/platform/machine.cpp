@@ -127,9 +127,21 @@ void print(Machine& m, std::string_view text) {
     for (char ch : text) put_char(m, static_cast<std::uint8_t>(ch));
     return;
   }
-  // Text mode, the hot path of every match pass: one attribute for the whole string,
-  // written a row's run at a time.
+  // Text mode: one attribute for the whole string, written a row's run at a time; most
+  // strings fit where they start.
+  TextScreen& t = m.text;
   const char* chars = text.data();
+  const int col = t.cursor_col;
+  if (text.size() <= static_cast<std::size_t>(TextScreen::cols + 1 - col)) {
+    const std::uint8_t attribute = attribute_of(t.fg, t.bg);
+    const int row = t.cursor_row;
+    Cell* out = &t.at(row, col);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      out[i] = Cell{static_cast<std::uint8_t>(chars[i]), attribute};
+    t.marks.mark(1u << (row - 1));
+    t.cursor_col = col + static_cast<int>(text.size());
+    return;
+  }
   print_run(m, text.size(), [chars](Cell* out, std::size_t from, std::size_t n, std::uint8_t a) {
     for (std::size_t i = 0; i < n; ++i)
       out[i] = Cell{static_cast<std::uint8_t>(chars[from + i]), a};
@@ -141,16 +153,10 @@ void print_at(Machine& m, int row, int col, std::string_view text) {
   print(m, text);
 }
 
-void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph) {
+void print_glyph_printing(Machine& m, int row, int col, std::uint8_t glyph) {
+  const char ch = static_cast<char>(glyph);
   locate(m, row, col);
-  if (m.mode == ScreenMode::graphics) {
-    put_char(m, glyph);
-    return;
-  }
-  TextScreen& t = m.text;
-  t.at(row, col) = Cell{glyph, attribute_of(t.fg, t.bg)};
-  t.marks.mark(1u << (row - 1));
-  t.cursor_col = col + 1;
+  print(m, std::string_view(&ch, 1));
 }
 
 std::string upper(std::string_view text) {

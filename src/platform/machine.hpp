@@ -60,8 +60,12 @@ struct RowMarks {
     keeper.fill(nullptr);
     return *this;
   }
-  void mark(std::uint32_t rows) {
-    for (auto& w : written) w |= rows;
+  void mark(std::uint32_t rows) {  // every set in one wide or
+    using Lanes = std::uint32_t __attribute__((vector_size(sizeof(std::uint32_t) * sets)));
+    Lanes w;
+    std::memcpy(&w, written.data(), sizeof w);
+    w |= rows;
+    std::memcpy(written.data(), &w, sizeof w);
   }
 };
 
@@ -183,6 +187,8 @@ template <typename S>
 void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph);
 // The same for one square.
 void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph);
+// A locate and a one-character print, the way every mode and position takes them.
+void print_glyph_printing(Machine& m, int row, int col, std::uint8_t glyph);
 
 // Writes n cells that a drawer keeps for itself (the arena objects): cells[i], the glyph
 // then the attribute as two bytes in memory order, at place at[i], (row - 1) * 80 +
@@ -285,6 +291,19 @@ inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* 
   m.text.marks.mark(rows);
 }
 
+inline void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph) {
+  if (m.mode != ScreenMode::text || static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+      static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+    print_glyph_printing(m, row, col, glyph);
+    return;
+  }
+  TextScreen& t = m.text;
+  t.at(row, col) = Cell{glyph, attribute_of(t.fg, t.bg)};
+  t.marks.mark(1u << (row - 1));
+  t.cursor_row = row;
+  t.cursor_col = col + 1;
+}
+
 inline void cursor_after(Machine& m, int row, int col) {
   m.text.cursor_row = row;
   m.text.cursor_col = col + 1;
@@ -296,7 +315,7 @@ void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t g
   if (count <= 0) return;
   TextScreen& t = m.text;
   if (m.mode != ScreenMode::text) {
-    for (int i = 0; i < count; ++i) print_glyph_at(m, squares[i].row, squares[i].col, glyph);
+    for (int i = 0; i < count; ++i) print_glyph_printing(m, squares[i].row, squares[i].col, glyph);
     return;
   }
   // Each cell in one store; marks gathered in a local: the cells are bytes, which may
@@ -315,7 +334,7 @@ void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t g
         t.cursor_row = squares[i - 1].row;
         t.cursor_col = squares[i - 1].col + 1;
       }
-      print_glyph_at(m, row, col, glyph);  // throws as locate does
+      print_glyph_printing(m, row, col, glyph);  // throws as locate does
       return;
     }
     void* at = &t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))];
