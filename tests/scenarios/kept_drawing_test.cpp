@@ -98,8 +98,8 @@ struct Step {
 
 Step random_step(std::mt19937& random) {
   static const std::vector<std::string> match_keys = {
-      "w", "a", "s", "d", "W", "A", "S", "D", "z", "Z", "e", "c", "8",
-      "2", "4", "6", "1", "9", "3", "x", "q", std::string("\0H", 2)};
+      "w", "a", "s", "d", "W", "A", "S", "D", "z", "Z", "e",
+      "c", "8", "2", "4", "6", "1", "9", "3", "x", "q", std::string("\0H", 2)};
   Step s;
   const int roll = static_cast<int>(random() % 100);
   auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -157,8 +157,7 @@ void apply(Side& side, const Step& s) {
     case 6:  // the message timer running
       g.message_timer = static_cast<match::i16>(s.a % 3);
       break;
-    default:
-      break;
+    default: break;
   }
   for (const std::string& k : s.keys) side.m->keyboard.push(k);
 }
