@@ -242,21 +242,24 @@ TEST(KeyboardLayer, TheTerminalTakesRunsOfTypedKeysWhole) {
 }
 
 // The host's delay before a held key's fast run may be short (a quarter of a second) or
-// long; either way the run is thinned to the PC's rate.
+// long, and a slow link may hold a repeat back; the run is thinned to the PC's rate.
 TEST(KeyboardLayer, TheTerminalThinsARunAfterTheHostsDelay) {
   for (const std::uint64_t delay : {250u, 500u, 1000u}) {
-    KeyboardLayer layer(RepeatMode::pc, KeyMap{}, false);
-    platform::Keyboard buffer;
-    int keys = 0;
-    layer.feed({Action::down, letter('d'), 0});
-    for (std::uint64_t t = delay; t < delay + 1000; t += host_repeat_ms) {
-      layer.feed({Action::down, letter('d'), t});
-      layer.deliver(t, buffer);
-      for (platform::Key k; buffer.pop(k);) ++keys;
+    for (const bool late_repeat : {false, true}) {
+      KeyboardLayer layer(RepeatMode::pc, KeyMap{}, false);
+      platform::Keyboard buffer;
+      int keys = 0;
+      layer.feed({Action::down, letter('d'), 0});
+      for (std::uint64_t t = delay; t < delay + 1000; t += host_repeat_ms) {
+        if (late_repeat && t > delay + 400 && t < delay + 550) continue;
+        layer.feed({Action::down, letter('d'), t});
+        layer.deliver(t, buffer);
+        for (platform::Key k; buffer.pop(k);) ++keys;
+      }
+      // The press, the first repeat, then 10.9 a second for the second after it.
+      EXPECT_GE(keys, late_repeat ? 10 : 11) << delay << " ms";
+      EXPECT_LE(keys, 13) << delay << " ms";
     }
-    // The press, the first repeat, then 10.9 a second for the second after it.
-    EXPECT_GE(keys, 11) << delay << " ms";
-    EXPECT_LE(keys, 13) << delay << " ms";
   }
 }
 

@@ -109,7 +109,9 @@ void KeyboardLayer::host_sent(const HostEvent& e) {
   }
   const std::uint64_t gap = e.time_ms - run->last_ms;
   run->last_ms = e.time_ms;
-  if (run->next != 0 && gap < typing_gap_ms && !e.pasted) {
+  // Once held, a late repeat (a slow link) keeps the run: a press after a gap this long
+  // would be due as a repeat anyway.
+  if (run->next != 0 && gap < host_delay_min_ms && !e.pasted) {
     if (mode_ == RepeatMode::host) {
       queue(pc, true);
       return;
