@@ -2,11 +2,11 @@
 // keys typed into it, resizing, and the terminal given back on every way out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <chrono>
 
 #include "host/frontends/terminal/colours.hpp"
 #include "host/frontends/terminal/glyphs.hpp"

@@ -44,8 +44,8 @@ InputKind TerminalKeys::read(int status, unsigned ch, std::uint64_t now_ms, bool
   }
 }
 
-void TerminalKeys::feed(keyboard::Action action, const keyboard::HostKey& key,
-                        std::uint64_t now_ms, bool tap) {
+void TerminalKeys::feed(keyboard::Action action, const keyboard::HostKey& key, std::uint64_t now_ms,
+                        bool tap) {
   layer_.feed({action, key, now_ms, pasting_});
   if (tap) layer_.feed({keyboard::Action::up, key, now_ms, pasting_});
 }

@@ -27,8 +27,7 @@ class TerminalKeys {
   void release_all() { layer_.release_all(); }
 
  private:
-  void feed(keyboard::Action action, const keyboard::HostKey& key, std::uint64_t now_ms,
-            bool tap);
+  void feed(keyboard::Action action, const keyboard::HostKey& key, std::uint64_t now_ms, bool tap);
 
   keyboard::KeyboardLayer layer_;
   bool kitty_;

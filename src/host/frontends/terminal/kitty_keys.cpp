@@ -42,8 +42,8 @@ constexpr std::array<CodePlace, 27> functional_places = {{
     {57412, 86},  // keypad -
     {57413, 87},  // keypad +
     {57414, place::numpad_enter},
-    {57415, 103},  // keypad =
-    {57416, 133},  // keypad separator
+    {57415, 103},                    // keypad =
+    {57416, 133},                    // keypad separator
     {57426, place::numpad_decimal},  // keypad Delete: the point without Num Lock
     {57427, 93},                     // keypad Begin: the 5 without Num Lock
     {57441, place::shift_left},
@@ -53,7 +53,7 @@ constexpr std::array<CodePlace, 27> functional_places = {{
     {57447, place::shift_right},
     {57448, place::control_right},
     {57449, place::alt_right},
-    {57450, 231},  // right Super
+    {57450, 231},               // right Super
     {57453, place::alt_right},  // AltGr (ISO level 3 shift)
     {9, place::tab},
     {127, place::backspace},
@@ -105,10 +105,16 @@ Place tilde_place(std::uint32_t n) {
     case 6: return place::page_down;
     case 7: return place::home;
     case 8: return place::end;
-    case 11: case 12: case 13: case 14: case 15:
-      return static_cast<Place>(place::f1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:
-      return static_cast<Place>(place::f1 + 5 + (n - 17));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<Place>(place::f1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<Place>(place::f1 + 5 + (n - 17));
     case 23: return place::f11;
     case 24: return place::f12;
     default: return n >= 57344 ? code_place(n) : place::none;
@@ -219,14 +225,16 @@ KittyInput KittyKeyReader::sequence(char final) {
 // `code` above Unicode's last is 0x110000 + a place: the legacy forms.
 KittyInput KittyKeyReader::key_event(std::uint32_t code, std::uint32_t shifted, std::uint32_t base,
                                      unsigned modifiers, int event, char32_t text) {
-  const auto known = std::find_if(down_.begin(), down_.end(), [&](const Down& d) { return d.code == code; });
+  const auto known =
+      std::find_if(down_.begin(), down_.end(), [&](const Down& d) { return d.code == code; });
   if (event == 3) {  // a release names the key as its press did
     if (known == down_.end()) return {};
     const HostKey key = known->key;
     down_.erase(known);
     return {InputKind::key, Action::up, key, false};
   }
-  if (event == 2 && known != down_.end()) return {InputKind::key, Action::repeat, known->key, false};
+  if (event == 2 && known != down_.end())
+    return {InputKind::key, Action::repeat, known->key, false};
 
   HostKey key;
   key.num_lock = (modifiers & num_lock_bit) != 0;
