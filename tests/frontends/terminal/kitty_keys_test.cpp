@@ -88,8 +88,8 @@ TEST(KittyKeys, RepeatsAndReleasesNameTheKeyAsItsPress) {
 TEST(KittyKeys, PlainTextIsTypedAndOtherReportsAreNotKeys) {
   KittyKeyReader reader;
   // The query's answers, a device report, an overlong sequence, then pasted text.
-  const std::u32string sent = U"\033[?31u\033[?62;c\033[" + std::u32string(100, U'1') + U"u" +
-                              U"\033[200~hi\r\033[201~";
+  const std::u32string sent =
+      U"\033[?31u\033[?62;c\033[" + std::u32string(100, U'1') + U"u" + U"\033[200~hi\r\033[201~";
   const auto got = read_all(reader, sent);
   ASSERT_EQ(got.size(), 5u);
   EXPECT_EQ(got[0].kind, InputKind::paste_start);
@@ -107,10 +107,9 @@ TEST(KittyKeys, TheQuerysAnswers) {
   };
   const Case cases[] = {
       {"\033[?0u\033[?62;c", true, true},  // kitty
-      {"\033[?1;2c", false, true},          // tmux, xterm: device attributes only
-      {"\033[?0u", true, false},            // the rest still to come
-      {"\033[?0", false, false},
-      {"", false, false},
+      {"\033[?1;2c", false, true},         // tmux, xterm: device attributes only
+      {"\033[?0u", true, false},           // the rest still to come
+      {"\033[?0", false, false},          {"", false, false},
   };
   for (const Case& c : cases) {
     bool done = false;

@@ -243,6 +243,19 @@ TEST(TerminalScreen, BlinkingTextIsShownAndHiddenInTurn) {
   EXPECT_EQ(pane[0][18].ch, " ");
   EXPECT_EQ(pane[0][18].bg, hidden.bg);
   EXPECT_FALSE(pane[0][18].blink);  // never the terminal's own blink
+
+  // With the adapter's blink-enable bit off the same cells stay, on a bright background,
+  // through more than one toggle of the blink clock (about 267 ms).
+  t.send("x");
+  ASSERT_TRUE(t.wait_for("blink off"));
+  const Expected bright = palette256(14, 9);
+  for (int look = 0; look < 8; ++look) {
+    pane = t.capture();
+    ASSERT_GT(pane.size(), 0u);
+    ASSERT_NE(e2e::row_text(pane, 0).find("blinking"), std::string::npos) << "look " << look;
+    EXPECT_EQ(pane[0][18].bg, bright.bg) << "look " << look;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 TEST(TerminalScreen, EveryGlyphShowsAsItsCharacterOrItsStandIn) {

@@ -122,7 +122,9 @@ class KittyTest : public ::testing::Test {
   pid_t kitty_ = -1;
 };
 
-int count(const std::string& s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
+int count(const std::string& s, char c) {
+  return static_cast<int>(std::count(s.begin(), s.end(), c));
+}
 
 TEST_F(KittyTest, AKeyHeldTwoSecondsRepeatsAtThePcsRate) {
   ASSERT_TRUE(at_name_prompt("--terminal --seed=1 zoom")) << screen();
@@ -149,8 +151,8 @@ TEST_F(KittyTest, TheTerminalIsGivenBackOnEveryWayOut) {
     const char* name;
     int signal;  // 0: the break key
   };
-  for (const WayOut& w : {WayOut{"break", 0}, WayOut{"termination", SIGTERM},
-                          WayOut{"abort", SIGABRT}}) {
+  for (const WayOut& w :
+       {WayOut{"break", 0}, WayOut{"termination", SIGTERM}, WayOut{"abort", SIGABRT}}) {
     SCOPED_TRACE(w.name);
     start("--terminal --seed=1 zoom");
     ASSERT_TRUE(wait_for("Main Menu")) << screen();

@@ -27,6 +27,7 @@
 #include "host/frontends/terminal/picture.hpp"
 #include "host/frontends/terminal/restore.hpp"
 #include "host/keyboard/keyboard_layer.hpp"
+#include "host/picture/blink.hpp"
 #include "host/process_signals.hpp"
 #include "host/screen_dump.hpp"
 #include "platform/cp437.hpp"
@@ -39,8 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The adapter toggles blinking characters every 16 frames of its 59.92 Hz picture.
-constexpr double blink_phase_seconds = 16 / 59.92;
 constexpr int idle_wait_ms = 50;    // longest sleep of a poll that found no key
 constexpr int small_wait_ms = 250;  // polling the size while the window is too small
 constexpr int beep_ms = 250;        // the speaker's beep holds the program this long
@@ -124,7 +123,7 @@ class TerminalFrontend final : public Frontend {
 
   ~TerminalFrontend() override { close_screen(); }
 
-  void present(const Machine& m) override {
+  void present(const Screen& m) override {
     if (closed_ || !wait_for_room()) return;
     bool changed = m.mode == ScreenMode::graphics ? present_graphics(m) : present_text(m);
     const bool cursor = m.mode == ScreenMode::text && m.text.cursor_shown;
@@ -177,7 +176,7 @@ class TerminalFrontend final : public Frontend {
     while (!closed_ && Clock::now() < end) read_input(ms_until(end, 1000), true);
   }
 
-  void finish(const Machine& m, int) override {
+  void finish(const Screen& m, int) override {
     close_screen();
     const std::string echo = utf8_ ? screen_echo(m) : ascii_echo(m);
     std::fwrite(echo.data(), 1, echo.size(), stdout);
@@ -260,17 +259,11 @@ class TerminalFrontend final : public Frontend {
     return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
-  // How long an idle poll may sleep: until a key comes, or the next blink toggle.
+  // How long an idle poll may sleep: until a key comes, or the next toggle of blinking
+  // characters (the terminal blinks its own cursor).
   int idle_wait() const {
     if (!has_blink_) return idle_wait_ms;
-    const double t = std::chrono::duration<double>(Clock::now() - start_).count();
-    const double next = (static_cast<long long>(t / blink_phase_seconds) + 1) * blink_phase_seconds;
-    return std::clamp(static_cast<int>((next - t) * 1000.0) + 1, 1, idle_wait_ms);
-  }
-
-  bool blink_hidden() const {
-    const double t = std::chrono::duration<double>(Clock::now() - start_).count();
-    return static_cast<long long>(t / blink_phase_seconds) % 2 == 1;
+    return std::min(static_cast<int>(picture::ms_to_next_character_toggle(now_ms())), idle_wait_ms);
   }
 
   // Holds the game while the terminal is smaller than the screen: false when the
@@ -330,20 +323,22 @@ class TerminalFrontend final : public Frontend {
     return true;
   }
 
-  bool present_text(const Machine& m) {
+  bool present_text(const Screen& m) {
     fresh_drawing(ScreenMode::text, m.text.cells.size());
-    const bool hidden = blink_hidden();
+    // The window's blink clock and meaning of attribute bit 7; the off half is a blank.
+    const bool characters_on = picture::blink_phase(now_ms()).characters_on;
+    const bool blink_bit = picture::blink_enabled(m.graphics);
     has_blink_ = false;
     bool changed = false;
     for (int row = 0; row < TextScreen::rows; ++row) {
       for (int col = 0; col < TextScreen::cols; ++col) {
         const std::size_t i = static_cast<std::size_t>(row * TextScreen::cols + col);
         const Cell cell = m.text.cells[i];
-        const bool blinks = cell.blinks();
-        has_blink_ = has_blink_ || blinks;
-        const char32_t ch = (blinks && hidden) ? U' ' : glyph(cell.glyph);
+        const picture::CellLook look = picture::cell_look(cell, blink_bit, characters_on);
+        has_blink_ = has_blink_ || look.blinks;
+        const char32_t ch = look.hidden ? U' ' : glyph(cell.glyph);
         const Drawn d{ch, static_cast<std::uint8_t>(cell.fg()),
-                      static_cast<std::uint8_t>(cell.bg())};
+                      static_cast<std::uint8_t>(look.background)};
         if (naive_ || shadow_[i] != d) {
           shadow_[i] = d;
           draw(row, col, d);
@@ -354,7 +349,7 @@ class TerminalFrontend final : public Frontend {
     return changed;
   }
 
-  bool present_graphics(const Machine& m) {
+  bool present_graphics(const Screen& m) {
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     const PictureSize size = picture_size(cols, rows);
@@ -425,7 +420,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   // The exit echo where the locale has no UTF-8: the used rows in ASCII stand-ins.
-  static std::string ascii_echo(const Machine& m) {
+  static std::string ascii_echo(const Screen& m) {
     std::string out;
     std::string blank_rows;  // written only when a used row follows them
     for (int row = 1; row <= screen_rows(m); ++row) {
