@@ -114,31 +114,74 @@
   }
 
   // --- the screen ------------------------------------------------------------------
-  // The canvas's RGBA bytes (a view of the program's memory); rows from firstRow changed.
+  // The program's picture, 640x400, kept off the page; the canvas on the page shows it
+  // fitted to the stage as the window does: the largest rectangle of its shape (16:10,
+  // or 4:3 with ?aspect), enlarged in whole steps without smoothing and the rest of the
+  // way smoothly, so rows stay even without blurring the glyphs; with ?scaling=integer
+  // in whole steps only.
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = 400;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const stage = document.getElementById('stage');
+  const aspect = params.has('aspect');
+  const wholeSteps = params.get('scaling') === 'integer';
+  game.picture = picture;
+
+  // The rows from firstRow of the program's RGBA bytes (a view of its memory) changed.
   function draw(rgba, width, height, firstRow, rows) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width;
+      picture.height = height;
       fit();
     }
     const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
-    context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    pictureContext.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    show();
   }
 
-  // Whole steps of the picture in device pixels, as large as fits; smaller only when
-  // the stage is; or with ?aspect the largest 4:3 rectangle.
-  function fit() {
-    const stage = document.getElementById('stage');
-    const ratio = window.devicePixelRatio || 1;
-    const w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
-    const shape = params.has('aspect') ? [640, 480] : [canvas.width, canvas.height];
-    let scale = Math.min(w / shape[0], h / shape[1]);
-    if (!params.has('aspect') && scale >= 1) scale = Math.floor(scale);
-    canvas.style.width = (shape[0] * scale / ratio) + 'px';
-    canvas.style.height = (shape[1] * scale / ratio) + 'px';
+  // The picture's place in an area of w x h device pixels (as the window's layout).
+  function place(w, h) {
+    const pw = picture.width, ph = aspect ? picture.width * 3 / 4 : picture.height;
+    const step = Math.min(Math.floor(w / pw), Math.floor(h / ph));
+    if (wholeSteps && step >= 1) return [pw * step, ph * step];
+    if (w * ph <= h * pw) return [w, Math.floor(w * ph / pw)];
+    return [Math.floor(h * pw / ph), h];
   }
-  window.addEventListener('resize', fit);
+
+  // Sizes the canvas for the stage: its pixels are the whole-step enlargement, the
+  // browser smooths that to the size shown (no resampling when it is a whole step).
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const [w, h] = place(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio));
+    if (w <= 0 || h <= 0) return;
+    const whole = w % picture.width === 0 && h % picture.height === 0;
+    const step = Math.max(1, Math.ceil(Math.max(w / picture.width, h / picture.height)));
+    if (canvas.width !== picture.width * step || canvas.height !== picture.height * step) {
+      canvas.width = picture.width * step;
+      canvas.height = picture.height * step;
+    }
+    canvas.style.width = (w / ratio) + 'px';
+    canvas.style.height = (h / ratio) + 'px';
+    canvas.classList.toggle('smooth', !whole);
+    show();
+  }
+
+  // Onto the canvas once a frame at most, however often the program draws.
+  let framePending = false;
+  function show() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    });
+  }
+  new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);  // the device pixel ratio changes with zoom
   document.addEventListener('fullscreenchange', fit);
+  fit();
 
   // --- keys and gamepads -------------------------------------------------------------
   // Events for the program's keyboard layer, oldest first; flags as web.cpp reads them.
@@ -157,10 +200,14 @@
     if (kept.test(e.key) && !e.altKey && !e.metaKey) e.preventDefault();
     if (e.isComposing || e.metaKey) return;
     const altGraph = e.getModifierState('AltGraph');
-    const flags = (down ? kind.keyDown : kind.keyUp) | (e.repeat ? 8 : 0) |
-      (e.ctrlKey && !altGraph ? 16 : 0) | (e.altKey && !altGraph ? 32 : 0) |
-      (e.getModifierState('NumLock') ? 64 : 0);
-    post({ flags, code: e.code, key: e.key, time: e.timeStamp });
+    sendKey(down, { code: e.code, key: e.key, repeat: e.repeat, ctrl: e.ctrlKey && !altGraph,
+      alt: e.altKey && !altGraph, numLock: e.getModifierState('NumLock'), time: e.timeStamp });
+  }
+  // A key as the keyboard gives it; the touch controls type theirs through here too.
+  function sendKey(down, k) {
+    const flags = (down ? kind.keyDown : kind.keyUp) | (k.repeat ? 8 : 0) | (k.ctrl ? 16 : 0) |
+      (k.alt ? 32 : 0) | (k.numLock ? 64 : 0);
+    post({ flags, code: k.code, key: k.key, time: k.time ?? performance.now() });
   }
   canvas.addEventListener('keydown', (e) => keyEvent(e, true));
   canvas.addEventListener('keyup', (e) => keyEvent(e, false));
@@ -169,6 +216,9 @@
   canvas.addEventListener('blur', letGo);
   window.addEventListener('blur', letGo);
   canvas.addEventListener('pointerdown', () => { startSound(); canvas.focus(); });
+  // On a phone or tablet: touch controls, two sets (two players on one tablet) until
+  // asked for one (one player of a game played over the network).
+  game.touch = Ironpit.touchControls({ main: document.getElementById('main'), sendKey, keyEvent, startSound });
 
   // Pads in the standard layout: up, down, left, right (stick or D-pad), south, Start,
   // Back, as bits in that order; polled while one is connected.
@@ -256,7 +306,7 @@
     document.getElementById(id).addEventListener('click', () => { action(); canvas.focus(); });
   }
   button('fullscreen', () => document.getElementById('stage').requestFullscreen());
-  button('screenshot', () => canvas.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
+  button('screenshot', () => picture.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
   button('download', () => {
     const text = game.recording();
     if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
@@ -315,6 +365,7 @@
       return r.arrayBuffer();
     }).then((b) => [name, new Uint8Array(b)]));
   const args = [];  // filled in once the saved sessions are read
+  let keymapText = '';  // the PC's own keys unless a map is asked for
 
   window.Module = {
     arguments: args,
@@ -336,13 +387,16 @@
       if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
       Promise.all(fetched).then((files) => {
         Module.FS.mkdir('/keymaps');
-        for (const [name, bytes] of files) Module.FS.writeFile('/' + name, bytes);
+        for (const [name, bytes] of files) {
+          Module.FS.writeFile('/' + name, bytes);
+          if (name.startsWith('keymaps/')) keymapText = new TextDecoder().decode(bytes);
+        }
         Module.removeRunDependency('data files');
       }, (e) => { status.textContent = 'Cannot load the game: ' + e.message; console.error(e); });
     }],
     onRuntimeInitialized() {
       game.state = 'running';
-      status.textContent = 'Ironpitbrawler: player one W A S D Z, player two keypad 8 4 6 2 1';
+      status.textContent = Ironpit.legend(keymapText);
       canvas.focus();
     },
     onExit: finished,

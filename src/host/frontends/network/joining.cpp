@@ -38,10 +38,10 @@ Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
   if (!connected) throw std::runtime_error("no game answers at " + where);
   send_to(peer_, hello_message(seq_++, protocol_version, settings_.role, settings_.code));
   enet_host_flush(client_);
-  while (!(welcomed_ && have_image_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
+  while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
     service(ms_until(give_up, 100), false);
   if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
-  if (!(welcomed_ && have_image_))
+  if (!(welcomed_ && have_snapshot_))
     throw std::runtime_error("the game at " + where + " did not let us in");
 }
 
@@ -52,14 +52,14 @@ Joining::~Joining() {
 void Joining::attach(Machine& m) {
   inner_ = m.frontend;
   m.frontend = this;
-  show_image(m, image_);
+  show_snapshot(m, snapshot_);
 }
 
 int Joining::run(Machine& m) {
   try {
     for (;;) {
       if (changed_) {
-        show_image(m, image_);
+        show_snapshot(m, snapshot_);
         changed_ = false;
       }
       for (; beeps_ > 0; --beeps_) inner_->beep();
@@ -87,12 +87,12 @@ int Joining::run(Machine& m) {
   }
 }
 
-void Joining::finish(const Machine& m, int exit_code) {
+void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) {
     enet_peer_disconnect(peer_, 0);
     enet_host_flush(client_);
   }
-  inner_->finish(m, exit_code);
+  inner_->finish(screen, exit_code);
   if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
@@ -160,20 +160,20 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
         ++counts_.dropped;
         break;
       }
-      std::copy(msg->body.begin(), msg->body.end(), image_.begin());
-      have_image_ = true;
+      std::copy(msg->body.begin(), msg->body.end(), snapshot_.begin());
+      have_snapshot_ = true;
       changed_ = true;
       resend_asked_ = false;
       break;
     case Type::changes: {
-      if (!have_image_) {
+      if (!have_snapshot_) {
         ++counts_.dropped;
         break;
       }
       key_to_screen_.screen();
-      ScreenImage next = image_;
-      if (apply_changes(next, msg->body) && image_hash(next) == msg->hash) {
-        image_ = next;
+      ScreenSnapshot next = snapshot_;
+      if (apply_changes(next, msg->body) && snapshot_hash(next) == msg->hash) {
+        snapshot_ = next;
         changed_ = true;
       } else if (!resend_asked_) {
         // Out of step with the host: ask for the whole screen once, until it comes.
