@@ -340,7 +340,7 @@
   function unkept() {
     const note = document.getElementById('note');
     if (noSave || !note.hidden) return;
-    note.textContent = 'This browser refuses the page its storage: nothing of this session is kept.';
+    note.textContent = note.title = 'Nothing is kept: this browser refuses the page its storage.';
     note.hidden = false;
   }
 
@@ -387,8 +387,14 @@
       Module.addRunDependency('data files');
       Module.addRunDependency('saved sessions');
       Module.FS.mkdir(dataHome);
-      Module.FS.mount(Module.IDBFS, {}, dataHome);
-      Module.FS.syncfs(true, (e) => {
+      // Without IndexedDB at all (the browser-storage file system would abort the
+      // program) the folder lives in memory only.
+      let storage = null;
+      try { storage = window.indexedDB ?? null; } catch (e) { /* refused */ }
+      if (storage !== null) Module.FS.mount(Module.IDBFS, {}, dataHome);
+      const readSessions = storage !== null ? (done) => Module.FS.syncfs(true, done)
+        : (done) => done(new Error('this browser has no IndexedDB'));
+      readSessions((e) => {
         if (e) {
           console.warn('No sessions from the browser\'s storage:', e);
           unkept();

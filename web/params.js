@@ -7,7 +7,7 @@ window.Ironpit = window.Ironpit || {};
 (function () {
   // The key maps the site holds (data/keymaps/NAME.keymap).
   const keymaps = ['pc', 'laptop', 'positions'];
-  const maxKeys = 65536;      // characters of a key script in the address
+  const maxKeys = 16384;      // characters of a key script in the address
   const maxCommandLine = 126;  // a DOS command line's length
 
   // A short, printable form of a value for a message: control characters as \xNN,

@@ -3,6 +3,8 @@
 // refuses, ends the page with its message and a link back to the page without it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import * as h from './harness.mjs';
 
 let server, chromium;
@@ -95,8 +97,8 @@ test('a bad parameter ends the page with its message and the way back', async (t
       message: "keymap is pc, laptop or positions, not 'nonesuch'." },
     { name: 'a key map path', run: { keymap: '../../etc/passwd' }, bad: 'keymap',
       message: "keymap is pc, laptop or positions, not '../../etc/passwd'." },
-    { name: 'a key script too long', run: { keys: 'x'.repeat(65537) }, bad: 'keys',
-      message: "keys is a key script of at most 65536 characters, not '" + 'x'.repeat(40) + "…'." },
+    { name: 'a key script too long', run: { keys: 'x'.repeat(16385) }, bad: 'keys',
+      message: "keys is a key script of at most 16384 characters, not '" + 'x'.repeat(40) + "…'." },
     { name: 'a control character in the keys', run: { keys: 'a\nb' }, bad: 'keys',
       message: "keys is a key script without control characters ({enter} for Enter), not 'a\\x0ab'." },
     { name: 'a scaling unknown', run: { scaling: 'huge' }, bad: 'scaling',
@@ -128,7 +130,7 @@ test('a bad parameter ends the page with its message and the way back', async (t
       const back = new URL(o.back);
       assert.equal(back.origin + back.pathname, server.url);
       assert.equal(back.searchParams.has(c.bad), false, o.back);
-      assert.equal(back.searchParams.get('pace'), '50');
+      if (c.bad !== 'pace') assert.equal(back.searchParams.get('pace'), '50');
       assert.equal(back.searchParams.get('save'), '0');
       // The way back plays.
       await Promise.all([page.waitForNavigation(), page.click('#way-back')]);
@@ -162,4 +164,14 @@ test('every parameter of its shape is passed on', async (t) => {
       assert.deepEqual(errors, []);
     });
   }
+});
+
+// A key map added to the site is one the page lets through.
+test('the key maps the page takes are those of the site', async () => {
+  const { page } = await h.openPage(chromium.browser);
+  await page.goto(h.address(server.url, { keys: '{idle}' }));
+  const taken = await page.evaluate(() => window.Ironpit.params.keymaps);
+  await page.close();
+  const files = readdirSync(join(h.site, 'data/keymaps')).filter((f) => f.endsWith('.keymap'));
+  assert.deepEqual([...taken].sort(), files.map((f) => f.replace(/\.keymap$/, '')).sort());
 });
