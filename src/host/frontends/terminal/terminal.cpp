@@ -118,7 +118,7 @@ class TerminalFrontend final : public Frontend {
 
   ~TerminalFrontend() override { close_screen(); }
 
-  void present(const Machine& m) override {
+  void present(const Screen& m) override {
     if (closed_ || !wait_for_room()) return;
     bool changed = m.mode == ScreenMode::graphics ? present_graphics(m) : present_text(m);
     const bool cursor = m.mode == ScreenMode::text && m.text.cursor_shown;
@@ -165,7 +165,7 @@ class TerminalFrontend final : public Frontend {
     while (!closed_ && Clock::now() < end) read_input(ms_until(end, 1000), true);
   }
 
-  void finish(const Machine& m, int) override {
+  void finish(const Screen& m, int) override {
     close_screen();
     const std::string echo = utf8_ ? screen_echo(m) : ascii_echo(m);
     std::fwrite(echo.data(), 1, echo.size(), stdout);
@@ -303,7 +303,7 @@ class TerminalFrontend final : public Frontend {
     return true;
   }
 
-  bool present_text(const Machine& m) {
+  bool present_text(const Screen& m) {
     fresh_drawing(ScreenMode::text, m.text.cells.size());
     // The window's blink clock and meaning of attribute bit 7; the off half is a blank.
     const bool characters_on = picture::blink_phase(now_ms()).characters_on;
@@ -329,7 +329,7 @@ class TerminalFrontend final : public Frontend {
     return changed;
   }
 
-  bool present_graphics(const Machine& m) {
+  bool present_graphics(const Screen& m) {
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     const PictureSize size = picture_size(cols, rows);
@@ -400,7 +400,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   // The exit echo where the locale has no UTF-8: the used rows in ASCII stand-ins.
-  static std::string ascii_echo(const Machine& m) {
+  static std::string ascii_echo(const Screen& m) {
     std::string out;
     std::string blank_rows;  // written only when a used row follows them
     for (int row = 1; row <= screen_rows(m); ++row) {
