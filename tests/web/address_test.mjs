@@ -106,6 +106,10 @@ test('a bad parameter ends the page with its message and the way back', async (t
     // Quoted as text, never as markup.
     { name: 'markup in a value', run: { seed: '<img src=x onerror="window.planted=1">' }, bad: 'seed',
       message: "seed is a whole number from 0 to 16777215, not '<img src=x onerror=\"window.planted=1\">'." },
+    { name: 'a recording handed over that is gone', run: { replay: 'gone' }, bad: 'replay',
+      message: 'The recording to watch is no longer kept in this browser: open it again.' },
+    { name: 'a recording handed over, named oddly', run: { replay: '../x' }, bad: 'replay',
+      message: "replay is a recording opened on this page, not '../x'." },
     // The page passes these on; the program's own line says what is wrong.
     { name: 'a key script the program cannot read', run: { keys: '{nokey}' }, bad: 'keys', exitCode: 2,
       message: /^ironpitbrawler: --keys: .*unknown key script token \{nokey\}/ },
