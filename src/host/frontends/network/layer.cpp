@@ -34,20 +34,23 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
   const bool stats = option_value(o, "--net-stats").has_value();
   if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
     throw std::runtime_error("--host, --join and --watch exclude each other");
-  if (code && !valid_join_code(*code))
-    throw std::runtime_error("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+  const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
+  if (code && !plain_code)
+    throw std::runtime_error(
+        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
   if (host) {
     HostSettings s{
-        .address = parse_address(*host, true), .code = code.value_or(""), .stats = stats};
+        .address = parse_address(*host, true), .code = plain_code.value_or(""), .stats = stats};
     if (s.address.port == 0) s.address.port = default_port;
     if (s.code.empty())
       s.code =
           make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
     auto layer = std::make_unique<Hosting>(s);
+    const std::string shown = shown_join_code(s.code);
     std::fprintf(
         stderr,
         "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-        address_text(s.address).c_str(), s.code.c_str(), s.address.port, s.code.c_str());
+        address_text(s.address).c_str(), shown.c_str(), s.address.port, shown.c_str());
     return layer;
   }
   if (!join && !watch) {
@@ -57,7 +60,7 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
   }
   if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");
   JoinSettings s{.address = parse_address(join ? *join : *watch, false),
-                 .code = *code,
+                 .code = *plain_code,
                  .role = join ? Role::player : Role::spectator,
                  .stats = stats};
   if (s.address.port == 0) s.address.port = default_port;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,10 +18,17 @@ namespace host::frontends::network {
 // enet_initialize for the program's lifetime; throws std::runtime_error when it fails.
 void start_enet();
 
+// An ENet host that is destroyed with its owner, whatever way the owner ends.
+struct HostDeleter {
+  void operator()(ENetHost* h) const { enet_host_destroy(h); }
+};
+using HostHandle = std::unique_ptr<ENetHost, HostDeleter>;
+
 // "HOST", "HOST:PORT" or ":PORT" (an empty host: every address); throws
 // std::runtime_error with a one-line message for a bad port or an unknown host.
 ENetAddress parse_address(const std::string& text, bool empty_host_is_any);
 std::string address_text(const ENetAddress& a);  // "127.0.0.1:24737"
+std::string host_text(const ENetAddress& a);     // "127.0.0.1"
 
 // One reliable ordered packet to a peer; false when ENet refuses it.
 bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes);

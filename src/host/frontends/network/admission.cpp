@@ -1,0 +1,170 @@
+// Admission: the table of places, greeting deadlines, standings of addresses, and what
+// each peer may have queued.
+#include "host/frontends/network/admission.hpp"
+
+#include <algorithm>
+
+namespace host::frontends::network {
+namespace {
+
+// Equal codes, in a time that does not tell how much of a guess was right.
+bool same_code(std::string_view a, std::string_view b) {
+  if (b.empty()) return false;
+  unsigned differ = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    differ |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i % b.size()]);
+  return differ == 0;
+}
+
+}  // namespace
+
+Admission::Entry Admission::may_enter(const Address& from, Clock::time_point now) {
+  int from_here = 0, waiting = 0;
+  for (const auto& [id, p] : peers_) {
+    if (p.state == State::admitted) continue;
+    ++waiting;
+    if (p.from == from) ++from_here;
+  }
+  if (from_here >= limits_.unverified_per_address) return {};
+  if (waiting < limits_.unverified) return {.accept = true, .evict = std::nullopt};
+  if (!in_good_standing(from, now)) return {};
+  // Full: the place of the longest waiting one from an address that misbehaved lately.
+  std::optional<PeerId> victim;
+  Clock::time_point since = Clock::time_point::max();
+  for (const auto& [id, p] : peers_) {
+    if (p.state == State::admitted || in_good_standing(p.from, now)) continue;
+    const Clock::time_point entered = p.until - limits_.greeting_deadline;
+    if (entered < since) {
+      since = entered;
+      victim = id;
+    }
+  }
+  if (!victim) return {};
+  return {.accept = true, .evict = victim};
+}
+
+void Admission::entered(PeerId id, Address from, Clock::time_point now) {
+  peers_[id] = Peer{.from = std::move(from), .until = now + limits_.greeting_deadline};
+}
+
+void Admission::left(PeerId id) { peers_.erase(id); }
+
+std::optional<Refusal> Admission::greet(PeerId id, std::uint16_t version, Role role,
+                                        std::string_view code, std::string_view host_code,
+                                        Clock::time_point now) {
+  const auto found = peers_.find(id);
+  if (found == peers_.end() || found->second.state != State::unverified) return Refusal::code;
+  Peer& p = found->second;
+  p.state = State::refused;
+  p.until = now + limits_.refused_grace;
+  if (version != protocol_version) return Refusal::version;
+  Standing& s = standing(p.from, now);
+  if (s.wait_until > now) return Refusal::too_soon;
+  const std::optional<std::string> given = normal_join_code(code, 1);
+  if (!given || !same_code(*given, host_code)) {
+    s.wait_until = now + limits_.wrong_code_wait;
+    s.bad_since = now;
+    return Refusal::code;
+  }
+  const int room = role == Role::player ? limits_.players : limits_.watchers;
+  if (count(State::admitted, role) >= room) return Refusal::full;
+  p.state = State::admitted;
+  p.role = role;
+  p.last_whole = now;  // the welcome brings one
+  return std::nullopt;
+}
+
+std::optional<Role> Admission::role(PeerId id) const {
+  const auto found = peers_.find(id);
+  if (found == peers_.end() || found->second.state != State::admitted) return std::nullopt;
+  return found->second.role;
+}
+
+std::vector<Admission::PeerId> Admission::admitted() const {
+  std::vector<PeerId> ids;
+  for (const auto& [id, p] : peers_)
+    if (p.state == State::admitted) ids.push_back(id);
+  return ids;
+}
+
+std::vector<Admission::PeerId> Admission::overdue(Clock::time_point now) {
+  std::vector<PeerId> late;
+  for (auto it = peers_.begin(); it != peers_.end();) {
+    const Peer& p = it->second;
+    if (p.state == State::admitted || p.until > now) {
+      ++it;
+      continue;
+    }
+    if (p.state == State::unverified) standing(p.from, now).bad_since = now;
+    late.push_back(it->first);
+    it = peers_.erase(it);
+  }
+  return late;
+}
+
+bool Admission::queued(PeerId id, std::size_t bytes) {
+  const auto found = peers_.find(id);
+  if (found == peers_.end()) return false;
+  found->second.queued += bytes;
+  return found->second.queued <= limits_.max_queued_bytes;
+}
+
+void Admission::delivered(PeerId id, std::size_t bytes) {
+  const auto found = peers_.find(id);
+  if (found == peers_.end()) return;
+  found->second.queued -= std::min(bytes, found->second.queued);
+}
+
+bool Admission::ask_whole(PeerId id, Clock::time_point now) {
+  const auto found = peers_.find(id);
+  if (found == peers_.end() || found->second.state != State::admitted) return false;
+  Peer& p = found->second;
+  if (now - p.last_whole >= limits_.whole_interval) {
+    p.last_whole = now;
+    p.whole_owed = false;
+    return true;
+  }
+  p.whole_owed = true;
+  return false;
+}
+
+std::vector<Admission::PeerId> Admission::wholes_due(Clock::time_point now) {
+  std::vector<PeerId> due;
+  for (auto& [id, p] : peers_) {
+    if (!p.whole_owed || now - p.last_whole < limits_.whole_interval) continue;
+    p.whole_owed = false;
+    p.last_whole = now;
+    due.push_back(id);
+  }
+  return due;
+}
+
+bool Admission::in_good_standing(const Address& a, Clock::time_point now) const {
+  const auto found = standings_.find(a);
+  return found == standings_.end() || found->second.bad_since == Clock::time_point{} ||
+         now - found->second.bad_since >= limits_.standing_kept;
+}
+
+Admission::Standing& Admission::standing(const Address& a, Clock::time_point now) {
+  if (!standings_.contains(a) && standings_.size() >= limits_.addresses_kept) {
+    // Full: forget what no longer counts, else the address that misbehaved longest ago.
+    std::erase_if(standings_, [&](const auto& e) {
+      return e.second.wait_until <= now && (e.second.bad_since == Clock::time_point{} ||
+                                            now - e.second.bad_since >= limits_.standing_kept);
+    });
+    if (standings_.size() >= limits_.addresses_kept)
+      standings_.erase(std::min_element(standings_.begin(), standings_.end(),
+                                        [](const auto& x, const auto& y) {
+                                          return x.second.bad_since < y.second.bad_since;
+                                        }));
+  }
+  return standings_[a];
+}
+
+int Admission::count(State s, std::optional<Role> role) const {
+  return static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [&](const auto& e) {
+    return e.second.state == s && (!role || e.second.role == *role);
+  }));
+}
+
+}  // namespace host::frontends::network
