@@ -153,10 +153,9 @@ Admission::Standing& Admission::standing(const Address& a, Clock::time_point now
                                             now - e.second.bad_since >= limits_.standing_kept);
     });
     if (standings_.size() >= limits_.addresses_kept)
-      standings_.erase(std::min_element(standings_.begin(), standings_.end(),
-                                        [](const auto& x, const auto& y) {
-                                          return x.second.bad_since < y.second.bad_since;
-                                        }));
+      standings_.erase(std::min_element(
+          standings_.begin(), standings_.end(),
+          [](const auto& x, const auto& y) { return x.second.bad_since < y.second.bad_since; }));
   }
   return standings_[a];
 }

@@ -35,8 +35,8 @@ struct AdmissionLimits {
   std::chrono::milliseconds greeting_deadline{3000};
   std::chrono::milliseconds refused_grace{1000};  // a refused peer's time to hear why
   std::chrono::milliseconds wrong_code_wait{1000};
-  std::chrono::seconds standing_kept{60};  // how long a silent or wrong-code address yields
-  std::size_t addresses_kept = 4096;       // waits and standings remembered
+  std::chrono::seconds standing_kept{60};     // how long a silent or wrong-code address yields
+  std::size_t addresses_kept = 4096;          // waits and standings remembered
   std::size_t max_queued_bytes = 512 * 1024;  // sent to one peer and not yet delivered
   std::chrono::milliseconds whole_interval{250};
 };
@@ -69,9 +69,8 @@ class Admission {
   // The peer's hello: nullopt when it is let in with its role (welcome it and send it
   // the whole screen), else why not (tell it and let it go). A second hello, or one
   // from a peer unknown here, is refused as a wrong code.
-  std::optional<Refusal> greet(PeerId id, std::uint16_t version, Role role,
-                               std::string_view code, std::string_view host_code,
-                               Clock::time_point now);
+  std::optional<Refusal> greet(PeerId id, std::uint16_t version, Role role, std::string_view code,
+                               std::string_view host_code, Clock::time_point now);
   std::optional<Role> role(PeerId id) const;  // nullopt until it was let in
   std::vector<PeerId> admitted() const;
 

@@ -123,6 +123,7 @@ void Hosting::service(int wait_ms) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
         enet_peer_timeout(e.peer, 0, peer_timeout_min_ms, peer_timeout_max_ms);
+        keep_window(e.peer);
         track(e.peer);
         break;
       case ENET_EVENT_TYPE_RECEIVE:

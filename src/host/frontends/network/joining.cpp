@@ -14,7 +14,7 @@ namespace {
 // Each step has a budget of its own: making the connection (ENet resends the request
 // and a fresh one follows when it gives up), then the welcome and the first screen.
 constexpr auto connect_budget = std::chrono::seconds(8);
-constexpr auto greeting_budget = std::chrono::seconds(10);
+constexpr auto greeting_budget = std::chrono::seconds(20);
 constexpr int attempts = 3;  // connections the host dropped before it answered
 // A headless joiner's poll: a script's {idle:N} waits N of them.
 constexpr int poll_ms = 4;

@@ -38,8 +38,18 @@ inline std::span<const std::uint8_t> packet_bytes(const ENetPacket* p) {
   return {p->data, p->dataLength};
 }
 
-// How long a peer that answers nothing is kept before it counts as gone.
-constexpr std::uint32_t peer_timeout_min_ms = 2000, peer_timeout_max_ms = 5000;
+// How long a peer that answers nothing is kept before it counts as gone: one that is gone
+// is found after six tries and 2 s, one on a bad link is kept while any answer comes
+// within 15 s (a resend's wait doubles with each loss).
+constexpr std::uint32_t peer_timeout_min_ms = 2000, peer_timeout_max_ms = 15000;
+
+// ENet narrows what a peer may have in flight whenever the round trip grows, as jitter
+// makes it do all the time: on a bad link a whole screen then goes one datagram a round
+// trip. Everything here is reliable and small, so the window stays open.
+inline void keep_window(ENetPeer* peer) {
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                               ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
 
 // Key to screen: from the oldest key not yet answered to the next screen change.
 class KeyTimer {
