@@ -130,10 +130,10 @@ def big_packets():
 
 def guesses():
     host = Host()
-    out = attack("guess", host.port, 2, 41, 5).communicate()[0].strip()
+    out = attack("guess", host.port, 2000, 5).communicate()[0].strip()
     player = join_time(host.port)
     host.stop()
-    print(f"guesses:  40 addresses for 5 s: {out}; then a player got in after {show(player)}")
+    print(f"guesses:  2,000 addresses for 5 s: {out}; then a player got in after {show(player)}")
 
 
 def main():

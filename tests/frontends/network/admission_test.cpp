@@ -98,7 +98,8 @@ TEST_F(AdmissionTable, Greetings) {
       {"the code as shown", "10.0.0.1", protocol_version, Role::player, "K7QZ-P3MA", std::nullopt},
       {"in small letters", "10.0.0.2", protocol_version, Role::spectator, "k7qzp3ma", std::nullopt},
       {"a second player", "10.0.0.3", protocol_version, Role::player, "K7QZP3MA", Refusal::full},
-      {"another version", "10.0.0.4", protocol_version + 1, Role::spectator, "K7QZP3MA", Refusal::version},
+      {"another version", "10.0.0.4", protocol_version + 1, Role::spectator, "K7QZP3MA",
+       Refusal::version},
       {"a wrong code", "10.0.0.5", protocol_version, Role::spectator, "K7QZP3MB", Refusal::code},
       {"a code too short", "10.0.0.6", protocol_version, Role::spectator, "K7QZ", Refusal::code},
       {"the right code too soon after", "10.0.0.5", protocol_version, Role::spectator, "K7QZP3MA",
@@ -106,7 +107,9 @@ TEST_F(AdmissionTable, Greetings) {
   };
   for (const Case& c : cases) {
     const auto id = enter(c.from);
-    EXPECT_EQ(table.greet(id, static_cast<std::uint16_t>(c.version), c.role, c.given, code, now), c.answer) << c.what;
+    EXPECT_EQ(table.greet(id, static_cast<std::uint16_t>(c.version), c.role, c.given, code, now),
+              c.answer)
+        << c.what;
     EXPECT_EQ(table.greet(id, protocol_version, c.role, code, code, now), Refusal::code)
         << c.what << ": a second hello";
     if (!c.answer) continue;  // let in: it stays
@@ -117,18 +120,22 @@ TEST_F(AdmissionTable, Greetings) {
 }
 
 TEST_F(AdmissionTable, TheWaitAfterAWrongCodeHoldsForEveryAddressOfAThrong) {
-  // Many more addresses than it keeps: each still waits after its wrong code.
-  const int throng = static_cast<int>(table.limits().addresses_kept) + 500;
-  for (int i = 0; i < throng; ++i) {
-    const std::string from = "10." + std::to_string(i / 65536) + "." +
-                             std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-    const auto id = enter(from);
-    EXPECT_EQ(hello(id, Role::spectator, "WRNGCDE2"), Refusal::code);
+  const int throng = static_cast<int>(table.limits().waits_kept);
+  auto address = [](int i) {
+    return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+           std::to_string(i % 256);
+  };
+  auto try_code = [&](int i, std::string_view given) {
+    const auto id = enter(address(i));
+    const auto answer = hello(id, Role::spectator, given);
     table.left(id);
-    const auto again = enter(from);
-    ASSERT_EQ(hello(again), Refusal::too_soon) << from;
-    table.left(again);
-  }
+    return answer;
+  };
+  for (int i = 0; i < throng; ++i) ASSERT_EQ(try_code(i, "WRNGCDE2"), Refusal::code);
+  now += 900ms;
+  for (int i = 0; i < throng; ++i) ASSERT_EQ(try_code(i, code), Refusal::too_soon) << address(i);
+  now += 200ms;
+  for (int i = 0; i < throng; ++i) ASSERT_EQ(try_code(i, "WRNGCDE2"), Refusal::code) << address(i);
 }
 
 TEST_F(AdmissionTable, QueuesAreCappedAndWholeScreensPaced) {

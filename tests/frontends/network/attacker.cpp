@@ -5,7 +5,8 @@
 //   ironpit_net_attacker silent PORT FIRST LAST SECONDS   connect from 127.0.0.FIRST..LAST,
 //                                                          never greet, connect again when dropped
 //   ironpit_net_attacker forged PORT FIRST LAST SECONDS   a bare CONNECT from each, every 5 s
-//   ironpit_net_attacker guess PORT FIRST LAST SECONDS    wrong codes as fast as answered
+//   ironpit_net_attacker guess PORT COUNT SECONDS         wrong codes as fast as answered, from
+//                                                          COUNT addresses 127.0.1.1 on
 //   ironpit_net_attacker resend PORT CODE COUNT RATE SECONDS   watch, then ask for the whole
 //                                         screen COUNT times (RATE a second; 0: at once)
 //   ironpit_net_attacker watch PORT CODE SECONDS          an honest watcher out of step every
@@ -34,9 +35,9 @@ namespace net = host::frontends::network;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-ENetAddress loopback(int last_byte, int port) {
+ENetAddress loopback(int low_bytes, int port) {  // 127.0.0.1: 1; 127.0.1.2: 258
   ENetAddress a{};
-  a.host = htonl(0x7F000000u | static_cast<unsigned>(last_byte));
+  a.host = htonl(0x7F000000u | static_cast<unsigned>(low_bytes));
   a.port = static_cast<enet_uint16>(port);
   return a;
 }
@@ -47,12 +48,12 @@ struct Client {
   std::uint32_t seq = 0;
 };
 
-Client client(int last_byte, int port) {
-  ENetAddress from = loopback(last_byte, 0);
+Client client(int low_bytes, int port) {
+  ENetAddress from = loopback(low_bytes, 0);
   Client c;
   c.host = enet_host_create(&from, 1, 1, 0, 0);
   if (c.host == nullptr) {
-    std::fprintf(stderr, "cannot bind 127.0.0.%d\n", last_byte);
+    std::fprintf(stderr, "cannot bind 127.0.%d.%d\n", low_bytes >> 8, low_bytes & 255);
     std::exit(2);
   }
   c.host->maximumPacketSize = 64 * 1024 * 1024;
@@ -63,7 +64,8 @@ Client client(int last_byte, int port) {
 }
 
 void send(Client& c, const std::vector<std::uint8_t>& bytes) {
-  enet_peer_send(c.peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+  enet_peer_send(c.peer, 0,
+                 enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
 }
 
 // Connections that never greet; each dropped one connects again at once.
@@ -102,9 +104,9 @@ std::vector<std::uint8_t> connect_datagram(std::uint32_t connect_id) {
   u16(unsigned{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME} | unsigned{ENET_PROTOCOL_MAXIMUM_PEER_ID});
   u16(0);  // sent time
   u8(unsigned{ENET_PROTOCOL_COMMAND_CONNECT} | unsigned{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
-  u8(0xFF);  // channel
-  u16(1);    // reliable sequence number
-  u16(0);    // outgoing peer id
+  u8(0xFF);            // channel
+  u16(1);              // reliable sequence number
+  u16(0);              // outgoing peer id
   u8(0xFF), u8(0xFF);  // session ids
   u32(1392);           // mtu
   u32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
@@ -172,25 +174,49 @@ Answer join(Client& c, Clock::time_point until, const std::string& code, net::Ro
   return answer;
 }
 
-int guess(int port, int first, int last, int seconds) {
+// 16 connections at a time, each with a wrong code and, once answered, again from the
+// next of COUNT addresses (127.0.1.1 on), so that each address waits as little as can be.
+int guess(int port, int count, int seconds) {
+  struct Guesser {
+    Client c;
+    Clock::time_point give_up;
+  };
+  auto address = [](int i) { return (1 + i / 250) << 8 | (1 + i % 250); };
+  auto start_one = [&](int i) {
+    Guesser g{client(address(i), port), Clock::now() + 3s};
+    return g;
+  };
+  std::vector<Guesser> guessers;
+  int next = 0;
+  for (; next < std::min(count, 16); ++next) guessers.push_back(start_one(next));
   long looked_at = 0, too_soon = 0;
   const auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
-  std::vector<std::thread> threads;
-  std::vector<long> counts(static_cast<std::size_t>(2 * (last - first + 1)));
-  for (int b = first; b <= last; ++b)
-    threads.emplace_back([&, b] {
-      const std::size_t i = static_cast<std::size_t>(2 * (b - first));
-      while (Clock::now() < end) {
-        Client c = client(b, port);
-        const Answer a = join(c, std::min(end, Clock::now() + 3s), "WRNGCDE2", net::Role::player);
-        if (a == Answer::code) ++counts[i];
-        if (a == Answer::too_soon) ++counts[i + 1];
-        enet_peer_reset(c.peer);
-        enet_host_destroy(c.host);
+  while (Clock::now() < end) {
+    for (std::size_t i = 0; i < guessers.size(); ++i) {
+      Guesser& g = guessers[i];
+      bool again = Clock::now() > g.give_up;
+      ENetEvent e;
+      while (!again && enet_host_service(g.c.host, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT)
+          send(g.c,
+               net::hello_message(g.c.seq++, net::protocol_version, net::Role::player, "WRNGCDE2"));
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) again = true;
+        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        const auto msg = net::parse_message({e.packet->data, e.packet->dataLength});
+        if (msg && msg->type == net::Type::refused) {
+          looked_at += msg->reason == net::Refusal::code;
+          too_soon += msg->reason == net::Refusal::too_soon;
+          again = true;
+        }
+        enet_packet_destroy(e.packet);
       }
-    });
-  for (auto& t : threads) t.join();
-  for (std::size_t i = 0; i < counts.size(); i += 2) looked_at += counts[i], too_soon += counts[i + 1];
+      if (!again) continue;
+      enet_peer_disconnect_now(g.c.peer, 0);  // the host's place is free at once
+      enet_host_destroy(g.c.host);
+      g = start_one(next++ % count);
+    }
+  }
+  for (Guesser& g : guessers) enet_host_destroy(g.c.host);
   const double s = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("guess: %ld codes looked at (%.0f a second), %ld told to wait\n", looked_at,
               looked_at / s, too_soon);
@@ -207,9 +233,12 @@ int resend(int port, const std::string& code, int count, int rate, int seconds) 
   const auto start = Clock::now();
   int sent = 0;
   while (Clock::now() < end) {
-    const int due = rate == 0 ? count
-                              : static_cast<int>(rate * std::chrono::duration<double>(Clock::now() - start).count());
-    for (; sent < std::min(due, count); ++sent) send(c, net::simple_message(net::Type::resend, c.seq++));
+    const int due =
+        rate == 0
+            ? count
+            : static_cast<int>(rate * std::chrono::duration<double>(Clock::now() - start).count());
+    for (; sent < std::min(due, count); ++sent)
+      send(c, net::simple_message(net::Type::resend, c.seq++));
     ENetEvent e;
     while (enet_host_service(c.host, &e, 0) > 0)
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
@@ -244,15 +273,16 @@ int watch(int port, const std::string& code, int seconds) {
     if (enet_host_service(c.host, &e, 1) <= 0) continue;
     if (e.type == ENET_EVENT_TYPE_DISCONNECT) break;
     if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-    if (e.packet->dataLength > 0 && e.packet->data[0] == static_cast<std::uint8_t>(net::Type::whole) &&
-        waiting) {
+    if (e.packet->dataLength > 0 &&
+        e.packet->data[0] == static_cast<std::uint8_t>(net::Type::whole) && waiting) {
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - asked).count());
       waiting = false;
       ++answers;
     }
     enet_packet_destroy(e.packet);
   }
-  if (waiting) longest = std::max(longest, std::chrono::duration<double>(Clock::now() - asked).count());
+  if (waiting)
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - asked).count());
   std::printf("watch: longest wait for a screen %.2f s, %d of %d asks answered\n", longest, answers,
               asks);
   enet_host_destroy(c.host);
@@ -280,7 +310,8 @@ int big(int port, int count, int bytes, int seconds) {
   }
   for (Client& c : clients) {
     // Acknowledged through: nothing of it left to send or waiting for an answer.
-    if (c.peer->state == ENET_PEER_STATE_CONNECTED && enet_list_empty(&c.peer->sentReliableCommands) &&
+    if (c.peer->state == ENET_PEER_STATE_CONNECTED &&
+        enet_list_empty(&c.peer->sentReliableCommands) &&
         enet_list_empty(&c.peer->outgoingCommands))
       ++delivered;
     enet_host_destroy(c.host);
@@ -299,7 +330,7 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (mode == "silent" && a.size() == 5) rc = silent(n(1), n(2), n(3), n(4));
   if (mode == "forged" && a.size() == 5) rc = forged(n(1), n(2), n(3), n(4));
-  if (mode == "guess" && a.size() == 5) rc = guess(n(1), n(2), n(3), n(4));
+  if (mode == "guess" && a.size() == 4) rc = guess(n(1), n(2), n(3));
   if (mode == "resend" && a.size() == 6) rc = resend(n(1), a[2], n(3), n(4), n(5));
   if (mode == "watch" && a.size() == 4) rc = watch(n(1), a[2], n(3));
   if (mode == "big" && a.size() == 5) rc = big(n(1), n(2), n(3), n(4));

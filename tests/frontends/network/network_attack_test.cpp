@@ -54,7 +54,8 @@ class NetworkAttack : public ::testing::Test {
   double join(const std::string& how, int via = 0) {
     const auto start = Clock::now();
     Background joiner({"--headless", how + "=127.0.0.1:" + std::to_string(via ? via : port_),
-                       "--code=k7qzp3ma", "--keys=8", "--net-stats", "--dump-screen=" + file("joiner.txt")});
+                       "--code=k7qzp3ma", "--keys=8", "--net-stats",
+                       "--dump-screen=" + file("joiner.txt")});
     const int rc = joiner.wait(30s);
     EXPECT_EQ(rc, 0) << how << ": " << joiner.err();
     std::printf("%s", joiner.err().c_str());
@@ -133,7 +134,7 @@ TEST_F(NetworkAttack, PacketsLargerThanAScreenAreRefusedUnread) {
 
 TEST_F(NetworkAttack, WrongCodesFromAThrongOfAddressesLeaveTheRightOneIn) {
   auto host = start_host(1000);
-  auto guesses = attack({"guess", port(), "2", "41", "4"});
+  auto guesses = attack({"guess", port(), "300", "4"});
   std::this_thread::sleep_for(1s);
   EXPECT_GT(join("--join"), 0);
   EXPECT_EQ(guesses->wait(15s), 0);
@@ -154,7 +155,7 @@ TEST_F(NetworkAttack, ACodeGivenByHandHasEightToSixteenSymbols) {
     bool taken;
   };
   const Case cases[] = {
-      {"k7qz-p3ma", true}, {"K7QZP3MAK7QZP3MA", true}, {"K7QZP3M", false},
+      {"k7qz-p3ma", true}, {"K7QZP3MAK7QZP3MA", true},   {"K7QZP3M", false},
       {"K7QZP3MO", false}, {"K7QZP3MAK7QZP3MAK", false},
   };
   for (const Case& c : cases) {

@@ -18,6 +18,29 @@ bool same_code(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void AddressTimes::set(const std::string& address, Clock::time_point now) {
+  times_[address] = now;
+  order_.emplace_back(now, address);
+  while (!order_.empty() && (order_.front().first + keep_ <= now || times_.size() > most_ ||
+                             order_.size() > 2 * most_))
+    forget_oldest();
+}
+
+std::optional<AddressTimes::Clock::time_point> AddressTimes::get(const std::string& address,
+                                                                 Clock::time_point now) const {
+  const auto found = times_.find(address);
+  if (found == times_.end() || found->second + keep_ <= now) return std::nullopt;
+  return found->second;
+}
+
+void AddressTimes::forget_oldest() {
+  const auto& [when, address] = order_.front();
+  // A later set of the same address has an entry of its own further on.
+  if (const auto found = times_.find(address); found != times_.end() && found->second == when)
+    times_.erase(found);
+  order_.pop_front();
+}
+
 Admission::Entry Admission::may_enter(const Address& from, Clock::time_point now) {
   int from_here = 0, waiting = 0;
   for (const auto& [id, p] : peers_) {
@@ -58,12 +81,11 @@ std::optional<Refusal> Admission::greet(PeerId id, std::uint16_t version, Role r
   p.state = State::refused;
   p.until = now + limits_.refused_grace;
   if (version != protocol_version) return Refusal::version;
-  Standing& s = standing(p.from, now);
-  if (s.wait_until > now) return Refusal::too_soon;
+  if (wrong_codes_.get(p.from, now)) return Refusal::too_soon;
   const std::optional<std::string> given = normal_join_code(code, 1);
   if (!given || !same_code(*given, host_code)) {
-    s.wait_until = now + limits_.wrong_code_wait;
-    s.bad_since = now;
+    wrong_codes_.set(p.from, now);
+    misbehaved_.set(p.from, now);
     return Refusal::code;
   }
   const int room = role == Role::player ? limits_.players : limits_.watchers;
@@ -95,7 +117,7 @@ std::vector<Admission::PeerId> Admission::overdue(Clock::time_point now) {
       ++it;
       continue;
     }
-    if (p.state == State::unverified) standing(p.from, now).bad_since = now;
+    if (p.state == State::unverified) misbehaved_.set(p.from, now);
     late.push_back(it->first);
     it = peers_.erase(it);
   }
@@ -137,27 +159,6 @@ std::vector<Admission::PeerId> Admission::wholes_due(Clock::time_point now) {
     due.push_back(id);
   }
   return due;
-}
-
-bool Admission::in_good_standing(const Address& a, Clock::time_point now) const {
-  const auto found = standings_.find(a);
-  return found == standings_.end() || found->second.bad_since == Clock::time_point{} ||
-         now - found->second.bad_since >= limits_.standing_kept;
-}
-
-Admission::Standing& Admission::standing(const Address& a, Clock::time_point now) {
-  if (!standings_.contains(a) && standings_.size() >= limits_.addresses_kept) {
-    // Full: forget what no longer counts, else the address that misbehaved longest ago.
-    std::erase_if(standings_, [&](const auto& e) {
-      return e.second.wait_until <= now && (e.second.bad_since == Clock::time_point{} ||
-                                            now - e.second.bad_since >= limits_.standing_kept);
-    });
-    if (standings_.size() >= limits_.addresses_kept)
-      standings_.erase(std::min_element(
-          standings_.begin(), standings_.end(),
-          [](const auto& x, const auto& y) { return x.second.bad_since < y.second.bad_since; }));
-  }
-  return standings_[a];
 }
 
 int Admission::count(State s, std::optional<Role> role) const {

@@ -17,15 +17,38 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/frontends/network/protocol.hpp"
 
 namespace host::frontends::network {
+
+// Addresses, each with the time it was last set: forgotten in that order once older than
+// `keep`, or oldest first beyond `most` of them. Setting and looking up cost the same
+// however many there are.
+class AddressTimes {
+ public:
+  using Clock = std::chrono::steady_clock;
+  AddressTimes(std::chrono::milliseconds keep, std::size_t most) : keep_(keep), most_(most) {}
+  void set(const std::string& address, Clock::time_point now);
+  // When it was set, if that is less than `keep` ago.
+  std::optional<Clock::time_point> get(const std::string& address, Clock::time_point now) const;
+  std::size_t size() const { return times_.size(); }
+
+ private:
+  void forget_oldest();
+  std::chrono::milliseconds keep_;
+  std::size_t most_;
+  std::unordered_map<std::string, Clock::time_point> times_;
+  std::deque<std::pair<Clock::time_point, std::string>> order_;  // oldest first
+};
 
 struct AdmissionLimits {
   int players = 1;
@@ -35,8 +58,10 @@ struct AdmissionLimits {
   std::chrono::milliseconds greeting_deadline{3000};
   std::chrono::milliseconds refused_grace{1000};  // a refused peer's time to hear why
   std::chrono::milliseconds wrong_code_wait{1000};
-  std::chrono::seconds standing_kept{60};     // how long a silent or wrong-code address yields
-  std::size_t addresses_kept = 4096;          // waits and standings remembered
+  std::chrono::seconds standing_kept{60};  // how long a silent or wrong-code address yields
+  // Addresses remembered: enough that every one of a throng guessing as fast as the
+  // places allow still waits after its wrong code; past that the oldest is forgotten.
+  std::size_t waits_kept = 65536, standings_kept = 4096;
   std::size_t max_queued_bytes = 512 * 1024;  // sent to one peer and not yet delivered
   std::chrono::milliseconds whole_interval{250};
 };
@@ -47,7 +72,9 @@ class Admission {
   using PeerId = std::uint64_t;
   using Address = std::string;  // the remote address without its port
 
-  explicit Admission(AdmissionLimits limits = {}) : limits_(limits) {}
+  explicit Admission(AdmissionLimits limits = {})
+      : limits_(limits), wrong_codes_(limits.wrong_code_wait, limits.waits_kept),
+        misbehaved_(limits.standing_kept, limits.standings_kept) {}
 
   const AdmissionLimits& limits() const { return limits_; }
   // The connections a transport must have room for.
@@ -99,18 +126,15 @@ class Admission {
     Clock::time_point last_whole{};
     bool whole_owed = false;
   };
-  struct Standing {
-    Clock::time_point wait_until{};  // after a wrong code
-    Clock::time_point bad_since{};   // silent or wrong code lately; epoch: never
-  };
-
-  bool in_good_standing(const Address& a, Clock::time_point now) const;
-  Standing& standing(const Address& a, Clock::time_point now);
+  bool in_good_standing(const Address& a, Clock::time_point now) const {
+    return !misbehaved_.get(a, now);
+  }
   int count(State s, std::optional<Role> role = std::nullopt) const;
 
   AdmissionLimits limits_;
   std::map<PeerId, Peer> peers_;
-  std::map<Address, Standing> standings_;
+  AddressTimes wrong_codes_;  // when each address last gave a wrong code
+  AddressTimes misbehaved_;   // ... or kept a place without greeting, or gave a wrong code
 };
 
 }  // namespace host::frontends::network
