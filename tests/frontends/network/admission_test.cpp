@@ -80,9 +80,24 @@ TEST_F(AdmissionTable, ANewcomerTakesThePlaceOfOneFromAnAddressThatKeptAPlaceSil
   const Admission::Entry honest = table.may_enter("10.0.9.9", now);
   EXPECT_TRUE(honest.accept);
   EXPECT_TRUE(honest.evict.has_value());
-  // A minute on, their standing is good again.
+}
+
+TEST_F(AdmissionTable, APlaceKeptASecondWithoutGreetingGoesToANewcomer) {
+  for (int i = 0; i < table.limits().unverified; ++i) enter("10.0.1." + std::to_string(i));
+  now += 500ms;
+  EXPECT_FALSE(table.may_enter("10.0.9.9", now).accept);  // nobody was there long
+  now += 500ms;
+  const Admission::Entry e = table.may_enter("10.0.9.9", now);
+  ASSERT_TRUE(e.accept);
+  ASSERT_TRUE(e.evict.has_value());
+  EXPECT_EQ(*e.evict, 1u);  // the longest there
+  table.left(*e.evict);
+  table.entered(next++, "10.0.9.9", now);
+  // Its address lost its standing: it cannot push back in.
+  EXPECT_FALSE(table.may_enter("10.0.1.0", now).accept);
+  // A minute on, it has its standing again.
   now += 61s;
-  EXPECT_FALSE(table.may_enter("10.0.9.9", now).evict);
+  EXPECT_TRUE(table.may_enter("10.0.1.0", now).accept);
 }
 
 TEST_F(AdmissionTable, Greetings) {

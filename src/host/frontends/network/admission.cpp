@@ -50,24 +50,37 @@ Admission::Entry Admission::may_enter(const Address& from, Clock::time_point now
   }
   if (from_here >= limits_.unverified_per_address) return {};
   if (waiting < limits_.unverified) return {.accept = true, .evict = std::nullopt};
-  if (!in_good_standing(from, now)) return {};
-  // Full: the place of the longest waiting one from an address that misbehaved lately.
+  // Full: a place for one in good standing that has none yet (a resent request from one
+  // waiting already takes nobody's).
+  if (from_here > 0 || !in_good_standing(from, now)) return {};
+  // Whose: one that was refused already, else one from an address that misbehaved
+  // lately, else one that has kept its place a while without greeting (an honest joiner
+  // greets within a round trip): each the longest there.
   std::optional<PeerId> victim;
+  auto rank = [&](const Peer& p) {
+    if (p.state == State::refused) return 3;
+    if (!in_good_standing(p.from, now)) return 2;
+    return now - p.entered >= limits_.evict_after ? 1 : 0;
+  };
+  int best = 0;
   Clock::time_point since = Clock::time_point::max();
   for (const auto& [id, p] : peers_) {
-    if (p.state == State::admitted || in_good_standing(p.from, now)) continue;
-    const Clock::time_point entered = p.until - limits_.greeting_deadline;
-    if (entered < since) {
-      since = entered;
+    if (p.state == State::admitted) continue;
+    const int r = rank(p);
+    if (r > best || (r == best && r > 0 && p.entered < since)) {
+      best = r;
+      since = p.entered;
       victim = id;
     }
   }
   if (!victim) return {};
+  if (best < 3) misbehaved_.set(peers_[*victim].from, now);
   return {.accept = true, .evict = victim};
 }
 
 void Admission::entered(PeerId id, Address from, Clock::time_point now) {
-  peers_[id] = Peer{.from = std::move(from), .until = now + limits_.greeting_deadline};
+  peers_[id] =
+      Peer{.from = std::move(from), .entered = now, .until = now + limits_.greeting_deadline};
 }
 
 void Admission::left(PeerId id) { peers_.erase(id); }

@@ -7,8 +7,9 @@
 // - Connections not yet let in share a small cap of their own, and a few per address,
 //   so they never take a player's or a watcher's place: a transport sizes itself to
 //   capacity(). When the cap is full, a newcomer from an address of good standing takes
-//   the place of one from an address that kept a place without greeting or gave a
-//   wrong code lately.
+//   the place of one refused, or from an address that kept a place without greeting or
+//   gave a wrong code lately, or of one that kept it a second without greeting (whose
+//   address then loses its standing).
 // - After a wrong code its address waits a moment before its next code is looked at.
 // - What is queued for one peer is capped (the transport drops a peer over it), and a
 //   whole screen goes to a peer at most once an interval; more asks are kept as one.
@@ -56,6 +57,7 @@ struct AdmissionLimits {
   int unverified = 8;              // places for connections not yet let in
   int unverified_per_address = 2;  // of which one address may hold this many
   std::chrono::milliseconds greeting_deadline{3000};
+  std::chrono::milliseconds evict_after{1000};    // a silent one's place may go to a newcomer
   std::chrono::milliseconds refused_grace{1000};  // a refused peer's time to hear why
   std::chrono::milliseconds wrong_code_wait{1000};
   std::chrono::seconds standing_kept{60};  // how long a silent or wrong-code address yields
@@ -121,6 +123,7 @@ class Admission {
     Address from;
     State state = State::unverified;
     Role role = Role::player;
+    Clock::time_point entered;
     Clock::time_point until;  // unverified: its deadline; refused: its grace
     std::size_t queued = 0;
     Clock::time_point last_whole{};
