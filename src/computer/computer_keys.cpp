@@ -15,9 +15,9 @@ Time ComputerKeys::now() const {
           polls_};
 }
 
-void ComputerKeys::poll(const platform::Machine& m, platform::Keyboard& keyboard) {
+void ComputerKeys::poll(const platform::Screen& screen, platform::Keyboard& keyboard) {
   ++polls_;
-  if (m.mode != platform::ScreenMode::text) return;
+  if (screen.mode != platform::ScreenMode::text) return;
   const Time t = now();
   // Like a person watching the screen, it types only once every key before has been
   // read, so each of its keys lands where it looked. Two computers take turns at
@@ -25,15 +25,15 @@ void ComputerKeys::poll(const platform::Machine& m, platform::Keyboard& keyboard
   const std::size_t n = players_.size();
   for (std::size_t i = 0; i < n && keyboard.empty(); ++i) {
     Player& p = players_[(i + static_cast<std::size_t>(polls_)) % n];
-    const char key = p.think(m.text, t);
+    const char key = p.think(screen.text, t);
     if (key != 0) keyboard.push(std::string_view(&key, 1));
   }
 }
 
-std::vector<Player> seat_players(int computer, int level, std::uint32_t seed) {
+std::vector<Player> seat_players(bool player_one, bool player_two, int level, std::uint32_t seed) {
   std::vector<Player> players;
-  for (int p = 1; p <= 2; ++p)
-    if (computer & p) players.emplace_back(p, static_cast<Level>(level), seed);
+  if (player_one) players.emplace_back(1, static_cast<Level>(level), seed);
+  if (player_two) players.emplace_back(2, static_cast<Level>(level), seed);
   return players;
 }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "computer/player.hpp"
-#include "platform/machine.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
 
 namespace computer {
 
@@ -18,7 +19,7 @@ class ComputerKeys : public platform::KeySource {
   // poll, which makes a run without a user (headless) repeat exactly.
   ComputerKeys(std::vector<Player> players, int ms_per_poll);
 
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override;
+  void poll(const platform::Screen& screen, platform::Keyboard& keyboard) override;
 
  private:
   Time now() const;
@@ -29,7 +30,8 @@ class ComputerKeys : public platform::KeySource {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// computer: 1, 2 or 3 for both; level 1-3; seed: the computer's own generator's.
-std::vector<Player> seat_players(int computer, int level, std::uint32_t seed);
+// The computer at player one's seat, player two's or both; level 1-3; seed: the
+// computer's own generator's.
+std::vector<Player> seat_players(bool player_one, bool player_two, int level, std::uint32_t seed);
 
 }  // namespace computer

@@ -8,23 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/option_table.hpp"
 #include "host/options.hpp"
 #include "platform/frontend.hpp"
 
 namespace host {
-
-// An option of one front end: passed on to it in Options::frontend_args.
-struct FrontendOption {
-  std::string_view name;  // "--scale"
-  // --name=N with N a whole number from min to max (or as said below); else a bare flag.
-  bool takes_value = false;
-  long min = 0;
-  long max = 0;
-  bool text = false;            // with takes_value: N is any text, not a number
-  bool value_optional = false;  // with takes_value: also given bare, --name
-  std::string_view words =
-      {};  // with takes_value: N is one of these, separated by '|' ("sharp|integer")
-};
 
 struct FrontendEntry {
   std::string_view name;  // as in --frontend=NAME and --NAME
@@ -33,8 +21,8 @@ struct FrontendEntry {
   int automatic_rank = 0;
   // Whether the automatic choice may try it here (a display to open a window on); null: always.
   bool (*usable)() = nullptr;
-  std::string_view usage = {};                   // its lines of --help, each ending in a line end
-  std::span<const FrontendOption> options = {};  // the options it takes
+  // The options it takes, read into Options::frontend_options, with their lines of --help.
+  std::span<const OptionSpec> options = {};
   // Starts it; throws std::runtime_error with a one-line message when it cannot. (Last,
   // so that an entry may name only what it has.)
   std::unique_ptr<platform::Frontend> (*make)(const Options& options) = nullptr;

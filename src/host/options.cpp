@@ -1,9 +1,8 @@
 #include "host/options.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <iterator>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -20,57 +19,16 @@
 namespace host {
 namespace {
 
-long parse_integer(const std::string& option, const std::string& text, long min, long max) {
-  long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < min ||
-      value > max)
-    throw OptionsError(option + " needs a whole number from " + std::to_string(min) + " to " +
-                       std::to_string(max) + ", not '" + text + "'");
-  return value;
-}
-
 // The largest key file read: as large as a recording may be.
 constexpr std::size_t max_key_file_size = std::size_t{16} << 20;
 
-// Appends a script's keys; `source` names it in an error.
-void append_script(std::vector<platform::ScriptStep>& keys, std::string_view script,
-                   const std::string& source) {
+// A script's steps; `source` names it in an error.
+std::vector<platform::ScriptStep> parse_script(std::string_view script, const std::string& source) {
   try {
-    const std::vector<platform::ScriptStep> steps = platform::parse_key_script(script);
-    keys.insert(keys.end(), steps.begin(), steps.end());
+    return platform::parse_key_script(script);
   } catch (const platform::KeyScriptError& e) {
     throw OptionsError(source + ": " + e.what());
   }
-}
-
-// A value that must be one of the words "a|b|c".
-void check_word(const std::string& option, const std::string& value, std::string_view words) {
-  std::vector<std::string_view> choices;
-  for (std::size_t start = 0; start <= words.size();) {
-    const std::size_t end = std::min(words.find('|', start), words.size());
-    choices.push_back(words.substr(start, end - start));
-    start = end + 1;
-  }
-  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
-  std::string list;
-  for (std::size_t i = 0; i < choices.size(); ++i)
-    list += std::string(i == 0                    ? ""
-                        : i + 1 == choices.size() ? " or "
-                                                  : ", ") +
-            std::string(choices[i]);
-  throw OptionsError(option + " is " + list + ", not '" + value + "'");
-}
-
-// The option of a linked front end or session layer with that name, or null.
-const FrontendOption* frontend_option(std::string_view name) {
-  for (const FrontendEntry& e : registered_frontends())
-    for (const FrontendOption& option : e.options)
-      if (option.name == name) return &option;
-  for (const SessionLayerEntry& e : registered_session_layers())
-    for (const FrontendOption& option : e.options)
-      if (option.name == name) return &option;
-  return nullptr;
 }
 
 // "window|terminal|headless", or with a separator of choice.
@@ -92,36 +50,160 @@ std::string usage_line(const std::string& option, std::string_view meaning) {
          std::string(meaning) + "\n";
 }
 
-// The options that only take a file or folder name.
-struct PathOption {
-  std::string_view name;
-  std::string Options::*field;
-  bool written;  // a file the program writes
-};
-constexpr PathOption path_options[] = {
-    {"--dump-screen", &Options::dump_screen, true}, {"--data-dir", &Options::data_dir, false},
-    {"--record", &Options::record, true},           {"--replay", &Options::replay, false},
-    {"--keymap", &Options::keymap, false},
+// One of the program's own options: its entry, and what it fills in.
+struct ProgramOption {
+  OptionSpec spec;
+  void (*fill)(CommandLine& c, const OptionValue& v);
 };
 
-// The options that only switch something on.
-struct FlagOption {
-  std::string_view name;
-  bool Options::*field;
+// The program's options in the order of --help; the front ends' come after these and
+// before closing_options.
+const ProgramOption program_options[] = {
+    // Its lines of --help name the front ends linked in: usage_text writes them.
+    {{.name = "--frontend", .kind = OptionKind::text},
+     [](CommandLine& c, const OptionValue& v) {
+       if (!find_frontend(v.text))
+         throw OptionsError("--frontend is " + frontend_names("", " or ") +
+                            " in this build, not '" + v.text + "'");
+       c.options.frontend = v.text;
+     }},
+    {{.name = "--computer",
+      .kind = OptionKind::choice,
+      .words = "1|2|both",
+      .help = "--computer=1|2|both  the computer plays that player (or both)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.computer = {.player_one = v.number != 1, .player_two = v.number != 0};
+     }},
+    {{.name = "--level",
+      .kind = OptionKind::number,
+      .min = 1,
+      .max = 3,
+      .help = "--level=1|2|3     the computer's level: easy, normal (default), hard"},
+     [](CommandLine& c, const OptionValue& v) { c.options.level = static_cast<int>(v.number); }},
+    {{.name = "--keymap",
+      .kind = OptionKind::file,
+      .help = "--keymap=NAME|FILE  pc (default), laptop (player two on the cursor keys),\n"
+              "positions (W A S D Z by place), or a key map file"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.keymap = v.text;
+       c.files.push_back({"--keymap", v.text, false});
+     }},
+    {{.name = "--key-repeat",
+      .kind = OptionKind::choice,
+      .words = "pc|each|host",
+      .help = "--key-repeat=pc|each|host  held keys repeat as on the PC, each alone, as sent"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.key_repeat = *host::keyboard::repeat_mode_named(v.text);
+     }},
+    {{.name = "--seed",
+      .kind = OptionKind::number,
+      .min = 0,
+      .max = platform::seed_modulus - 1,
+      .help = "--seed=N          start the random generator at N (0 <= N < 16777216)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.seed = static_cast<std::uint32_t>(v.number);
+     }},
+    {{.name = "--pace",
+      .kind = OptionKind::number,
+      .min = 0,
+      .max = 100000,
+      .help = "--pace=N          match passes per second (default 20, 0 = unpaced)"},
+     [](CommandLine& c, const OptionValue& v) { c.options.pace = static_cast<int>(v.number); }},
+    {{.name = "--keys",
+      .kind = OptionKind::text,
+      .repeated = true,
+      .help = "--keys=SCRIPT, --keys-file=FILE  keys typed first ({enter} {esc} {idle:N}...)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.keys.push_back({parse_script(v.text, "--keys"), ""});
+     }},
+    {{.name = "--keys-file", .kind = OptionKind::file, .repeated = true},
+     [](CommandLine& c, const OptionValue& v) {
+       c.keys.push_back({{}, v.text});
+       c.files.push_back({"--keys-file", v.text, false});
+     }},
+    {{.name = "--dump-screen",
+      .kind = OptionKind::file,
+      .help = "--dump-screen=FILE  the last screen to FILE at the end (a picture if *.png)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.dump_screen = v.text;
+       c.files.push_back({"--dump-screen", v.text, true});
+     }},
+    {{.name = "--data-dir",
+      .kind = OptionKind::folder,
+      .help = "--data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for"},
+     [](CommandLine& c, const OptionValue& v) { c.options.data_dir = v.text; }},
+    {{.name = "--record",
+      .kind = OptionKind::file,
+      .help = "--record=FILE, --replay=FILE  record the session to FILE, or play one back"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.record = v.text;
+       c.files.push_back({"--record", v.text, true});
+     }},
+    {{.name = "--replay", .kind = OptionKind::file},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.replay = v.text;
+       c.files.push_back({"--replay", v.text, false});
+     }},
+    {{.name = "--continue",
+      .kind = OptionKind::file,
+      .value_optional = true,
+      .repeated = true,
+      .help = "--continue[=FILE]  go on with the latest saved session (or FILE)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.options.resume = true;
+       c.options.resume_file = v.text;
+       if (!v.text.empty()) c.files.push_back({"--continue", v.text, false});
+     }},
+    {{.name = "--sessions", .help = "--sessions        list the saved sessions, newest first"},
+     [](CommandLine& c, const OptionValue&) { c.options.list_sessions = true; }},
+    {{.name = "--no-save",
+      .help = "--no-save, --save  keep no session this time; keep one also headless"},
+     [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
+    {{.name = "--save"}, [](CommandLine& c, const OptionValue&) { c.options.save = true; }},
 };
 
-constexpr FlagOption flag_options[] = {
-    {"--sessions", &Options::list_sessions}, {"--save", &Options::save},
-    {"--no-save", &Options::no_save},        {"--help", &Options::help},
-    {"--version", &Options::version},
+// The last lines of --help.
+const ProgramOption closing_options[] = {
+    {{.name = "--help", .help = "--help, --version"},
+     [](CommandLine& c, const OptionValue&) { c.options.help = true; }},
+    {{.name = "--version"}, [](CommandLine& c, const OptionValue&) { c.options.version = true; }},
 };
 
-// A file named on the command line.
-struct NamedFile {
-  std::string option;
-  std::string path;
-  bool written;
-};
+const ProgramOption* program_option(std::string_view name) {
+  for (const std::span<const ProgramOption> table :
+       {std::span<const ProgramOption>(program_options),
+        std::span<const ProgramOption>(closing_options)})
+    for (const ProgramOption& option : table)
+      if (option.spec.name == name) return &option;
+  return nullptr;
+}
+
+// The option of a linked front end or session layer with that name, or null.
+const OptionSpec* frontend_option(std::string_view name) {
+  for (const FrontendEntry& e : registered_frontends())
+    for (const OptionSpec& option : e.options)
+      if (option.name == name) return &option;
+  for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options)
+      if (option.name == name) return &option;
+  return nullptr;
+}
+
+// The rules across options.
+void check_together(const CommandLine& c) {
+  const Options& o = c.options;
+  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || c.words))
+    throw OptionsError(
+        "--continue takes the seed, the command line and the recording from the "
+        "session; give no --replay, --record, --seed or words with it");
+  if (!o.replay.empty() && (o.seed || c.words))
+    throw OptionsError(
+        "--replay takes the seed and the command line from the recording; "
+        "give neither --seed nor words with it");
+  for (const SessionLayerEntry& e : registered_session_layers())
+    if (e.check != nullptr) e.check(o.frontend_options);
+}
 
 // No file to be written is a directory, and no two options name one file where the
 // program writes it: the one written would replace the other.
@@ -149,37 +231,57 @@ void check_data_dir(const std::string& dir) {
     throw OptionsError("--data-dir=" + dir + " is not a folder");
 }
 
+// A session file named that is not there is a mistake of the command line; one that
+// cannot be read otherwise is left to the session.
+void check_resume_file(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || std::filesystem::exists(path, ec)) return;
+  try {
+    read_recording_text(path);  // for its own words of what is wrong
+  } catch (const RecordingError& e) {
+    throw OptionsError("cannot continue " + path + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 std::string usage_text() {
   std::string text =
-      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n" +
-      usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
-      usage_line(frontend_names("--", ", "), "short forms of the above") +
-      "  --computer=1|2|both  the computer plays that player (or both)\n"
-      "  --level=1|2|3     the computer's level: easy, normal (default), hard\n"
-      "  --keymap=NAME|FILE  pc (default), laptop (player two on the cursor keys),\n"
-      "                    positions (W A S D Z by place), or a key map file\n"
-      "  --key-repeat=pc|each|host  held keys repeat as on the PC, each alone, as sent\n"
-      "  --seed=N          start the random generator at N (0 <= N < 16777216)\n"
-      "  --pace=N          match passes per second (default 20, 0 = unpaced)\n"
-      "  --keys=SCRIPT, --keys-file=FILE  keys typed first ({enter} {esc} {idle:N}...)\n"
-      "  --dump-screen=FILE  the last screen to FILE at the end (a picture if *.png)\n"
-      "  --data-dir=DIR    where PITBRAWL.SCN, .FNT and .PAT are looked for\n"
-      "  --record=FILE, --replay=FILE  record the session to FILE, or play one back\n"
-      "  --continue[=FILE]  go on with the latest saved session (or FILE)\n"
-      "  --sessions        list the saved sessions, newest first\n"
-      "  --no-save, --save  keep no session this time; keep one also headless\n";
-  for (const FrontendEntry& e : registered_frontends()) text += e.usage;
-  for (const SessionLayerEntry& e : registered_session_layers()) text += e.usage;
-  return text + "  --help, --version\n";
+      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n";
+  for (const ProgramOption& option : program_options) {
+    if (option.spec.name == "--frontend")
+      text += usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
+              usage_line(frontend_names("--", ", "), "short forms of the above");
+    else if (!option.spec.help.empty())
+      text += help_lines(option.spec);
+  }
+  for (const FrontendEntry& e : registered_frontends())
+    for (const OptionSpec& option : e.options)
+      if (!option.help.empty()) text += help_lines(option);
+  for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options)
+      if (!option.help.empty()) text += help_lines(option);
+  for (const ProgramOption& option : closing_options)
+    if (!option.spec.help.empty()) text += help_lines(option.spec);
+  return text;
 }
 
-Options parse_options(const std::vector<std::string>& args) {
-  Options o;
+std::vector<std::string_view> option_names() {
+  std::vector<std::string_view> names;
+  for (const ProgramOption& option : program_options) names.push_back(option.spec.name);
+  for (const FrontendEntry& e : registered_frontends())
+    for (const OptionSpec& option : e.options) names.push_back(option.name);
+  for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options) names.push_back(option.name);
+  for (const ProgramOption& option : closing_options) names.push_back(option.spec.name);
+  return names;
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine c;
+  Options& o = c.options;
   std::vector<std::string> words;
-  std::vector<NamedFile> files;
-  std::vector<std::string> given;  // the single-value options seen so far
+  std::vector<std::string> given;  // the options given a value so far
   bool options_done = false;
   for (const std::string& arg : args) {
     if (options_done || arg.rfind("--", 0) != 0) {
@@ -193,118 +295,51 @@ Options parse_options(const std::vector<std::string>& args) {
     const auto eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     const bool has_value = eq != std::string::npos;
-    const std::string value = has_value ? arg.substr(eq + 1) : std::string{};
-    auto need_value = [&] {
-      if (!has_value) throw OptionsError(name + " needs a value: " + name + "=...");
-    };
-    // A flag given a value is refused rather than the value ignored.
-    auto no_value = [&] {
-      if (has_value) throw OptionsError(name + " takes no value");
-    };
-    // An option that holds one value is refused the second time rather than one of
-    // the two values silently dropped. (Of the front-end flags the last one named wins.)
-    auto once = [&] {
-      if (std::find(given.begin(), given.end(), name) != given.end())
-        throw OptionsError(name + " is given twice");
-      given.push_back(name);
-    };
-    auto need_name = [&](std::string_view kind) {
-      need_value();
-      if (value.empty()) throw OptionsError(name + " needs a " + std::string(kind) + " name");
-    };
-    const auto path_option = std::find_if(std::begin(path_options), std::end(path_options),
-                                          [&](const PathOption& p) { return p.name == name; });
-    if (path_option != std::end(path_options)) {
-      need_name(path_option->field == &Options::data_dir ? "folder" : "file");
-      once();
-      o.*(path_option->field) = value;
-      if (path_option->field != &Options::data_dir)
-        files.push_back({name, value, path_option->written});
-    } else if (name == "--continue") {
-      if (has_value && value.empty()) throw OptionsError("--continue=FILE needs a file name");
-      o.resume = true;
-      o.resume_file = value;
-    } else if (const auto flag = std::find_if(std::begin(flag_options), std::end(flag_options),
-                                              [&](const FlagOption& f) { return f.name == name; });
-               flag != std::end(flag_options)) {
-      no_value();
-      o.*(flag->field) = true;
+    const std::string_view value =
+        has_value ? std::string_view(arg).substr(eq + 1) : std::string_view{};
+    const bool twice = std::find(given.begin(), given.end(), name) != given.end();
+    if (has_value) given.push_back(name);
+    if (const ProgramOption* option = program_option(name)) {
+      option->fill(c, read_option(option->spec, value, has_value, twice));
     } else if (find_frontend(std::string_view(name).substr(2))) {
-      no_value();
-      o.frontend = name.substr(2);  // --window and the like
-    } else if (name == "--frontend") {
-      need_value();
-      once();
-      if (!find_frontend(value))
-        throw OptionsError("--frontend is " + frontend_names("", " or ") + " in this build, not '" +
-                           value + "'");
-      o.frontend = value;
-    } else if (name == "--seed") {
-      need_value();
-      once();
-      o.seed =
-          static_cast<std::uint32_t>(parse_integer(name, value, 0, platform::seed_modulus - 1));
-    } else if (name == "--pace") {
-      need_value();
-      once();
-      o.pace = static_cast<int>(parse_integer(name, value, 0, 100000));
-    } else if (name == "--keys") {
-      need_value();
-      append_script(o.keys, value, name);
-    } else if (name == "--keys-file") {
-      need_name("file");
-      try {
-        append_script(o.keys, read_named_file(value, "the key file", max_key_file_size),
-                      "the key file " + value);
-      } catch (const NamedFileError& e) {
-        throw OptionsError(e.what());
-      }
-      files.push_back({name, value, false});
-    } else if (name == "--computer") {
-      need_value();
-      once();
-      if (value == "1" || value == "2")
-        o.computer = value[0] - '0';
-      else if (value == "both")
-        o.computer = 3;
-      else
-        throw OptionsError("--computer is 1, 2 or both, not '" + value + "'");
-    } else if (name == "--level") {
-      need_value();
-      once();
-      o.level = static_cast<int>(parse_integer(name, value, 1, 3));
-    } else if (name == "--key-repeat") {
-      need_value();
-      once();
-      const auto mode = host::keyboard::repeat_mode_named(value);
-      if (!mode) throw OptionsError("--key-repeat is pc, each or host, not '" + value + "'");
-      o.key_repeat = *mode;
-    } else if (const FrontendOption* option = frontend_option(name)) {
-      if (option->takes_value) {
-        if (!option->value_optional) need_value();
-        if (has_value) once();
-        if (has_value && !option->words.empty())
-          check_word(name, value, option->words);
-        else if (has_value && !option->text)
-          parse_integer(name, value, option->min, option->max);
-      } else {
-        no_value();
-      }
-      o.frontend_args.push_back(arg);
+      // --window and the like; of these, the last one named wins.
+      if (has_value) throw OptionsError(name + " takes no value");
+      o.frontend = name.substr(2);
+    } else if (const OptionSpec* spec = frontend_option(name)) {
+      o.frontend_options.set(name, read_option(*spec, value, has_value, twice));
     } else {
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
+  c.words = !words.empty();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) o.command_line += ' ';
+    o.command_line += words[i];
+  }
+  check_together(c);
+  return c;
+}
+
+Options read_named_files(CommandLine c) {
+  Options o = std::move(c.options);
   if (!o.data_dir.empty()) check_data_dir(o.data_dir);
-  check_named_files(files);
+  check_named_files(c.files);
   if (is_png_name(o.dump_screen) && !can_write_png())
     throw OptionsError(
         "this build cannot write PNG pictures (it was built without libpng): "
         "--dump-screen=" +
         o.dump_screen);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) o.command_line += ' ';
-    o.command_line += words[i];
+  if (o.resume) check_resume_file(o.resume_file);
+  for (CommandLine::Keys& keys : c.keys) {
+    if (!keys.file.empty()) {
+      try {
+        keys.steps = parse_script(read_named_file(keys.file, "the key file", max_key_file_size),
+                                  "the key file " + keys.file);
+      } catch (const NamedFileError& e) {
+        throw OptionsError(e.what());
+      }
+    }
+    o.keys.insert(o.keys.end(), keys.steps.begin(), keys.steps.end());
   }
   if (!o.keymap.empty()) {
     try {
@@ -313,22 +348,12 @@ Options parse_options(const std::vector<std::string>& args) {
       throw OptionsError(e.what());
     }
   }
-  if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
-  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || !words.empty()))
-    throw OptionsError(
-        "--continue takes the seed, the command line and the recording from the "
-        "session; give no --replay, --record, --seed or words with it");
   if (!o.replay.empty()) {
-    if (o.seed || !words.empty())
-      throw OptionsError(
-          "--replay takes the seed and the command line from the recording; "
-          "give neither --seed nor words with it");
     try {
       Recording r = read_recording(o.replay);
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
-      std::vector<platform::ScriptStep> keys;
-      append_script(keys, r.keys, o.replay);
+      std::vector<platform::ScriptStep> keys = parse_script(r.keys, o.replay);
       keys.insert(keys.end(), o.keys.begin(), o.keys.end());
       o.keys = std::move(keys);
       o.replay_checks = std::move(r.checks);
@@ -340,6 +365,10 @@ Options parse_options(const std::vector<std::string>& args) {
     throw OptionsError("the key scripts ask for more than " +
                        std::to_string(platform::max_script_idle) + " idle polls in all");
   return o;
+}
+
+Options parse_options(const std::vector<std::string>& args) {
+  return read_named_files(parse_command_line(args));
 }
 
 }  // namespace host

@@ -4,16 +4,24 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/keyboard/key_map.hpp"
 #include "host/keyboard/repeat_mode.hpp"
+#include "host/option_table.hpp"
 #include "host/recording.hpp"
 #include "platform/key_script.hpp"
 
 namespace host {
+
+// The players the computer plays (--computer=1|2|both).
+struct ComputerSeats {
+  bool player_one = false;
+  bool player_two = false;
+  bool any() const { return player_one || player_two; }
+  bool operator==(const ComputerSeats&) const = default;
+};
 
 struct Options {
   std::string frontend;  // a linked front end's name, or "" for the automatic choice
@@ -31,30 +39,57 @@ struct Options {
   std::string resume_file;     // its file, or "" for the latest
   bool list_sessions = false;  // --sessions
   std::string command_line;    // the non-option words joined by single blanks
-  int computer = 0;            // the players the computer plays: bit 1 player one, bit 2 player two
-  int level = 2;               // the computer's level: 1 easy, 2 normal, 3 hard
+  ComputerSeats computer;
+  int level = 2;  // the computer's level: 1 easy, 2 normal, 3 hard
   bool help = false;
   bool version = false;
   host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
-  std::string keymap;                      // --keymap as given, or "" for the PC's own keys
-  host::keyboard::KeyMap key_map;          // read from it
-  std::vector<std::string> frontend_args;  // the front ends' own options, as given
+  std::string keymap;              // --keymap as given, or "" for the PC's own keys
+  host::keyboard::KeyMap key_map;  // read from it
+  OptionValues frontend_options;   // the front ends' and session layers' own options
 };
 
-class OptionsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// A file named on the command line.
+struct NamedFile {
+  std::string option;
+  std::string path;
+  bool written;  // a file the program writes
 };
 
-// Throws OptionsError with a one-line message for a bad option. The front ends' names
-// and their own options are those of the front ends linked in. Key scripts are parsed
-// and --keys-file, --keymap and --replay read here, and the files and folders named
-// are checked (no empty names, no directory for a file, no file written over another
-// one named), so a mistake is reported before the program starts. A replay sets the
+// What the command line says before any file it names is looked at.
+struct CommandLine {
+  Options options;
+  // The keys of --keys and --keys-file in the order given: a script's steps, or a file.
+  struct Keys {
+    std::vector<platform::ScriptStep> steps;
+    std::string file;  // --keys-file, else ""
+  };
+  std::vector<Keys> keys;
+  std::vector<NamedFile> files;  // every file named, for the checks across them
+  bool words = false;            // any words besides the options
+};
+
+// The first pass, which reads no file: every option is known, its value checked and
+// converted, and the options agree with each other (--save with --no-save, --continue
+// with --seed and the like, the session layers' own rules). Throws OptionsError with a
+// one-line message. The front ends' names and their own options are those linked in.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The second pass: the files and folders named are checked (a data folder that is
+// one, no directory for a file, no file written over another one named, a --continue
+// file that is there), and --keys-file, --keymap and --replay read. A replay sets the
 // seed and the command line from the recording, puts its keys before those of --keys
-// and keeps its checks.
+// and keeps its checks. Throws OptionsError.
+Options read_named_files(CommandLine command_line);
+
+// Both passes, so that every mistake is reported before the program starts.
 Options parse_options(const std::vector<std::string>& args);
 
+// --help: one line (or two) per option of the table, the front ends' among them.
 std::string usage_text();
+
+// Every option the command line takes, the front ends' and the session layers' too
+// (not the short forms such as --headless); for checks that --help names each.
+std::vector<std::string_view> option_names();
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// The screen as a picture, as the adapter's monitor shows it, and as a PNG file: text
-// mode 640x400 (8x8 cells, each pixel row doubled), graphics mode 320x200.
+// The screen as a still picture, as the adapter's monitor shows it, and as a PNG file:
+// text mode 640x400 (8x8 cells, each pixel row doubled), graphics mode 320x200. The
+// drawing itself is the window's picture; this only takes one frame of it.
 #pragma once
 
 #include <string>
@@ -19,8 +20,10 @@ struct ScreenImage {
   }
 };
 
-// Blinking characters are drawn in their visible phase.
-ScreenImage screen_image(const platform::Machine& m);
+// The frame where blinking characters and the cursor (while shown) are in their visible
+// half.
+ScreenImage screen_image(platform::ScreenMode mode, const platform::TextScreen& text,
+                         const platform::GraphicsScreen& graphics);
 
 // Writes the picture as an 8-bit RGB PNG; false when it cannot be written.
 bool write_png(const ScreenImage& image, const std::string& path);

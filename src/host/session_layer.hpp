@@ -28,8 +28,11 @@ class SessionLayer {
 
 struct SessionLayerEntry {
   std::string_view name;
-  std::string_view usage = {};                   // its lines of --help
-  std::span<const FrontendOption> options = {};  // passed on in Options::frontend_args
+  // Its options, read into Options::frontend_options, with their lines of --help.
+  std::span<const OptionSpec> options = {};
+  // Its rules across those options, checked with the command line's: throws
+  // OptionsError for a mistake (null: none).
+  void (*check)(const OptionValues& options) = nullptr;
   // Starts the layer when the options ask for it (else null), before the front end
   // opens, so that its messages reach a plain terminal. Throws std::runtime_error with
   // a one-line message when it cannot start.

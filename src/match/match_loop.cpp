@@ -60,22 +60,24 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   Player& one = g.player(1);
   Player& two = g.player(2);
 
-  // 1-3: players, the changing panel lines, the objects over them.
+  // Draw both players, the panel lines that change, then the objects over them.
   draw_player(m, one);
   draw_player(m, two);
   refresh_panel(m, g);
   redraw_objects(m, g, g.trap_count);
 
-  // 4: stun countdown.
+  // A stunned player comes one pass closer to moving again.
   if (one.stun > 0) --one.stun;
   if (two.stun > 0) --two.stun;
 
-  // 5-6: hazards, then two players on one square.
+  // Warps and traps act on whoever stands on them; then two players on one square are
+  // parted: the stronger mover pushes, else both go back.
   check_warps(m, g);
   check_traps(m, g);
   if (same_square(one, two)) resolve_collision(g);
 
-  // 7: end test; player one first, so player two wins when both fall at once.
+  // Has anyone fallen? Player one is tested first, so player two wins when both fall at
+  // once.
   if (one.hit_points < 1) {
     result = {Outcome::match_over, 2};
     return true;
@@ -85,17 +87,18 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     return true;
   }
 
-  // 8: one key, or the pass ends here. The pace waits here, with this pass's drawing
-  // already shown, so a key read after the wait is drawn at once by the next pass.
+  // Read one key, or end the pass without one. The pace waits here, with this pass's
+  // drawing already shown, so a key read after the wait is drawn at once by the next pass.
   platform::pace(m);
   g.pressed_key = platform::inkey(m);
   if (g.pressed_key.empty()) return false;
 
-  // 9: message row upkeep.
+  // A message stays for a number of keys, then its row is blanked.
   if (g.message_timer > 0) --g.message_timer;
   if (g.message_timer == 0) blank_message_row(m);
 
-  // 10-11: erase both players and save their squares.
+  // Erase both players and remember their squares: a wall or the other player sends
+  // them back there.
   platform::color(m, colour::dark_grey, colour::black);
   erase_player(m, one);
   erase_player(m, two);
@@ -104,7 +107,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   two.prev_row = two.row;
   two.prev_col = two.col;
 
-  // 12: command keys.
+  // The keys for both: restart, the main menu, pause.
   const std::string key = platform::upper(g.pressed_key);
   if (key == "O" && ask_restart(m, g)) {
     result = {Outcome::restart, 0};
@@ -116,7 +119,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   }
   if (key == "P") pause_game(m);
 
-  // 13: player one, letters in either case; the items after the moves and the attack.
+  // Player one's keys, letters in either case: moves, the attack, then the items.
   if (one.stun <= 0) {
     if (key == "A") --one.col, g.last_mover = 1;
     if (key == "W") --one.row, g.last_mover = 1;
@@ -127,7 +130,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     if (key == "C" && one.wands > 0) use_wand(m, g, 1), g.last_mover = 1;
   }
 
-  // 14: player two, digits compared exactly.
+  // Player two's keys, digits compared exactly.
   if (two.stun <= 0) {
     const std::string& k = g.pressed_key;
     if (k == "8") --two.row, g.last_mover = 2;
@@ -139,7 +142,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     if (k == "3" && two.wands > 0) use_wand(m, g, 2), g.last_mover = 2;
   }
 
-  // 15-17: bounds, snares, walls.
+  // Keep both inside the arena; a snare stuns whoever steps on it, a wall sends them back.
   clamp_players(g);
   check_snares(g);
   check_walls(g);

@@ -2,9 +2,11 @@
 // rewards, both shop visits and the next match, through the real match cycle.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "characters/player_setup.hpp"
+#include "characters/stat_allocation.hpp"
 #include "match/match_end.hpp"
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
@@ -127,7 +129,8 @@ TEST(MatchEnd, TheLowerScreenIsBlankedAndTheDialogueStartsAtRowSixteen) {
   ScriptedMachine s;  // the script ends at the first question
   for (auto& cell : s.m().text.cells) cell = platform::Cell{'#', 0x07};
   GameState g = started();
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] { end_match(s.m(), g, 2); }));
+  EXPECT_TRUE(testing_support::runs_until_script_ends(
+      [&] { end_match(s.m(), g, 2, characters::allocate_points); }));
   const std::string junk(80, '#');
   for (int r = 1; r <= 15; ++r) EXPECT_EQ(s.row(r), junk) << r;
   EXPECT_EQ(s.row(16), "####");
@@ -147,7 +150,7 @@ TEST(MatchEnd, RewardsHealingAndAClearScreen) {
   g.player(2).max_hit_points = 70;
   platform::locate(s.m(), 5, 5);
   platform::print(s.m(), "old screen");
-  end_match(s.m(), g, 1);
+  end_match(s.m(), g, 1, characters::allocate_points);
   EXPECT_EQ(g.player(1).max_hit_points, 55);
   EXPECT_EQ(g.player(1).hit_points, 55);  // the raised maximum counts
   EXPECT_EQ(g.player(2).hit_points, 70);
@@ -166,69 +169,47 @@ TEST(MatchEnd, CreditsWinsAndGamesCompletedStopAtTheTop) {
   g.player(2).wins = 32767;
   g.player(2).credits = 32600;
   g.player(1).credits = 32700;
-  end_match(s.m(), g, 2);
+  end_match(s.m(), g, 2, characters::allocate_points);
   EXPECT_EQ(g.games_completed, 32767);
   EXPECT_EQ(g.player(2).wins, 32767);
   EXPECT_EQ(g.player(2).credits, 32767);
   EXPECT_EQ(g.player(1).credits, 32767);
 }
 
-TEST(GrowArena, OneDrawRaisesTheKindItFallsOn) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    ScriptedMachine s;
-    platform::randomize(s.m(), seed * 99991u);
-    platform::Machine ahead = s.m();
-    const int kind = next_kind(ahead);
-    GameState g = started();
-    g.snare_count = 5, g.wall_count = 5, g.warp_count = 1, g.trap_count = 2;
-    auto expected = counts_of(g);
-    ++expected[static_cast<std::size_t>(kind)];
-    grow_arena(s.m(), g);
-    EXPECT_EQ(counts_of(g), expected) << seed;
-    EXPECT_EQ(s.m().seed, ahead.seed) << seed;  // exactly one draw
-  }
-}
-
-TEST(GrowArena, TheCaps) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    // Only the traps have room: draws on full kinds are made again.
-    ScriptedMachine s;
-    platform::randomize(s.m(), seed * 7919u);
-    platform::Machine to_trap = s.m();
-    while (next_kind(to_trap) != 4) {
+// One draw raises the kind it falls on; a draw on a full kind is made again, until one
+// with room comes up or, with all four full, each kind has come up once.
+TEST(GrowArena, DrawsUntilAKindWithRoomOrEveryKindHasComeUp) {
+  constexpr std::array<int, 5> caps = {0, 30, 30, 10, 10};  // snares, walls, warps, traps
+  struct Case {
+    const char* what;
+    std::array<int, 5> counts;
+  };
+  for (const Case c : {Case{"room everywhere", {0, 5, 5, 1, 2}},
+                       {"snares full", {0, 30, 12, 3, 4}},
+                       {"only the traps have room", {0, 30, 30, 10, 9}},
+                       {"all full", {0, 30, 30, 10, 10}}}) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      ScriptedMachine s;
+      platform::randomize(s.m(), seed * 99991u);
+      // The same draws made ahead, with the rule above.
+      platform::Machine ahead = s.m();
+      std::array<int, 5> expected = c.counts;
+      bool seen[5] = {};
+      for (;;) {
+        const int kind = next_kind(ahead);
+        if (expected[static_cast<std::size_t>(kind)] < caps[static_cast<std::size_t>(kind)]) {
+          ++expected[static_cast<std::size_t>(kind)];
+          break;
+        }
+        seen[kind] = true;
+        if (seen[1] && seen[2] && seen[3] && seen[4]) break;
+      }
+      GameState g = started();
+      g.snare_count = c.counts[1], g.wall_count = c.counts[2];
+      g.warp_count = c.counts[3], g.trap_count = c.counts[4];
+      grow_arena(s.m(), g);
+      EXPECT_EQ(counts_of(g), expected) << c.what << ", seed " << seed;
+      EXPECT_EQ(s.m().seed, ahead.seed) << c.what << ", seed " << seed << ": the draws made";
     }
-    GameState g = started();
-    g.snare_count = 30, g.wall_count = 30, g.warp_count = 10, g.trap_count = 9;
-    grow_arena(s.m(), g);
-    EXPECT_EQ(counts_of(g), (std::array<int, 5>{0, 30, 30, 10, 10})) << seed;
-    EXPECT_EQ(s.m().seed, to_trap.seed) << seed;  // the draw that reaches 10 is the last
-
-    // All full: the counts stay, and the draws stop once each kind has come up.
-    ScriptedMachine f;
-    platform::randomize(f.m(), seed * 7919u);
-    platform::Machine ahead = f.m();
-    bool seen[5] = {};
-    while (!(seen[1] && seen[2] && seen[3] && seen[4])) seen[next_kind(ahead)] = true;
-    g.trap_count = 10;
-    grow_arena(f.m(), g);
-    EXPECT_EQ(counts_of(g), (std::array<int, 5>{0, 30, 30, 10, 10})) << seed;
-    EXPECT_EQ(f.m().seed, ahead.seed) << seed;
-  }
-}
-
-TEST(GrowArena, AFullKindIsDrawnAgainUntilAnotherComesUp) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    ScriptedMachine s;
-    platform::randomize(s.m(), seed * 31u);
-    platform::Machine ahead = s.m();
-    int kind = next_kind(ahead);
-    while (kind == 1) kind = next_kind(ahead);
-    GameState g = started();
-    g.snare_count = 30, g.wall_count = 12, g.warp_count = 3, g.trap_count = 4;
-    auto expected = counts_of(g);
-    ++expected[static_cast<std::size_t>(kind)];
-    grow_arena(s.m(), g);
-    EXPECT_EQ(counts_of(g), expected) << seed;
-    EXPECT_EQ(s.m().seed, ahead.seed) << seed;
   }
 }

@@ -146,7 +146,7 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   color(m, 14, 1);
   cls(m);
   print(m, "\xDB");  // a full block: all foreground
-  const ScreenImage text = screen_image(m);
+  const ScreenImage text = screen_image(m.mode, m.text, m.graphics);
   EXPECT_EQ(text.at(0, 0), text_rgb(14));
   EXPECT_EQ(text.at(8, 15), text_rgb(1));
   if (can_write_png()) {  // else the command line refuses a PNG dump (see the options tests)
@@ -158,7 +158,7 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
   out_port(m, 0x3D8, 0x0E);
   out_port(m, 0x3D9, 0x2F);
   pset(m, 319, 199, 2);
-  const ScreenImage picture = screen_image(m);
+  const ScreenImage picture = screen_image(m.mode, m.text, m.graphics);
   EXPECT_EQ(picture.at(0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(picture.at(319, 199), (Rgb{0xAA, 0x00, 0x00}));
   if (can_write_png()) {
@@ -166,4 +166,32 @@ TEST(ScreenPicture, PngDumpsOfBothModes) {
     EXPECT_EQ(png_size(), (std::pair{320, 200}));
   }
   std::filesystem::remove(path);
+}
+
+// A dump is the window's frame in which everything blinking is visible: attribute bit 7
+// blinks only while the mode-control register's blink-enable bit is set, else it means a
+// bright background; a cursor being typed at is the adapter's underline.
+TEST(ScreenPicture, PngDumpsShowBlinkBitAndCursorAsTheAdapterDoes) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode_control;
+    bool cursor;
+    Rgb top, underline;  // cell (1, 1)'s first pixel row and its last
+  };
+  const Rgb blue = text_rgb(1), light_blue = text_rgb(9), light_red = text_rgb(12);
+  for (const Case c : {Case{"blink on", 0x29, false, blue, blue},
+                       {"blink off: bright background", 0x09, false, light_blue, light_blue},
+                       {"cursor in the cell's foreground", 0x29, true, blue, light_red},
+                       {"cursor over a bright background", 0x09, true, light_blue, light_red}}) {
+    Machine m;
+    m.graphics.mode_control = c.mode_control;
+    m.text.at(1, 1) = {0x20, 0x9C};  // a blank, blinking, light red on blue
+    m.text.at(1, 2) = {0xDB, 0x8E};  // a full block, blinking yellow
+    m.text.cursor_shown = c.cursor;
+    const ScreenImage image = screen_image(m.mode, m.text, m.graphics);
+    EXPECT_EQ(image.at(3, 0), c.top) << c.what;
+    EXPECT_EQ(image.at(3, 15), c.underline) << c.what;
+    EXPECT_EQ(image.at(3, 11), c.top) << c.what << ": above the underline";
+    EXPECT_EQ(image.at(12, 5), text_rgb(14)) << c.what << ": the blinking glyph is visible";
+  }
 }

@@ -1,12 +1,14 @@
-// The adapter's 640x400 picture of the machine's screen, as the window and the web page show
-// it: kept up to date cell by cell (text) or byte by byte (graphics), so an unchanged
-// screen costs one comparison.
+// The adapter's 640x400 picture of the machine's screen, the one drawing of it that the
+// window, the web page and PNG dumps all show: kept up to date cell by cell (text) or
+// byte by byte (graphics), so an unchanged screen costs one comparison. Scaling it to a
+// window and writing it to a file are left to those who show it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "host/picture/blink.hpp"
 #include "platform/machine.hpp"
 #include "platform/palette.hpp"
 
@@ -15,17 +17,6 @@ namespace host::picture {
 constexpr int picture_width = 640;
 constexpr int picture_height = 400;
 
-// Which halves of the blink cycles are showing at a time since start, in ms. The
-// adapter toggles blinking characters every 16 frames and the cursor every 8, at 60 Hz.
-struct BlinkPhase {
-  bool characters_on = true;
-  bool cursor_on = true;
-  bool operator==(const BlinkPhase&) const = default;
-};
-BlinkPhase blink_phase(std::uint64_t ms);
-// Milliseconds from `ms` until the next toggle of either cycle (at least 1).
-std::uint32_t ms_to_next_toggle(std::uint64_t ms);
-
 // 0xAARRGGBB, alpha 0xFF.
 std::uint32_t argb(platform::Rgb c);
 
@@ -33,8 +24,12 @@ class Picture {
  public:
   Picture();
 
-  // Brings the pixels up to date; true when any pixel changed.
-  bool update(const platform::Machine& m, BlinkPhase phase);
+  // Brings the pixels up to date with the screen showing in `mode`; true when any pixel
+  // changed. Text: 8x8 glyphs doubled vertically, attribute bit 7 as the mode-control
+  // register's blink-enable bit says, the cursor (while shown) an underline on the
+  // cell's last two glyph lines in its foreground colour. Graphics: 2x2 blocks per pixel.
+  bool update(platform::ScreenMode mode, const platform::TextScreen& text,
+              const platform::GraphicsScreen& graphics, BlinkPhase phase);
   // True when the screen shown last depends on the blink phase (blinking characters
   // or the cursor), so the caller must call update() again at the next toggle.
   bool blinks() const { return blinks_; }
@@ -42,10 +37,9 @@ class Picture {
   const std::uint32_t* pixels() const { return pixels_.data(); }  // 640x400, rows top first
 
  private:
-  bool update_text(const platform::TextScreen& t, bool blink_enabled, BlinkPhase phase, bool all);
+  bool update_text(const platform::TextScreen& t, bool blink_bit, BlinkPhase phase, bool all);
   bool update_graphics(const platform::GraphicsScreen& g, bool all);
-  void draw_cell(int row, int col, platform::Cell cell, bool blink_enabled, bool chars_on,
-                 bool cursor);
+  void draw_cell(int row, int col, platform::Cell cell, bool blink_bit, bool chars_on, bool cursor);
 
   std::vector<std::uint32_t> pixels_;
   bool valid_ = false;

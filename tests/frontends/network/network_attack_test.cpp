@@ -166,8 +166,7 @@ TEST_F(NetworkAttack, ACodeGivenByHandHasEightToSixteenSymbols) {
       EXPECT_EQ(rc, 0) << c.code << ": " << host.err();
       EXPECT_NE(host.err().find("join code K7QZ-P3MA"), std::string::npos) << host.err();
     } else {
-      // Option mistakes end the program before it starts.
-      EXPECT_NE(rc, 0) << c.code;
+      EXPECT_EQ(rc, 2) << c.code;  // a mistake of the command line
       EXPECT_NE(host.err().find("--code needs 8 to 16 symbols"), std::string::npos) << host.err();
     }
   }

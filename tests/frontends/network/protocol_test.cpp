@@ -1,10 +1,12 @@
 // The network messages: what each encoder makes parses back, what is malformed is
-// refused, and screen changes rebuild the host's image exactly.
+// refused, and screen changes rebuild the host's snapshot exactly.
 #include "host/frontends/network/protocol.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "host/state_check.hpp"
 
 namespace host::frontends::network {
 namespace {
@@ -43,12 +45,12 @@ TEST(NetworkProtocol, EveryMessageParsesBack) {
   const auto welcome = parse_message(welcome_bytes);
   ASSERT_TRUE(welcome);
   EXPECT_EQ(welcome->role, Role::player);
-  ScreenImage img{};
-  img[100] = 42;
-  const auto whole_bytes = whole_message(11, img);
+  ScreenSnapshot snap{};
+  snap[100] = 42;
+  const auto whole_bytes = whole_message(11, snap);
   const auto whole = parse_message(whole_bytes);
   ASSERT_TRUE(whole);
-  EXPECT_TRUE(std::equal(whole->body.begin(), whole->body.end(), img.begin(), img.end()));
+  EXPECT_TRUE(std::equal(whole->body.begin(), whole->body.end(), snap.begin(), snap.end()));
   const auto resend = simple_message(Type::resend, 12);
   EXPECT_TRUE(parse_message(resend));
 }
@@ -72,7 +74,7 @@ TEST(NetworkProtocol, MalformedMessagesAreRefused) {
   nul_alone[7] = 0;
   Bytes three_bytes = keys;
   three_bytes[6] = 3;
-  const Bytes whole = whole_message(1, ScreenImage{});
+  const Bytes whole = whole_message(1, ScreenSnapshot{});
   const struct {
     const char* what;
     Bytes bytes;
@@ -104,7 +106,7 @@ TEST(NetworkProtocol, MalformedMessagesAreRefused) {
 
 TEST(NetworkProtocol, ChangesRebuildTheImageAndItsHash) {
   std::mt19937 random(3);
-  ScreenImage before{}, after{};
+  ScreenSnapshot before{}, after{};
   for (auto& b : before) b = static_cast<std::uint8_t>(random() % 4);
   after = before;
   EXPECT_TRUE(changes_message(1, before, after).empty());
@@ -116,15 +118,15 @@ TEST(NetworkProtocol, ChangesRebuildTheImageAndItsHash) {
   const auto changes_bytes = changes_message(2, before, after);
   const auto msg = parse_message(changes_bytes);
   ASSERT_TRUE(msg);
-  ScreenImage rebuilt = before;
+  ScreenSnapshot rebuilt = before;
   ASSERT_TRUE(apply_changes(rebuilt, msg->body));
   EXPECT_EQ(rebuilt, after);
-  EXPECT_EQ(msg->hash, image_hash(after));
+  EXPECT_EQ(msg->hash, snapshot_hash(after));
 }
 
 TEST(NetworkProtocol, RunsOutsideTheImageAreRefused) {
-  ScreenImage img{};
-  const auto size = static_cast<std::uint16_t>(img.size());
+  ScreenSnapshot snap{};
+  const auto size = static_cast<std::uint16_t>(snap.size());
   const struct {
     const char* what;
     Bytes runs;
@@ -138,9 +140,9 @@ TEST(NetworkProtocol, RunsOutsideTheImageAreRefused) {
       {"fewer bytes than it says", {0, 0, 0, 3, 7}},
       {"a header cut short", {0, 0, 0, 1, 7, 0}},
   };
-  for (const auto& c : cases) EXPECT_FALSE(apply_changes(img, c.runs)) << c.what;
-  EXPECT_TRUE(apply_changes(img, Bytes{0, 5, 0, 1, 7}));
-  EXPECT_EQ(img[5], 7);
+  for (const auto& c : cases) EXPECT_FALSE(apply_changes(snap, c.runs)) << c.what;
+  EXPECT_TRUE(apply_changes(snap, Bytes{0, 5, 0, 1, 7}));
+  EXPECT_EQ(snap[5], 7);
 }
 
 TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
@@ -150,14 +152,14 @@ TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
   host.graphics.colour_select = 0x2F;
   host.text.cursor_shown = true;
   platform::Machine joiner;
-  show_image(joiner, screen_image(host));
-  EXPECT_EQ(screen_image(joiner), screen_image(host));
-  EXPECT_EQ(platform::state_check(joiner).screen, platform::state_check(host).screen);
+  show_snapshot(joiner, take_snapshot(host));
+  EXPECT_EQ(take_snapshot(joiner), take_snapshot(host));
+  EXPECT_EQ(host::state_check(joiner).screen, host::state_check(host).screen);
 
-  ScreenImage hostile = screen_image(host);
-  hostile[image::cursor_row] = 200;
-  hostile[image::cursor_col] = 0;
-  show_image(joiner, hostile);
+  ScreenSnapshot hostile = take_snapshot(host);
+  hostile[snapshot::cursor_row] = 200;
+  hostile[snapshot::cursor_col] = 0;
+  show_snapshot(joiner, hostile);
   EXPECT_EQ(joiner.text.cursor_row, platform::TextScreen::rows);
   EXPECT_EQ(joiner.text.cursor_col, 1);
 }
@@ -199,7 +201,7 @@ TEST(NetworkProtocol, TypedJoinCodes) {
 
 TEST(NetworkProtocol, EveryMessageFitsTheLargestSize) {
   // Every other byte changed: as many runs as a change can have.
-  ScreenImage before{}, after{};
+  ScreenSnapshot before{}, after{};
   for (std::size_t i = 0; i < after.size(); i += 2) after[i] = 1;
   EXPECT_LE(changes_message(1, before, after).size(), max_message_size);
   after = {};

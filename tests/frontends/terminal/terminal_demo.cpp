@@ -1,6 +1,7 @@
 // A test program: shows a made-up graphics screen through the terminal front end until
 // a key comes, then text mode with a blinking line and all 256 glyphs until the next
-// key. The end-to-end tests read what it draws.
+// key, then the same with the adapter's blink-enable bit off (the blinking line on a
+// bright background instead) until a third. The end-to-end tests read what it draws.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,6 +36,10 @@ int main() {
         if (code % 32 == 0) platform::locate(m, 3 + code / 32, 1);
         platform::print(m, std::string(1, static_cast<char>(code)));
       }
+      platform::wait_key(m);
+      platform::out_port(m, 0x3D8, 0x09);  // 80x25 text, video on, blink off
+      platform::locate(m, 2, 1);
+      platform::print(m, "blink off");
       platform::wait_key(m);
     } catch (const platform::ProgramEnd&) {
     }

@@ -14,6 +14,7 @@
 #include "host/data_dirs.hpp"
 #include "host/frontends/window/window.hpp"
 #include "host/keyboard/key_map.hpp"
+#include "host/options.hpp"
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
 
@@ -48,7 +49,9 @@ struct WindowTest : ::testing::Test {
       host::keyboard::KeyMap map;
       if (!key_map.empty()) map = host::keyboard::load_key_map(key_map, m->data_dirs);
       window = std::make_unique<host::frontends::window::WindowFrontend>(
-          host::frontends::window::window_settings(args), repeat, map);
+          host::frontends::window::window_settings(
+              host::parse_command_line(args).options.frontend_options),
+          repeat, map);
     } catch (const std::runtime_error& e) {
       error = e.what();
       return false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "expected_picture.hpp"
 #include "host/data_dirs.hpp"
@@ -165,11 +167,46 @@ TEST_F(WindowTest, F12SavesThePictureAsPngInTheCurrentFolder) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(WindowTest, BeepsAreSilentWithoutAnAudioDevice) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  for (int i = 0; i < 5; ++i) window->beep();
-  window->finish(*m, 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+// Sets an environment variable for a while and puts back what was there (or nothing).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without an audio device beeping is silent and the way out is not held up by it; with
+// one, a beeping loop queues at most the beeper's limit of tone.
+TEST_F(WindowTest, BeepsQueueUpToTheirLimitAndAreSilentWithoutAnAudioDevice) {
+  {
+    const ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    ASSERT_TRUE(open({"--scale=1"})) << error;
+    for (int i = 0; i < 5; ++i) window->beep();
+    EXPECT_FALSE(window->beeper().has_device());
+    EXPECT_EQ(window->beeper().queued_beeps(), 0.0);
+    EXPECT_NO_THROW(window->finish(*m, 0));
+  }
+  const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  ASSERT_TRUE(open({"--scale=1"})) << error;
+  window->beep();
+  if (!window->beeper().has_device()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  EXPECT_GT(window->beeper().queued_beeps(), 0.5) << "the first beep is queued";
+  for (int i = 0; i < 3 * Beeper::max_queued_beeps; ++i) window->beep();
+  EXPECT_LE(window->beeper().queued_beeps(), Beeper::max_queued_beeps + 1.0);
+  EXPECT_GT(window->beeper().queued_beeps(), Beeper::max_queued_beeps - 1.0);
 }
 
 TEST(WindowDisplay, NoDisplayMeansNoWindow) {

@@ -36,15 +36,16 @@ struct PictureTest : ::testing::Test {
   Picture picture;
   static constexpr BlinkPhase on{true, true};
   static constexpr BlinkPhase off{false, false};
+  bool show(BlinkPhase phase) { return picture.update(m->mode, m->text, m->graphics, phase); }
 };
 
 TEST_F(PictureTest, TextScreenMatchesTheAdapterInBothBlinkHalves) {
   window_tests::fill_test_screen(*m);
-  ASSERT_TRUE(picture.update(*m, on));
+  ASSERT_TRUE(show(on));
   EXPECT_EQ(
       first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }),
       "");
-  ASSERT_TRUE(picture.update(*m, off));
+  ASSERT_TRUE(show(off));
   EXPECT_EQ(
       first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, false); }),
       "");
@@ -54,7 +55,7 @@ TEST_F(PictureTest, HandMadeCellsShowTheirColoursAndHalves) {
   m->text.at(1, 1) = {0xDB, 0x06};    // full block, brown
   m->text.at(1, 2) = {0xDC, 0x1E};    // lower half block, yellow on blue
   m->text.at(25, 80) = {0xDF, 0x4F};  // upper half block, white on red
-  picture.update(*m, on);
+  show(on);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(at(picture, 3, y), 0xAA5500u) << y;
   EXPECT_EQ(at(picture, 12, 7), 0x0000AAu);
   EXPECT_EQ(at(picture, 12, 8), 0xFFFF55u);
@@ -66,22 +67,22 @@ TEST_F(PictureTest, HandMadeCellsShowTheirColoursAndHalves) {
 TEST_F(PictureTest, BlinkBitMeansBrightBackgroundWhenBlinkIsOff) {
   m->text.at(1, 1) = {0x20, 0x90};  // blank, blinking, blue background
   m->graphics.mode_control = 0x09;  // text, video on, blink off
-  picture.update(*m, off);
+  show(off);
   EXPECT_EQ(at(picture, 0, 0), 0x5555FFu);
 }
 
 TEST_F(PictureTest, RedrawsOnlyWhatChangedOrBlinks) {
-  picture.update(*m, on);
-  EXPECT_FALSE(picture.update(*m, on));
-  EXPECT_FALSE(picture.update(*m, off)) << "nothing blinks, so the phase does not matter";
+  show(on);
+  EXPECT_FALSE(show(on));
+  EXPECT_FALSE(show(off)) << "nothing blinks, so the phase does not matter";
   EXPECT_FALSE(picture.blinks());
   m->text.at(3, 3) = {'A', 0x07};
-  EXPECT_TRUE(picture.update(*m, off));
+  EXPECT_TRUE(show(off));
   m->text.at(3, 3).attribute = 0x87;
-  EXPECT_TRUE(picture.update(*m, off));
+  EXPECT_TRUE(show(off));
   EXPECT_TRUE(picture.blinks());
-  EXPECT_TRUE(picture.update(*m, on));
-  EXPECT_FALSE(picture.update(*m, on));
+  EXPECT_TRUE(show(on));
+  EXPECT_FALSE(show(on));
 }
 
 TEST_F(PictureTest, CursorIsABlinkingUnderlineInTheCellsForeground) {
@@ -89,19 +90,19 @@ TEST_F(PictureTest, CursorIsABlinkingUnderlineInTheCellsForeground) {
   m->text.cursor_row = 5;
   m->text.cursor_col = 10;
   m->text.cursor_shown = true;
-  picture.update(*m, on);
+  show(on);
   const int x = 9 * 8 + 1, y = 4 * 16;
   for (int line = 12; line < 16; ++line) EXPECT_EQ(at(picture, x, y + line), 0xFF5555u) << line;
   EXPECT_EQ(at(picture, x, y + 11), expected_text_pixel(*m, x, y + 11, true));
   EXPECT_TRUE(picture.blinks());
-  ASSERT_TRUE(picture.update(*m, off));
+  ASSERT_TRUE(show(off));
   EXPECT_EQ(at(picture, x, y + 12), expected_text_pixel(*m, x, y + 12, true));
   // Moving on leaves no trace; past column 80 it stays in column 80.
   m->text.cursor_col = 81;
-  picture.update(*m, on);
+  show(on);
   EXPECT_EQ(at(picture, 639, y + 13), 0xAAAAAAu);
   m->text.cursor_shown = false;
-  ASSERT_TRUE(picture.update(*m, on));
+  ASSERT_TRUE(show(on));
   EXPECT_EQ(first_difference(picture,
                              [&](int px, int py) { return expected_text_pixel(*m, px, py, true); }),
             "");
@@ -109,14 +110,14 @@ TEST_F(PictureTest, CursorIsABlinkingUnderlineInTheCellsForeground) {
 
 TEST_F(PictureTest, GraphicsPixelsAreTwoByTwoBlocksInTheSelectedColours) {
   window_tests::fill_test_graphics(*m);
-  ASSERT_TRUE(picture.update(*m, on));
+  ASSERT_TRUE(show(on));
   EXPECT_EQ(
       first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }),
       "");
   // The title's registers: 0 white, 1 cyan, 2 red, 3 light grey; leftmost pixel high.
   m->graphics.memory[0] = 0b00011011;
   m->graphics.memory[0x2000] = 0b11100100;  // row 1
-  picture.update(*m, on);
+  show(on);
   const std::uint32_t row0[] = {0xFFFFFF, 0x00AAAA, 0xAA0000, 0xAAAAAA};
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(at(picture, 2 * p + 1, 1), row0[p]) << p;
@@ -124,19 +125,19 @@ TEST_F(PictureTest, GraphicsPixelsAreTwoByTwoBlocksInTheSelectedColours) {
   }
   // A palette change redraws every pixel.
   m->graphics.colour_select = 0x20;
-  ASSERT_TRUE(picture.update(*m, on));
+  ASSERT_TRUE(show(on));
   EXPECT_EQ(
       first_difference(picture, [&](int x, int y) { return expected_graphics_pixel(*m, x, y); }),
       "");
-  EXPECT_FALSE(picture.update(*m, off));
+  EXPECT_FALSE(show(off));
 }
 
 TEST_F(PictureTest, BackToTextDrawsTheWholeTextScreen) {
   window_tests::fill_test_graphics(*m);
-  picture.update(*m, on);
+  show(on);
   m->mode = ScreenMode::text;
   m->graphics.mode_control = 0x29;
-  ASSERT_TRUE(picture.update(*m, on));
+  ASSERT_TRUE(show(on));
   EXPECT_EQ(
       first_difference(picture, [&](int x, int y) { return expected_text_pixel(*m, x, y, true); }),
       "");
@@ -160,6 +161,10 @@ TEST(BlinkClock, TogglesAtTheAdaptersRate) {
   EXPECT_EQ(ms_to_next_toggle(0), 134u);
   EXPECT_EQ(ms_to_next_toggle(133), 1u);
   EXPECT_EQ(ms_to_next_toggle(134), 133u);
+  // The terminal, whose cursor blinks by itself, wakes for the characters alone.
+  EXPECT_EQ(ms_to_next_character_toggle(0), 267u);
+  EXPECT_EQ(ms_to_next_character_toggle(266), 1u);
+  EXPECT_EQ(ms_to_next_character_toggle(267), 267u);
 }
 
 TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
@@ -189,18 +194,21 @@ TEST(Layout, FillsTheOutputOrTakesWholeSteps) {
 TEST(WindowOptions, ReachTheWindowCheckedByTheOptionParser) {
   const Options o =
       parse_options({"--scale=3", "--aspect", "--fullscreen", "--scaling=integer", "zoom"});
-  const WindowSettings s = window_settings(o.frontend_args);
+  const WindowSettings s = window_settings(o.frontend_options);
   EXPECT_EQ(s.scale, 3);
   EXPECT_TRUE(s.aspect && s.fullscreen && s.integer);
-  EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_args).integer);
+  EXPECT_FALSE(window_settings(parse_options({"--scaling=sharp"}).frontend_options).integer);
   EXPECT_EQ(o.command_line, "zoom");
-  EXPECT_EQ(window_settings({}).scale, 0) << "no --scale: as large as fits";
+  EXPECT_EQ(window_settings(host::OptionValues{}).scale, 0) << "no --scale: as large as fits";
   for (const char* bad :
        {"--scale=0", "--scale=17", "--scale=x", "--scale", "--aspect=1", "--fullscreen=no",
         "--window=yes", "--scaling", "--scaling=smooth", "--scaling=2"})
     EXPECT_THROW(parse_options({bad}), OptionsError) << bad;
   EXPECT_EQ(parse_options({"--frontend=headless", "--window"}).frontend, "window")
       << "the last front end named wins";
+  const std::string usage = host::usage_text();
+  for (const host::OptionSpec& spec : host::frontends::window::window_options)
+    EXPECT_NE(usage.find(std::string(spec.name)), std::string::npos) << spec.name << "\n" << usage;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// [x] screen dump  [x] beeps as BEL on stderr  [x] last-screen echo
-// [ ] user keys (the script is all)  [ ] pacing (never paced)  [ ] real display
-// The headless front end: no user and nothing shown while running. Registers itself
-// as "headless", chosen only by name.
+// The headless front end: no user and nothing shown while running, for scripts and
+// tests. Its keys are the script's alone and it is never paced; beeps go to standard
+// error as BEL bytes, and the last screen is echoed at the end where asked (the dump
+// file is the host's). Registers itself as "headless", chosen only by name.
 #pragma once
 
 #include "platform/frontend.hpp"
@@ -13,12 +13,12 @@ class HeadlessFrontend : public platform::Frontend {
   // echo: whether finish() writes the last screen's used rows to standard output.
   explicit HeadlessFrontend(bool echo = false) : echo_(echo) {}
 
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   bool takes_user_keys() const override { return false; }
   void beep() override;
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& m, int exit_code) override;
 
   int beeps() const { return beeps_; }
 

@@ -1,8 +1,8 @@
-// [x] any front end shows the game  [x] one player and 8 spectators  [x] join code
-// [x] whole screen, then changes with a hash  [x] beeps  [ ] encryption
-// Hosting: the game runs here as usual; the layer sits between the machine and its front
-// end, sends each pass's screen changes to the joiners and types the player's keys into
-// the machine's keyboard buffer.
+// Hosting: the game runs here as usual in any front end; the layer sits between the
+// machine and its front end, admits one player and up to 8 spectators who know the join
+// code, sends each the whole screen and then each pass's changes with a hash, and types
+// the player's keys into the machine's keyboard buffer. Nothing is encrypted: the code,
+// keys and screens travel in the clear, so privacy is left to the network it runs on.
 #pragma once
 
 #include <chrono>
@@ -37,7 +37,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   void attach(platform::Machine& m) override;
 
   // The front end's part: the inner front end's, plus the network.
-  void present(const platform::Machine& m) override;
+  void present(const platform::Screen& screen) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
   // A headless host still ends when its script is used up.
@@ -46,10 +46,10 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   }
   bool takes_user_keys() const override { return true; }  // the joiner types
   void beep() override;
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& screen, int exit_code) override;
 
   // The key source's part: the player's keys, then the source that was there before.
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override;
+  void poll(const platform::Screen& screen, platform::Keyboard& keyboard) override;
 
   const Counts& counts() const { return counts_; }
 
@@ -82,9 +82,10 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   HostHandle host_;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
+  const platform::ScriptPlayer* script_ = nullptr;  // the machine's
   std::map<ENetPeer*, Peer> peers_;
   std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
-  ScreenImage shown_{};             // the image every welcomed joiner has
+  ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;

@@ -36,14 +36,14 @@ Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
     send_to(peer_, hello_message(seq_++, protocol_version, settings_.role, settings_.code));
     enet_host_flush(client_.get());
     const auto give_up = Clock::now() + greeting_budget;
-    while (!(welcomed_ && have_image_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
+    while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
       service(ms_until(give_up, 100), false);
     if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
-    if (welcomed_ && have_image_) break;
+    if (welcomed_ && have_snapshot_) break;
     // Dropped before it answered (its wait for our hello ran out on a bad link): again.
     if (!host_gone_ || attempt == attempts)
       throw std::runtime_error("the game at " + where + " did not let us in");
-    host_gone_ = welcomed_ = have_image_ = any_seq_ = false;
+    host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;
   }
 }
 
@@ -73,14 +73,14 @@ bool Joining::connect(Clock::time_point give_up) {
 void Joining::attach(Machine& m) {
   inner_ = m.frontend;
   m.frontend = this;
-  show_image(m, image_);
+  show_snapshot(m, snapshot_);
 }
 
 int Joining::run(Machine& m) {
   try {
     for (;;) {
       if (changed_) {
-        show_image(m, image_);
+        show_snapshot(m, snapshot_);
         changed_ = false;
       }
       for (; beeps_ > 0; --beeps_) inner_->beep();
@@ -108,12 +108,12 @@ int Joining::run(Machine& m) {
   }
 }
 
-void Joining::finish(const Machine& m, int exit_code) {
+void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) {
     enet_peer_disconnect(peer_, 0);
     enet_host_flush(client_.get());
   }
-  inner_->finish(m, exit_code);
+  inner_->finish(screen, exit_code);
   if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
@@ -181,20 +181,20 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
         ++counts_.dropped;
         break;
       }
-      std::copy(msg->body.begin(), msg->body.end(), image_.begin());
-      have_image_ = true;
+      std::copy(msg->body.begin(), msg->body.end(), snapshot_.begin());
+      have_snapshot_ = true;
       changed_ = true;
       resend_asked_ = false;
       break;
     case Type::changes: {
-      if (!have_image_) {
+      if (!have_snapshot_) {
         ++counts_.dropped;
         break;
       }
       key_to_screen_.screen();
-      ScreenImage next = image_;
-      if (apply_changes(next, msg->body) && image_hash(next) == msg->hash) {
-        image_ = next;
+      ScreenSnapshot next = snapshot_;
+      if (apply_changes(next, msg->body) && snapshot_hash(next) == msg->hash) {
+        snapshot_ = next;
         changed_ = true;
       } else if (!resend_asked_) {
         // Out of step with the host: ask for the whole screen once, until it comes.

@@ -1,7 +1,7 @@
-// [x] the host's screen in this program's own front end  [x] keys through its keyboard
-// layer and key map  [x] beeps  [x] round trip in the status line  [x] watching only
-// Joining: instead of the game, this program shows the host's screen and sends the keys
-// typed here to the host's keyboard buffer.
+// Joining: instead of the game, this program shows the host's screen in its own front
+// end, sounds the host's beeps and sends the keys typed here (through its own keyboard
+// layer and key map) to the host's keyboard buffer, or only watches. The round trip is
+// shown in the status line; what the game does is the host's alone.
 #pragma once
 
 #include <chrono>
@@ -39,13 +39,13 @@ class Joining final : public SessionLayer, public platform::Frontend {
   int run(platform::Machine& m) override;
 
   // The front end's part: the inner front end's; finish() then says why it ended.
-  void present(const platform::Machine& m) override { inner_->present(m); }
+  void present(const platform::Screen& screen) override { inner_->present(screen); }
   void wait_for_input(Clock::time_point deadline) override { inner_->wait_for_input(deadline); }
   void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
   bool closed() const override { return inner_->closed(); }
   bool takes_user_keys() const override { return inner_->takes_user_keys(); }
   void beep() override { inner_->beep(); }
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& screen, int exit_code) override;
 
  private:
   // Makes the connection by `give_up`; false when no host answered.
@@ -61,8 +61,8 @@ class Joining final : public SessionLayer, public platform::Frontend {
   HostHandle client_;
   ENetPeer* peer_ = nullptr;
   platform::Frontend* inner_ = nullptr;
-  ScreenImage image_{};
-  bool have_image_ = false;
+  ScreenSnapshot snapshot_{};
+  bool have_snapshot_ = false;
   bool changed_ = false;
   bool resend_asked_ = false;
   std::optional<Refusal> refusal_;

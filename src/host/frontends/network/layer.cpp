@@ -8,36 +8,48 @@
 namespace host::frontends::network {
 namespace {
 
-constexpr FrontendOption network_options[] = {
-    {.name = "--host", .takes_value = true, .text = true, .value_optional = true},
-    {.name = "--join", .takes_value = true, .text = true},
-    {.name = "--watch", .takes_value = true, .text = true},
-    {.name = "--code", .takes_value = true, .text = true},
+constexpr OptionSpec network_options[] = {
+    {.name = "--host",
+     .kind = OptionKind::text,
+     .value_optional = true,
+     .help = "--host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code"},
+    {.name = "--join",
+     .kind = OptionKind::text,
+     .help = "--join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game"},
+    {.name = "--watch", .kind = OptionKind::text},
+    {.name = "--code",
+     .kind = OptionKind::text,
+     .help = "--code=CODE       the join code    --net-stats  print the traffic's counts"},
     {.name = "--net-stats"},
 };
 
-// The value of the last --NAME=VALUE in the front ends' options; "" for a bare --NAME.
-std::optional<std::string> option_value(const Options& o, std::string_view name) {
-  std::optional<std::string> value;
-  for (const std::string& arg : o.frontend_args) {
-    if (arg == name)
-      value = "";
-    else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-      value = arg.substr(name.size() + 1);
+// The options' rules: mistakes of the command line, refused before anything starts.
+void check(const OptionValues& o) {
+  const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
+             code = o.text("--code");
+  if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
+    throw OptionsError("--host, --join and --watch exclude each other");
+  if (code && !normal_join_code(*code))
+    throw OptionsError(
+        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
+  if (host) {
+    split_address(*host, true);
+  } else if (!join && !watch) {
+    if (code || o.given("--net-stats"))
+      throw OptionsError("--code and --net-stats go with --host, --join or --watch");
+  } else {
+    if (!code) throw OptionsError("--join and --watch need the host's --code=CODE");
+    split_address(join ? *join : *watch, false);
   }
-  return value;
 }
 
-std::unique_ptr<SessionLayer> start(const Options& o) {
-  const auto host = option_value(o, "--host"), join = option_value(o, "--join"),
-             watch = option_value(o, "--watch"), code = option_value(o, "--code");
-  const bool stats = option_value(o, "--net-stats").has_value();
-  if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
-    throw std::runtime_error("--host, --join and --watch exclude each other");
+std::unique_ptr<SessionLayer> start(const Options& options) {
+  const OptionValues& o = options.frontend_options;
+  check(o);
+  const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
+             code = o.text("--code");
+  const bool stats = o.given("--net-stats");
   const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
-  if (code && !plain_code)
-    throw std::runtime_error(
-        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
   if (host) {
     HostSettings s{
         .address = parse_address(*host, true), .code = plain_code.value_or(""), .stats = stats};
@@ -53,12 +65,7 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
         address_text(s.address).c_str(), shown.c_str(), s.address.port, shown.c_str());
     return layer;
   }
-  if (!join && !watch) {
-    if (code || stats)
-      throw std::runtime_error("--code and --net-stats go with --host, --join or --watch");
-    return nullptr;
-  }
-  if (!code) throw std::runtime_error("--join and --watch need the host's --code=CODE");
+  if (!join && !watch) return nullptr;
   JoinSettings s{.address = parse_address(join ? *join : *watch, false),
                  .code = *plain_code,
                  .role = join ? Role::player : Role::spectator,
@@ -69,10 +76,8 @@ std::unique_ptr<SessionLayer> start(const Options& o) {
 
 const SessionLayerRegistrar registrar({
     .name = "network",
-    .usage = "  --host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code\n"
-             "  --join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game\n"
-             "  --code=CODE       the join code    --net-stats  print the traffic's counts\n",
     .options = network_options,
+    .check = check,
     .start = start,
 });
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "host/option_table.hpp"
+
 namespace host::frontends::network {
 
 void start_enet() {
@@ -17,25 +19,31 @@ void start_enet() {
   if (!started) throw std::runtime_error("cannot start the network library (ENet)");
 }
 
-ENetAddress parse_address(const std::string& text, bool empty_host_is_any) {
-  ENetAddress a{};
-  a.port = 0;
+AddressText split_address(const std::string& text, bool empty_host_is_any) {
+  AddressText a;
   const auto colon = text.rfind(':');
-  const std::string name = colon == std::string::npos ? text : text.substr(0, colon);
+  a.host = colon == std::string::npos ? text : text.substr(0, colon);
   if (colon != std::string::npos) {
     const std::string port = text.substr(colon + 1);
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value < 1 ||
         value > 65535)
-      throw std::runtime_error("the port in '" + text + "' is not a number from 1 to 65535");
-    a.port = static_cast<enet_uint16>(value);
+      throw OptionsError("the port in '" + text + "' is not a number from 1 to 65535");
+    a.port = static_cast<std::uint16_t>(value);
   }
-  if (name.empty()) {
-    if (!empty_host_is_any) throw std::runtime_error("'" + text + "' names no host");
+  if (a.host.empty() && !empty_host_is_any) throw OptionsError("'" + text + "' names no host");
+  return a;
+}
+
+ENetAddress parse_address(const std::string& text, bool empty_host_is_any) {
+  const AddressText parts = split_address(text, empty_host_is_any);
+  ENetAddress a{};
+  a.port = parts.port;
+  if (parts.host.empty()) {
     a.host = ENET_HOST_ANY;
-  } else if (enet_address_set_host(&a, name.c_str()) != 0) {
-    throw std::runtime_error("cannot find the host '" + name + "'");
+  } else if (enet_address_set_host(&a, parts.host.c_str()) != 0) {
+    throw std::runtime_error("cannot find the host '" + parts.host + "'");
   }
   return a;
 }

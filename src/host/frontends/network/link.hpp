@@ -24,8 +24,17 @@ struct HostDeleter {
 };
 using HostHandle = std::unique_ptr<ENetHost, HostDeleter>;
 
-// "HOST", "HOST:PORT" or ":PORT" (an empty host: every address); throws
-// std::runtime_error with a one-line message for a bad port or an unknown host.
+// The parts of "HOST", "HOST:PORT" or ":PORT" (an empty host: every address), port 0
+// where none is given; throws host::OptionsError with a one-line message for a bad
+// port or a missing host. Reads nothing but the text.
+struct AddressText {
+  std::string host;
+  std::uint16_t port = 0;
+};
+AddressText split_address(const std::string& text, bool empty_host_is_any);
+
+// split_address's parts, the host looked up; throws std::runtime_error with a one-line
+// message for an unknown host (and as split_address does).
 ENetAddress parse_address(const std::string& text, bool empty_host_is_any);
 std::string address_text(const ENetAddress& a);  // "127.0.0.1:24737"
 std::string host_text(const ENetAddress& a);     // "127.0.0.1"

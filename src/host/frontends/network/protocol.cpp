@@ -1,4 +1,4 @@
-// Encoding and bounds-checked decoding of the network messages, the flat screen image
+// Encoding and bounds-checked decoding of the network messages, the flat screen snapshot
 // and its changes.
 #include "host/frontends/network/protocol.hpp"
 
@@ -85,46 +85,47 @@ bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
 
 }  // namespace
 
-ScreenImage screen_image(const Machine& m) {
-  ScreenImage img{};
-  img[image::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
-  img[image::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
-  img[image::cursor_col] = static_cast<std::uint8_t>(m.text.cursor_col);
-  img[image::cursor_shown] = m.text.cursor_shown ? 1 : 0;
-  img[image::mode_control] = m.graphics.mode_control;
-  img[image::colour_select] = m.graphics.colour_select;
-  std::size_t at = image::text_cells;
+ScreenSnapshot take_snapshot(const Screen& m) {
+  ScreenSnapshot snap{};
+  snap[snapshot::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
+  snap[snapshot::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
+  snap[snapshot::cursor_col] = static_cast<std::uint8_t>(m.text.cursor_col);
+  snap[snapshot::cursor_shown] = m.text.cursor_shown ? 1 : 0;
+  snap[snapshot::mode_control] = m.graphics.mode_control;
+  snap[snapshot::colour_select] = m.graphics.colour_select;
+  std::size_t at = snapshot::text_cells;
   for (const Cell& c : m.text.cells) {
-    img[at++] = c.glyph;
-    img[at++] = c.attribute;
+    snap[at++] = c.glyph;
+    snap[at++] = c.attribute;
   }
   std::copy(m.graphics.memory.begin(), m.graphics.memory.end(),
-            img.begin() + image::graphics_memory);
-  std::copy(m.graphics.text.begin(), m.graphics.text.end(), img.begin() + image::graphics_text);
-  return img;
+            snap.begin() + snapshot::graphics_memory);
+  std::copy(m.graphics.text.begin(), m.graphics.text.end(), snap.begin() + snapshot::graphics_text);
+  return snap;
 }
 
-void show_image(Machine& m, const ScreenImage& img) {
-  m.mode = img[image::mode] == 1 ? ScreenMode::graphics : ScreenMode::text;
-  // The cursor stays on the screen whatever the image says: the front ends index by it.
-  m.text.cursor_row = std::clamp<int>(img[image::cursor_row], 1, TextScreen::rows);
-  m.text.cursor_col = std::clamp<int>(img[image::cursor_col], 1, TextScreen::cols + 1);
-  m.text.cursor_shown = img[image::cursor_shown] != 0;
-  m.graphics.mode_control = img[image::mode_control];
-  m.graphics.colour_select = img[image::colour_select];
-  std::size_t at = image::text_cells;
+void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
+  m.mode = snap[snapshot::mode] == 1 ? ScreenMode::graphics : ScreenMode::text;
+  // The cursor stays on the screen whatever the snapshot says: the front ends index by it.
+  m.text.cursor_row = std::clamp<int>(snap[snapshot::cursor_row], 1, TextScreen::rows);
+  m.text.cursor_col = std::clamp<int>(snap[snapshot::cursor_col], 1, TextScreen::cols + 1);
+  m.text.cursor_shown = snap[snapshot::cursor_shown] != 0;
+  m.graphics.mode_control = snap[snapshot::mode_control];
+  m.graphics.colour_select = snap[snapshot::colour_select];
+  std::size_t at = snapshot::text_cells;
   for (Cell& c : m.text.cells) {
-    c.glyph = img[at++];
-    c.attribute = img[at++];
+    c.glyph = snap[at++];
+    c.attribute = snap[at++];
   }
-  std::copy_n(img.begin() + image::graphics_memory, m.graphics.memory.size(),
+  std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
-  std::copy_n(img.begin() + image::graphics_text, m.graphics.text.size(), m.graphics.text.begin());
+  std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),
+              m.graphics.text.begin());
 }
 
-std::uint32_t image_hash(const ScreenImage& img) {
+std::uint32_t snapshot_hash(const ScreenSnapshot& snap) {
   std::uint32_t h = 2166136261u;
-  for (std::uint8_t b : img) h = (h ^ b) * 16777619u;
+  for (std::uint8_t b : snap) h = (h ^ b) * 16777619u;
   return h;
 }
 
@@ -190,7 +191,7 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       msg.reason = static_cast<Refusal>(u);
       break;
     case Type::whole:
-      if (!r.take(image::size, msg.body)) return std::nullopt;
+      if (!r.take(snapshot::size, msg.body)) return std::nullopt;
       break;
     case Type::changes:
       if (!r.u32(msg.hash)) return std::nullopt;
@@ -246,16 +247,16 @@ std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason) {
   return std::move(w.bytes());
 }
 
-std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenImage& img) {
+std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot& snap) {
   Writer w(Type::whole, seq);
-  w.raw(img);
+  w.raw(snap);
   return std::move(w.bytes());
 }
 
-std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenImage& before,
-                                          const ScreenImage& after) {
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
+                                          const ScreenSnapshot& after) {
   Writer w(Type::changes, seq);
-  w.u32(image_hash(after));
+  w.u32(snapshot_hash(after));
   const std::size_t start = w.bytes().size();
   std::size_t i = 0;
   while (i < after.size()) {
@@ -282,15 +283,15 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenImage& 
   return std::move(w.bytes());
 }
 
-bool apply_changes(ScreenImage& img, std::span<const std::uint8_t> runs) {
+bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs) {
   Reader r(runs);
   while (r.left() > 0) {
     std::uint16_t offset = 0, length = 0;
     std::span<const std::uint8_t> bytes;
     if (!r.u16(offset) || !r.u16(length) || length == 0) return false;
-    if (offset >= img.size() || length > img.size() - offset || !r.take(length, bytes))
+    if (offset >= snap.size() || length > snap.size() - offset || !r.take(length, bytes))
       return false;
-    std::copy(bytes.begin(), bytes.end(), img.begin() + offset);
+    std::copy(bytes.begin(), bytes.end(), snap.begin() + offset);
   }
   return r.at_end();
 }

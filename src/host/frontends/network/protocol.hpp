@@ -1,5 +1,5 @@
 // The network play protocol: the messages between a host and its joiners, the screen
-// as one flat image, and the changes from one image to the next. Plain bytes, no
+// as one flat snapshot, and the changes from one snapshot to the next. Plain bytes, no
 // sockets; every reader checks its bounds and refuses what does not add up.
 #pragma once
 
@@ -26,7 +26,7 @@ constexpr int max_spectators = 8;
 
 // What the machine shows, flattened: mode, cursor and ports, the text cells, the
 // graphics memory and the characters printed on the graphics screen.
-namespace image {
+namespace snapshot {
 constexpr std::size_t mode = 0, cursor_row = 1, cursor_col = 2, cursor_shown = 3;
 constexpr std::size_t mode_control = 4, colour_select = 5, text_cells = 6;
 constexpr std::size_t graphics_memory =
@@ -34,16 +34,16 @@ constexpr std::size_t graphics_memory =
 constexpr std::size_t graphics_text = graphics_memory + platform::GraphicsScreen::memory_size;
 constexpr std::size_t size =
     graphics_text + platform::GraphicsScreen::text_cols * platform::GraphicsScreen::text_rows;
-}  // namespace image
-using ScreenImage = std::array<std::uint8_t, image::size>;
+}  // namespace snapshot
+using ScreenSnapshot = std::array<std::uint8_t, snapshot::size>;
 // The largest message either side sends: a whole screen, or changes to all of it (a run
 // costs its 4-byte header only where 4 unchanged bytes split it from the last).
-constexpr std::size_t max_message_size = image::size + 64;
+constexpr std::size_t max_message_size = snapshot::size + 64;
 
-ScreenImage screen_image(const platform::Machine& m);
-// Puts an image on a machine's screens (the joiner's copy of the host's).
-void show_image(platform::Machine& m, const ScreenImage& img);
-std::uint32_t image_hash(const ScreenImage& img);  // FNV-1a over every byte
+ScreenSnapshot take_snapshot(const platform::Screen& m);
+// Puts a snapshot on a screen (the joiner's copy of the host's).
+void show_snapshot(platform::Screen& m, const ScreenSnapshot& snap);
+std::uint32_t snapshot_hash(const ScreenSnapshot& snap);  // FNV-1a over every byte
 
 enum class Role : std::uint8_t { player = 1, spectator = 2 };
 
@@ -64,8 +64,8 @@ enum class Type : std::uint8_t {
   // host to joiner
   welcome = 16,  // version, role
   refused = 17,  // version, reason
-  whole = 18,    // the whole image
-  changes = 19,  // runs of changed bytes and the hash of the image they make
+  whole = 18,    // the whole snapshot
+  changes = 19,  // runs of changed bytes and the hash of the snapshot they make
   beep = 20,
 };
 
@@ -80,7 +80,7 @@ struct Message {
   std::string code;                    // hello
   std::vector<platform::Key> keys;     // keys
   std::uint32_t hash = 0;              // changes
-  std::span<const std::uint8_t> body;  // whole: the image; changes: the runs
+  std::span<const std::uint8_t> body;  // whole: the snapshot; changes: the runs
 };
 
 // nullopt for anything malformed: unknown type, short, long, out of range.
@@ -95,14 +95,14 @@ std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const platfo
 std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq);  // resend, beep
 std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role);
 std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason);
-std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenImage& img);
+std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot& snap);
 // The changes from `before` to `after`; empty when nothing changed.
-std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenImage& before,
-                                          const ScreenImage& after);
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
+                                          const ScreenSnapshot& after);
 
-// Applies a changes body to an image; false (the image possibly half changed) when a
-// run leaves the image or the body does not end with its last run.
-bool apply_changes(ScreenImage& img, std::span<const std::uint8_t> runs);
+// Applies a changes body to a snapshot; false (the snapshot possibly half changed) when a
+// run leaves the snapshot or the body does not end with its last run.
+bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs);
 
 // Join codes are symbols from 2-9 and A-Z without I and O (32 of them, so that none is
 // read as another): a fresh one has 8, about 40 bits.

@@ -1,10 +1,8 @@
-// [x] 16 colours: direct RGB, 256, 16, 8 + bold  [x] blink in software
-// [x] code page 437 glyphs (ASCII stand-ins without UTF-8)  [x] PC keys, Escape at once
-// [x] sleeping polls  [x] resize, too-small message  [x] restore on every exit  [x] Ctrl+Z
-// [x] key maps, a held key's repeats thinned to the PC's rate
-// [x] graphics screen in half blocks  [x] last-screen echo  [ ] sound (BEL only)
-// The terminal front end (ncursesw): the 80x25 screen in any modern terminal, drawing
-// only the cells that changed since the last poll. Registers itself as "terminal".
+// The terminal front end (ncursesw): the 80x25 screen in whatever colours and glyphs the
+// terminal has, blinking on the window's clock, the graphics screen in half blocks, the
+// PC's keys, and the user's terminal restored on every way out. It draws only the cells
+// that changed since the last poll. The beep is the terminal's bell, whatever the terminal
+// makes of it. Registers itself as "terminal".
 #pragma once
 
 #include <memory>

@@ -77,7 +77,7 @@ class WebFrontend final : public Frontend {
 
   // The page can show nothing until the program yields, so the picture is brought up
   // to date there, once for all the screens shown in between.
-  void present(const Machine& m) override { shown_ = &m; }
+  void present(const Screen& m) override { shown_ = &m; }
 
   void wait_for_input(Clock::time_point deadline) override {
     // A poll's look at what has come (no sleep) happens every match pass: a clock read
@@ -113,7 +113,7 @@ class WebFrontend final : public Frontend {
 
   void beep() override { page_beep(); }
 
-  void finish(const Machine& m, int exit_code) override {
+  void finish(const Screen& m, int exit_code) override {
     shown_ = &m;
     draw();
     dump_ = dump_screen(m);
@@ -141,7 +141,9 @@ class WebFrontend final : public Frontend {
 
   // The picture onto the canvas, only the rows that changed since it was last drawn.
   void draw() {
-    if (shown_ == nullptr || !picture_.update(*shown_, picture::blink_phase(now_ms()))) return;
+    if (shown_ == nullptr || !picture_.update(shown_->mode, shown_->text, shown_->graphics,
+                                              picture::blink_phase(now_ms())))
+      return;
     const std::uint32_t* argb = picture_.pixels();
     int first = -1, last = -1;
     for (int y = 0; y < picture::picture_height; ++y) {
@@ -202,7 +204,7 @@ class WebFrontend final : public Frontend {
   unsigned quick_polls_ = 0;
   picture::Picture picture_;
   std::vector<std::uint32_t> rgba_;  // what the canvas shows
-  const Machine* shown_ = nullptr;
+  const Screen* shown_ = nullptr;
   std::string dump_;
 };
 

@@ -8,9 +8,8 @@ constexpr int sample_rate = 44100;
 constexpr int tone_hz = 800;
 constexpr int tone_samples = sample_rate / 4;
 constexpr std::int16_t amplitude = 6000;
-// More than this much queued sound and further beeps are dropped, so a beeping loop
-// cannot pile up minutes of tone.
-constexpr Uint32 max_queued_bytes = 20 * tone_samples * sizeof(std::int16_t);
+constexpr Uint32 tone_bytes = tone_samples * sizeof(std::int16_t);
+constexpr Uint32 max_queued_bytes = Beeper::max_queued_beeps * tone_bytes;
 
 }  // namespace
 
@@ -39,6 +38,10 @@ void Beeper::beep() {
   }
   if (device_ == 0 || SDL_GetQueuedAudioSize(device_) > max_queued_bytes) return;
   SDL_QueueAudio(device_, tone_.data(), static_cast<Uint32>(tone_.size() * sizeof(std::int16_t)));
+}
+
+double Beeper::queued_beeps() const {
+  return device_ == 0 ? 0.0 : static_cast<double>(SDL_GetQueuedAudioSize(device_)) / tone_bytes;
 }
 
 void Beeper::drain(std::uint32_t max_ms) {

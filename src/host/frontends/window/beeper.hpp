@@ -21,6 +21,14 @@ class Beeper {
   // Waits until the queued beeps have sounded, at most max_ms.
   void drain(std::uint32_t max_ms);
 
+  // For tests: whether an audio device was opened, and how many beeps' worth of tone
+  // wait on it (a fraction while one is sounding).
+  bool has_device() const { return device_ != 0; }
+  double queued_beeps() const;
+  // Beeps queued beyond this many still sounding are dropped, so a beeping loop cannot
+  // pile up minutes of tone.
+  static constexpr int max_queued_beeps = 20;
+
  private:
   bool tried_ = false;  // the device has been looked for
   bool audio_ = false;  // SDL's audio is up

@@ -2,7 +2,6 @@
 #include "host/frontends/window/layout.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "host/picture/picture.hpp"
 
@@ -11,19 +10,33 @@ namespace host::frontends::window {
 using namespace platform;
 using namespace host::picture;
 
-WindowSettings window_settings(const std::vector<std::string>& args) {
+namespace {
+
+enum class Scaling { sharp, integer };  // in the order of --scaling's words
+
+}  // namespace
+
+const OptionSpec window_options[4] = {
+    {.name = "--scale",
+     .kind = OptionKind::number,
+     .min = 1,
+     .max = 16,
+     .help = "--scale=N, --aspect  window: N times 640x400, or stretched to 4:3"},
+    {.name = "--aspect"},
+    {.name = "--scaling",
+     .kind = OptionKind::choice,
+     .words = "sharp|integer",
+     .help = "--scaling=integer window: whole steps only, in a black frame"},
+    {.name = "--fullscreen",
+     .help = "--fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)"},
+};
+
+WindowSettings window_settings(const OptionValues& options) {
   WindowSettings s;
-  for (const std::string& arg : args) {
-    if (arg == "--aspect") {
-      s.aspect = true;
-    } else if (arg == "--scaling=integer") {
-      s.integer = true;
-    } else if (arg == "--fullscreen") {
-      s.fullscreen = true;
-    } else if (arg.rfind("--scale=", 0) == 0) {
-      s.scale = std::clamp(std::atoi(arg.c_str() + 8), 1, 16);  // checked by the option parser
-    }
-  }
+  s.scale = static_cast<int>(options.number("--scale", 0));
+  s.aspect = options.given("--aspect");
+  s.integer = options.choice("--scaling", Scaling::sharp) == Scaling::integer;
+  s.fullscreen = options.given("--fullscreen");
   return s;
 }
 

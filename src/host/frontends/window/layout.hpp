@@ -3,8 +3,7 @@
 // window options of the command line.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "host/option_table.hpp"
 
 namespace host::frontends::window {
 
@@ -15,9 +14,12 @@ struct WindowSettings {
   bool fullscreen = false;  // start in full screen
 };
 
-// From Options::frontend_args (--scale=N, --aspect, --scaling=, --fullscreen); others
+// The window's options, read into Options::frontend_options.
+extern const OptionSpec window_options[4];
+
+// From Options::frontend_options (--scale=N, --aspect, --scaling=, --fullscreen); others
 // are ignored.
-WindowSettings window_settings(const std::vector<std::string>& args);
+WindowSettings window_settings(const OptionValues& options);
 
 struct PictureRect {
   int x = 0, y = 0, w = 0, h = 0;

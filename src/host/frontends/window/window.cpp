@@ -75,27 +75,17 @@ bool window_display_available() {
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const Options& options) {
-  return std::make_unique<WindowFrontend>(window_settings(options.frontend_args),
+  return std::make_unique<WindowFrontend>(window_settings(options.frontend_options),
                                           options.key_repeat, options.key_map);
 }
 
 namespace {
-
-constexpr FrontendOption window_options[] = {
-    {.name = "--scale", .takes_value = true, .min = 1, .max = 16},
-    {.name = "--aspect"},
-    {.name = "--scaling", .takes_value = true, .words = "sharp|integer"},
-    {.name = "--fullscreen"},
-};
 
 // The first choice wherever a display is there.
 const FrontendRegistrar registrar({
     .name = "window",
     .automatic_rank = 2,
     .usable = window_display_available,
-    .usage = "  --scale=N, --aspect  window: N times 640x400, or stretched to 4:3\n"
-             "  --scaling=integer window: whole steps only, in a black frame\n"
-             "  --fullscreen      window: full screen (Alt+Enter toggles, F12 saves a PNG)\n",
     .options = window_options,
     .make = make_window_frontend,
 });
@@ -196,9 +186,9 @@ std::uint64_t WindowFrontend::event_ms(Uint32 timestamp) const {
   return now - std::min<std::uint64_t>(age, now);
 }
 
-void WindowFrontend::present(const Machine& m) {
+void WindowFrontend::present(const Screen& m) {
   if (window_ == nullptr || closed_) return;
-  if (!picture_.update(m, blink_phase(now_ms()))) return;
+  if (!picture_.update(m.mode, m.text, m.graphics, blink_phase(now_ms()))) return;
   SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), picture_width * sizeof(std::uint32_t));
   drawn_ = true;
   ++redraws_;
@@ -384,7 +374,7 @@ void WindowFrontend::show_note(const std::string& note) {
   title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);
 }
 
-void WindowFrontend::finish(const Machine& m, int) {
+void WindowFrontend::finish(const Screen& m, int) {
   beeper_.drain(beep_drain_ms);  // the error handler's beeps sound before the window goes
   close_window();
   // DOS leaves the last screen standing: echo it where the program was started.

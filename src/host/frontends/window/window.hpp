@@ -1,10 +1,8 @@
-// [x] 16 colours + blink  [x] code page 437 8x8 glyphs  [x] 320x200 pixels  [x] cursor
-// [x] whole-step / 4:3 scaling  [x] full screen  [x] PNG screenshot  [x] beep
-// [x] icon  [x] typematic, key maps  [x] gamepads  [ ] Alt+letter keys
-// [ ] Shift/Ctrl with function keys
-// The window front end (SDL2): the adapter's picture in a resizable desktop window.
-// Registers itself as "window"; the class is here for the tests that read its pixels
-// back and feed it SDL events.
+// The window front end (SDL2): the adapter's picture (drawn by host/picture) in a
+// resizable desktop window or full screen, with the beep, F12 screenshots, key maps and
+// gamepads. The PC's extended codes for Alt+letter and for Shift/Ctrl with a function
+// key are not made: the game reads none of them. Registers itself as "window"; the class
+// is here for the tests that read its pixels back and feed it SDL events.
 #pragma once
 
 #include <SDL.h>
@@ -44,13 +42,13 @@ class WindowFrontend final : public platform::Frontend {
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
 
-  void present(const platform::Machine& m) override;
+  void present(const platform::Screen& m) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override;
   bool closed() const override { return closed_; }
   void beep() override;
   void show_status(std::string_view text) override;  // in the title bar
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& m, int exit_code) override;
 
   // --- for tests and measurements ---
   // What the window shows now, at the renderer's output size, 0xAARRGGBB rows top first.
@@ -63,6 +61,7 @@ class WindowFrontend final : public platform::Frontend {
   SDL_Window* window() const { return window_; }
   bool fullscreen() const { return fullscreen_; }
   int gamepads() const { return gamepads_ ? gamepads_->count() : 0; }
+  const Beeper& beeper() const { return beeper_; }
 
  private:
   void handle(const SDL_Event& e);
