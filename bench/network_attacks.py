@@ -101,12 +101,13 @@ def resend_flood():
     burst = attack("resend", host.port, CODE, 50000, 0, 4)
     burst_out = burst.communicate()[0]
     after_burst = host.rss()
-    steady = attack("resend", host.port, CODE, 25000, 5000, 5)
-    steady_out = steady.communicate()[0]
     watch_out = honest.communicate()[0]
     time.sleep(1)
     after = host.rss()
     host.stop()
+    steady_host = Host()  # a fresh one, so that the burst's backlog is not counted
+    steady_out = attack("resend", steady_host.port, CODE, 25000, 5000, 5).communicate()[0]
+    steady_host.stop()
     m = re.search(r"(\d+) bytes received", steady_out)
     w = re.search(r"longest wait for a screen ([\d.]+) s, (\d+) of (\d+)", watch_out)
     print(f"resend:   host {base} kB at rest, {host.peak} kB at most, {after_burst} kB after the burst, "

@@ -13,6 +13,11 @@
 // - After a wrong code its address waits a moment before its next code is looked at.
 // - What is queued for one peer is capped (the transport drops a peer over it), and a
 //   whole screen goes to a peer at most once an interval; more asks are kept as one.
+//
+// A transport's part, each turn of its loop: may_enter() before it gives a new connection
+// a place (dropping `evict` first), entered() once it holds one, greet() on its hello,
+// left() when it goes; overdue() and wholes_due() every turn; queued() for every message
+// handed to the connection and delivered() when it is gone out; ask_whole() on a resend.
 #pragma once
 
 #include <chrono>
