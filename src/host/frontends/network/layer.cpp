@@ -32,8 +32,9 @@ void check(const OptionValues& o) {
              code = o.text("--code");
   if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
     throw OptionsError("--host, --join and --watch exclude each other");
-  if (code && !valid_join_code(*code))
-    throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+  if (code && !normal_join_code(*code))
+    throw OptionsError(
+        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
   if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
     split_address(":" + *web_port, true);
   if (!host && (o.given("--web-port") || o.given("--site-dir")))
@@ -56,9 +57,10 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
              code = o.text("--code");
   const bool stats = o.given("--net-stats");
   const auto web_port = o.text("--web-port"), site_dir = o.text("--site-dir");
+  const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
   if (host) {
     HostSettings s{.address = parse_address(*host, true),
-                   .code = code.value_or(""),
+                   .code = plain_code.value_or(""),
                    .stats = stats,
                    .web = {}};
     if (s.address.port == 0) s.address.port = default_port;
@@ -79,7 +81,8 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   if (!join && !watch) return nullptr;
   ENetAddress address = parse_address(join ? *join : *watch, false);
   if (address.port == 0) address.port = default_port;
-  JoinSettings s{.code = *code, .role = join ? Role::player : Role::spectator, .stats = stats};
+  JoinSettings s{
+      .code = *plain_code, .role = join ? Role::player : Role::spectator, .stats = stats};
   return std::make_unique<Joining>(s, enet_join_link(address));
 }
 

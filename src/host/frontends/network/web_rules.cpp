@@ -120,6 +120,4 @@ bool same_origin(std::string_view origin, std::string_view host) {
   return false;
 }
 
-bool same_code(std::string_view a, std::string_view b) { return same_text(a, b); }
-
 }  // namespace host::frontends::network

@@ -1,5 +1,5 @@
 // What the host's web server decides without a socket: which file an address names,
-// its content type, the join code in an address and whether a page's Origin is the
+// its content type, a value in an address's query and whether a page's Origin is the
 // host's own.
 #pragma once
 
@@ -29,8 +29,5 @@ std::string_view target_path(std::string_view target);
 // Whether an Origin header ("http://host:port") names the site the request was sent to
 // (its Host header); "null" and anything unreadable do not.
 bool same_origin(std::string_view origin, std::string_view host);
-
-// Letters compared without case.
-bool same_code(std::string_view a, std::string_view b);
 
 }  // namespace host::frontends::network
