@@ -126,6 +126,12 @@ test('a page from elsewhere names the host; from an https page it says why it ca
     await h.until(page, 'running');
     await untilStatus(page, /round trip/);
     await page.close();
+    // A code of another shape is refused before anything is loaded.
+    const odd = await h.openPage(chromium.browser);
+    await odd.page.goto(`${server.url}?join=127.0.0.1:${host.port}&code=Pg4TQ`);
+    await h.until(odd.page, 'failed');
+    assert.match(await status(odd.page), /^code is a join code such as K7QZ-P3MA .*, not 'Pg4TQ'\.$/);
+    await odd.page.close();
     // The https case, judged by the page before it tries.
     const other = await h.openPage(chromium.browser);
     await other.page.setRequestInterception(true);
@@ -135,7 +141,7 @@ test('a page from elsewhere names the host; from an https page it says why it ca
       try { r.respond({ status: 200, body: readFileSync(join(h.site, name)), contentType: h.contentType(name) }); } catch { r.respond({ status: 404 }); }
     });
     await other.page.goto(`https://ironpit.invalid/?join=127.0.0.1:${host.port}&code=${code}`);
-    await h.until(other.page, 'ended');
+    await h.until(other.page, 'failed');  // it never starts: the way back tries again
     assert.match(await status(other.page), /came over https.*Open http:\/\/127\.0\.0\.1:\d+\/\?code=K7QZ-P3MA instead/);
     await other.page.close();
   } finally {
