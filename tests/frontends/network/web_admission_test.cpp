@@ -5,10 +5,10 @@
 // queue's cap, its place then free for another.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -58,7 +58,9 @@ class WebPeer {
     });
     run_until([&] { return sent; }, 5s);
   }
-  void hello(net::Role role) { send(net::hello_message(seq_++, net::protocol_version, role, "W3BADM7T")); }
+  void hello(net::Role role) {
+    send(net::hello_message(seq_++, net::protocol_version, role, "W3BADM7T"));
+  }
   void ask_whole() { send(net::simple_message(net::Type::resend, seq_++)); }
 
   // The next message; nullopt when none came within a second or the host cut it.
@@ -127,9 +129,9 @@ class WebAdmission : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = free_udp_port();
-    host_ = std::make_unique<Background>(std::vector<std::string>{
-        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=" + code,
-        "--keys={idle:30000}", "zoom"});
+    host_ = std::make_unique<Background>(
+        std::vector<std::string>{"--headless", "--host=127.0.0.1:" + std::to_string(port_),
+                                 "--code=" + code, "--keys={idle:30000}", "zoom"});
     ASSERT_TRUE(host_->wait_for_err("join: http://127.0.0.1:" + std::to_string(port_)))
         << host_->err();
   }
@@ -158,11 +160,11 @@ TEST_F(WebAdmission, StrangersTakeOnlyTheirPlacesAndARealJoinerStillGetsIn) {
     const char* from;
     bool upgraded;
   };
-  for (const Case& c : {Case{"127.0.0.10", true}, Case{"127.0.0.10", true},
-                        Case{"127.0.0.10", false}, Case{"127.0.0.11", true},
-                        Case{"127.0.0.11", true}, Case{"127.0.0.12", true},
-                        Case{"127.0.0.12", true}, Case{"127.0.0.13", true},
-                        Case{"127.0.0.13", true}, Case{"127.0.0.14", false}}) {
+  for (const Case& c :
+       {Case{"127.0.0.10", true}, Case{"127.0.0.10", true}, Case{"127.0.0.10", false},
+        Case{"127.0.0.11", true}, Case{"127.0.0.11", true}, Case{"127.0.0.12", true},
+        Case{"127.0.0.12", true}, Case{"127.0.0.13", true}, Case{"127.0.0.13", true},
+        Case{"127.0.0.14", false}}) {
     silent.push_back(peer(c.from));
     EXPECT_EQ(silent.back()->upgraded(), c.upgraded) << c.from << ", peer " << silent.size();
   }
