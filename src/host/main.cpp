@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A resumed session brings its seed and command line, and its keys come first.
+  // A resumed session brings its seed, command line and comforts, and its keys come first.
   host::Session session;
   std::uint64_t unseen_polls = 0;
   const std::vector<platform::ScriptStep> user_keys = options.keys;
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
       if (!resume.warning.empty()) report(resume.warning);
       options.seed = resume.seed;
       options.command_line = std::move(resume.command_line);
+      options.comforts = resume.comforts;
       options.keys.insert(options.keys.begin(), resume.script.begin(), resume.script.end());
       unseen_polls = resume.unseen_polls;
     } catch (const host::SessionError& e) {
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
       report(e.what());
       return 2;
     }
-    if (!recorder->start(*options.seed, options.command_line)) {
+    if (!recorder->start(*options.seed, options.command_line, options.comforts)) {
       report("cannot write the recording to " + options.record);
       return 2;
     }
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   // only when asked (--save).
   if (!options.resume && !recorder && options.replay.empty() && layers.empty() &&
       !options.no_save && (frontend->takes_user_keys() || options.save))
-    session.start_new(*options.seed, options.command_line);
+    session.start_new(*options.seed, options.command_line, options.comforts);
 
   // The computer types into the same keyboard; with no user (headless) its clock counts
   // polls, so a seeded run repeats exactly.
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
 
   auto machine = std::make_unique<platform::Machine>();
   machine->command_line = options.command_line;
+  machine->comforts = options.comforts;
   machine->data_dirs = data_dirs;
   machine->frontend = frontend.get();
   machine->script = platform::ScriptPlayer(std::move(options.keys));
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
                          : session.resume_again(*machine, machine->frontend->closed())) {
       auto next = std::make_unique<platform::Machine>();
       next->command_line = machine->command_line;
+      next->comforts = machine->comforts;
       next->data_dirs = machine->data_dirs;
       next->frontend = machine->frontend;
       next->pacer = machine->pacer;

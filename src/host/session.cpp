@@ -10,7 +10,8 @@
 
 namespace host {
 
-void Session::start_new(std::uint32_t seed, std::string_view command_line) {
+void Session::start_new(std::uint32_t seed, std::string_view command_line,
+                        const platform::Comforts& comforts) {
   try {
     NewSessionFile file = create_session_file(sessions_folder(), std::time(nullptr));
     recorder_ = std::make_unique<Recorder>(file.path, file.file);
@@ -18,7 +19,7 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
     problem_ = std::string("the session is not saved: ") + e.what();
     return;
   }
-  if (!recorder_->start(seed, command_line)) {
+  if (!recorder_->start(seed, command_line, comforts)) {
     problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" +
                recorder_->failure() + ")";
     std::filesystem::remove(recorder_->path());
@@ -42,6 +43,7 @@ Session::Resume Session::resume(const std::string& path, bool save) {
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   r.script = platform::parse_key_script(recording_.keys);
   r.unseen_polls = recording_.polls;
   if (!prefix.damage.empty())
@@ -65,6 +67,7 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   r.script = first_polls(platform::parse_key_script(recording_.keys), polls);
   r.unseen_polls = polls;
   hold_file(kept_lines(recording_, polls));

@@ -237,6 +237,7 @@ std::string inkey(Machine& m) {
   Key key;
   if (m.keyboard.pop(key)) {
     m.empty_polls = 0;
+    if (m.comforts.arrows) key = Key(arrow_key(m.comforts, key.view()));
   } else if (m.empty_polls < 1'000'000) {
     ++m.empty_polls;
   }

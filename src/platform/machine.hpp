@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cga.hpp"
+#include "platform/comforts.hpp"
 #include "platform/key_script.hpp"
 #include "platform/pacer.hpp"
 
@@ -122,6 +123,7 @@ struct Machine {
   // not paced. Set with replay_unseen().
   std::uint64_t unseen_polls = 0;  // still to replay
   bool unseen = false;
+  Comforts comforts;  // all off: the game as it always was
 };
 
 // --- text screen -----------------------------------------------------------------
@@ -162,7 +164,8 @@ constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c
 std::string upper(std::string_view text);
 
 // --- keyboard --------------------------------------------------------------------
-// "" when no key is waiting, else one key (1 byte, or NUL + scan code). Shows the
+// "" when no key is waiting, else one key (1 byte, or NUL + scan code; a cursor key
+// comes as its keypad digit with the arrows comfort). Shows the
 // screen to the front end first; a poll after one that found nothing may sleep a
 // little waiting for the user (also through the script's idle polls where a user
 // watches), never before a key of the script.
