@@ -71,21 +71,20 @@ const ProgramOption program_options[] = {
     {{.name = "--computer",
       .kind = OptionKind::choice,
       .words = "1|2|both",
-      .help = "--computer=1|2|both  the computer plays that player (or both)"},
+      .help = "--computer=1|2|both, --level=1|2|3  computer players; easy, normal (2), hard"},
      [](CommandLine& c, const OptionValue& v) {
        c.options.computer = {.player_one = v.number != 1, .player_two = v.number != 0};
      }},
     {{.name = "--level",
       .kind = OptionKind::number,
       .min = 1,
-      .max = 3,
-      .help = "--level=1|2|3     the computer's level: easy, normal (default), hard"},
+      .max = 3},
      [](CommandLine& c, const OptionValue& v) { c.options.level = static_cast<int>(v.number); }},
     {{.name = "--comforts",
       .kind = OptionKind::text,
       .value_optional = true,
-      .help = "--comforts[=LIST]  mend the old rough edges (all, or some of: players-on-top,\n"
-              "match-end, any-case, arrows, shop-feedback; off: none)"},
+      .help = "--comforts[=LIST]  mend old rough edges: all, or LIST of players-on-top,\n"
+              "match-end, any-case, arrows, shop-feedback (=off: none)"},
      [](CommandLine& c, const OptionValue& v) {
        std::string error;
        const std::optional<platform::Comforts> comforts =
@@ -113,15 +112,14 @@ const ProgramOption program_options[] = {
       .kind = OptionKind::number,
       .min = 0,
       .max = platform::seed_modulus - 1,
-      .help = "--seed=N          start the random generator at N (0 <= N < 16777216)"},
+      .help = "--seed=N, --pace=N  generator start (< 16777216); match passes a second (20)"},
      [](CommandLine& c, const OptionValue& v) {
        c.options.seed = static_cast<std::uint32_t>(v.number);
      }},
     {{.name = "--pace",
       .kind = OptionKind::number,
       .min = 0,
-      .max = 100000,
-      .help = "--pace=N          match passes per second (default 20, 0 = unpaced)"},
+      .max = 100000},
      [](CommandLine& c, const OptionValue& v) { c.options.pace = static_cast<int>(v.number); }},
     {{.name = "--keys",
       .kind = OptionKind::text,
@@ -168,17 +166,16 @@ const ProgramOption program_options[] = {
        c.options.resume_file = v.text;
        if (!v.text.empty()) c.files.push_back({"--continue", v.text, false});
      }},
-    {{.name = "--sessions", .help = "--sessions        list the saved sessions, newest first"},
+    {{.name = "--sessions",
+      .help = "--sessions, --no-save, --save  list sessions; keep none; keep one headless"},
      [](CommandLine& c, const OptionValue&) { c.options.list_sessions = true; }},
-    {{.name = "--no-save",
-      .help = "--no-save, --save  keep no session this time; keep one also headless"},
+    {{.name = "--no-save"},
      [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
     {{.name = "--save"}, [](CommandLine& c, const OptionValue&) { c.options.save = true; }},
     // Read by read_settings before the rest; here for --help and the checks.
     {{.name = "--settings",
       .kind = OptionKind::file,
-      .help = "--settings=FILE, --no-settings  read FILE for the settings, or none\n"
-              "(default ~/.config/ironpitbrawler/settings; headless: none)"},
+      .help = "--settings=FILE, --no-settings  settings from FILE, or none (man page: FILES)"},
      [](CommandLine& c, const OptionValue& v) { c.files.push_back({"--settings", v.text, false}); }},
     {{.name = "--no-settings"}, [](CommandLine&, const OptionValue&) {}},
 };

@@ -42,7 +42,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
   EXPECT_EQ(testing_support::read_text_file(path),
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) platform::inkey(sm.m());
   }));
@@ -50,7 +50,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   EXPECT_EQ(text,
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n"
             "{idle:2}a{up}\n" +
                 check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
@@ -98,7 +98,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
     std::string message;
   } cases[] = {
       {"", "line 1: not a recording"},
-      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 5\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
@@ -123,6 +123,25 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 1000000 screen 00000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
+      // Format 4's keyword lines: known ones in their place, well formed.
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nsummary x\nab\n",
+       "line 4: expected a key line, not a header line 'summary'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts\x1b[2J x\n",
+       "line 4: expected a key line, not a header line 'comforts\\x1B[2J'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,bogus\n",
+       "line 4: there is no comfort 'bogus'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,arrows\n",
+       "line 4: the comfort arrows is named twice"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts on\n",
+       "line 4: there is no comfort 'on'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts \n",
+       "line 4: no comfort named"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows\ncomforts "
+       "match-end\n",
+       "line 5: the header line 'comforts ...' is out of its place"},
+      // Format 3 has no keyword lines: a blank there is a key.
+      {"ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\ncomforts arrows\nab\n",
+       "line 5: expected the check"},
   };
   for (const auto& c : cases) {
     try {
@@ -132,6 +151,30 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
+}
+
+TEST(Recording, Format4NamesTheComfortsOnRightAfterTheCommandLine) {
+  // None on: no comforts line, and the header reads back as it was written.
+  EXPECT_EQ(host::recording_start(7, "zoom"),
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n");
+  const platform::Comforts some{.players_on_top = true, .arrows = true};
+  const std::string start = host::recording_start(7, "zoom", some);
+  EXPECT_EQ(start,
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n"
+            "comforts players-on-top,arrows\n");
+  EXPECT_EQ(parse_recording(host::recording_start(7, "", platform::all_comforts)).comforts,
+            platform::all_comforts);
+  // The key lines come after it, numbered from there; the header's bytes include it.
+  const std::string text = start + "ab\n" + host::check_line({1, 2}) + "\n{bogus}\n";
+  const host::RecordingPrefix p = host::parse_recording_prefix(text);
+  EXPECT_EQ(p.recording.comforts, some);
+  EXPECT_EQ(p.recording.header_end, start.size());
+  ASSERT_EQ(p.recording.checks.size(), 1u);
+  EXPECT_EQ(p.recording.checks[0].line, 5);
+  EXPECT_EQ(p.damage.rfind("line 7: unknown key", 0), 0u) << p.damage;
+  // Formats 1 and 3 have none.
+  EXPECT_FALSE(parse_recording(checked_header("ab\n")).comforts.any());
+  EXPECT_FALSE(parse_recording(header("ab\n")).comforts.any());
 }
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
@@ -165,7 +208,7 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   const std::string check = host::check_line(platform::state_check(*m)) + "\n";
-  EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+  EXPECT_EQ(text, "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
 
