@@ -75,10 +75,7 @@ const ProgramOption program_options[] = {
      [](CommandLine& c, const OptionValue& v) {
        c.options.computer = {.player_one = v.number != 1, .player_two = v.number != 0};
      }},
-    {{.name = "--level",
-      .kind = OptionKind::number,
-      .min = 1,
-      .max = 3},
+    {{.name = "--level", .kind = OptionKind::number, .min = 1, .max = 3},
      [](CommandLine& c, const OptionValue& v) { c.options.level = static_cast<int>(v.number); }},
     {{.name = "--comforts",
       .kind = OptionKind::text,
@@ -116,10 +113,7 @@ const ProgramOption program_options[] = {
      [](CommandLine& c, const OptionValue& v) {
        c.options.seed = static_cast<std::uint32_t>(v.number);
      }},
-    {{.name = "--pace",
-      .kind = OptionKind::number,
-      .min = 0,
-      .max = 100000},
+    {{.name = "--pace", .kind = OptionKind::number, .min = 0, .max = 100000},
      [](CommandLine& c, const OptionValue& v) { c.options.pace = static_cast<int>(v.number); }},
     {{.name = "--keys",
       .kind = OptionKind::text,
@@ -169,14 +163,15 @@ const ProgramOption program_options[] = {
     {{.name = "--sessions",
       .help = "--sessions, --no-save, --save  list sessions; keep none; keep one headless"},
      [](CommandLine& c, const OptionValue&) { c.options.list_sessions = true; }},
-    {{.name = "--no-save"},
-     [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
+    {{.name = "--no-save"}, [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
     {{.name = "--save"}, [](CommandLine& c, const OptionValue&) { c.options.save = true; }},
     // Read by read_settings before the rest; here for --help and the checks.
     {{.name = "--settings",
       .kind = OptionKind::file,
       .help = "--settings=FILE, --no-settings  settings from FILE, or none (man page: FILES)"},
-     [](CommandLine& c, const OptionValue& v) { c.files.push_back({"--settings", v.text, false}); }},
+     [](CommandLine& c, const OptionValue& v) {
+       c.files.push_back({"--settings", v.text, false});
+     }},
     {{.name = "--no-settings"}, [](CommandLine&, const OptionValue&) {}},
 };
 

@@ -42,7 +42,7 @@ struct Options {
   bool list_sessions = false;  // --sessions
   std::string command_line;    // the non-option words joined by single blanks
   ComputerSeats computer;
-  int level = 2;  // the computer's level: 1 easy, 2 normal, 3 hard
+  int level = 2;                // the computer's level: 1 easy, 2 normal, 3 hard
   platform::Comforts comforts;  // --comforts, or those of the recording replayed
   bool comforts_given = false;  // --comforts (or the settings' comforts) was given
   bool help = false;
@@ -83,7 +83,6 @@ struct CommandLine {
 // where a recording brings its own; a setting's mistake is named by its FILE:LINE.
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::vector<Setting>& settings = {});
-
 
 // The second pass: the files and folders named are checked (a data folder that is
 // one, no directory for a file, no file written over another one named, a --continue

@@ -99,10 +99,8 @@ struct HeaderKeyword {
   void (*read)(Recording& r, std::string_view value, int number);
 };
 constexpr HeaderKeyword header_keywords[] = {
-    {"comforts",
-     [](Recording& r, std::string_view value, int number) {
-       r.comforts = parse_comforts(value, number);
-     }},
+    {"comforts", [](Recording& r, std::string_view value,
+                    int number) { r.comforts = parse_comforts(value, number); }},
 };
 
 // Reads the keyword lines at the front of `text`, the first numbered `number`; a line
@@ -267,8 +265,7 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool Recorder::start(std::uint32_t seed, std::string_view command_line,
-                     const Comforts& comforts) {
+bool Recorder::start(std::uint32_t seed, std::string_view command_line, const Comforts& comforts) {
   write(recording_start(seed, command_line, comforts));
   flush();
   started_ = true;

@@ -132,7 +132,9 @@ std::vector<Setting> read_settings_file(const std::string& path, bool missing_ok
     problem = "cannot read " + named + " (" + std::strerror(errno) + ")";
   } else if (!S_ISREG(st.st_mode)) {
     problem = named + " is not a regular file" +
-              (S_ISDIR(st.st_mode) ? " but a folder" : S_ISFIFO(st.st_mode) ? " but a FIFO" : "");
+              (S_ISDIR(st.st_mode)    ? " but a folder"
+               : S_ISFIFO(st.st_mode) ? " but a FIFO"
+                                      : "");
   } else {
     std::array<char, 4096> piece;
     for (;;) {
@@ -145,8 +147,8 @@ std::vector<Setting> read_settings_file(const std::string& path, bool missing_ok
       if (n == 0) break;
       text.append(piece.data(), static_cast<std::size_t>(n));
       if (text.size() > max_settings_size) {
-        problem = named + " is too large (over " + std::to_string(max_settings_size / 1024) +
-                  " KiB)";
+        problem =
+            named + " is too large (over " + std::to_string(max_settings_size / 1024) + " KiB)";
         break;
       }
     }

@@ -5,7 +5,8 @@ namespace platform {
 
 std::string capital_key(const Comforts& c, std::string_view key) {
   std::string k(key);
-  if (c.any_case && k.size() == 1 && k[0] >= 'a' && k[0] <= 'z') k[0] = static_cast<char>(k[0] - 32);
+  if (c.any_case && k.size() == 1 && k[0] >= 'a' && k[0] <= 'z')
+    k[0] = static_cast<char>(k[0] - 32);
   return k;
 }
 

@@ -9,13 +9,13 @@ namespace platform {
 
 struct Comforts {
   bool players_on_top = false;  // a player on a snare, a warp or a sprung trap is drawn over it
-  bool match_end = false;       // the winner is named, keys typed meanwhile dropped, before the stat question
-  bool any_case = false;        // the places that take capitals take lower case too
-  bool arrows = false;          // the cursor keys type the keypad's 8 2 4 6
-  bool shop_feedback = false;   // a beep for what cannot be afforded; no potion used at full hit points
-  bool any() const {
-    return players_on_top || match_end || any_case || arrows || shop_feedback;
-  }
+  bool match_end =
+      false;  // the winner is named, keys typed meanwhile dropped, before the stat question
+  bool any_case = false;  // the places that take capitals take lower case too
+  bool arrows = false;    // the cursor keys type the keypad's 8 2 4 6
+  bool shop_feedback =
+      false;  // a beep for what cannot be afforded; no potion used at full hit points
+  bool any() const { return players_on_top || match_end || any_case || arrows || shop_feedback; }
   bool operator==(const Comforts&) const = default;
 };
 

@@ -8,10 +8,10 @@
 #include "characters/player_setup.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
+#include "shell/main_menu.hpp"
 #include "support/harness.hpp"
 #include "support/match_fixtures.hpp"
 #include "support/menu_support.hpp"
-#include "shell/main_menu.hpp"
 
 using namespace match;
 using testing_support::ScriptedMachine;
@@ -148,8 +148,8 @@ TEST(Comforts, ArrowsTypeTheKeypadDigitsEverywhere) {
   }
   ScriptedMachine others("{home}{f1}8a");
   others.m().comforts = arrows;
-  for (const std::string& expected : {std::string("\0G", 2), std::string("\0;", 2),
-                                     std::string("8"), std::string("a")})
+  for (const std::string& expected :
+       {std::string("\0G", 2), std::string("\0;", 2), std::string("8"), std::string("a")})
     EXPECT_EQ(platform::inkey(others.m()), expected);
   // In the match player two walks on them.
   for (const platform::Comforts& c : {none, arrows}) {
