@@ -4,6 +4,8 @@
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
+  // What the game is given: the address's parameters, and the stored settings where it has none.
+  const asked = window.ironpitbrawlerSettings.merged(params);
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const status = document.getElementById('status');
@@ -48,8 +50,9 @@
     if (noSave) args.push('--no-save');
     if (resume) args.push('--continue');
     const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
-    for (const name of replay !== null || resume ? passed : ['seed', ...passed]) {
-      if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+    const fresh = ['seed', 'comforts', 'computer', 'level'];  // a recording brings its own
+    for (const name of replay !== null || resume ? passed : [...fresh, ...passed]) {
+      if (asked.has(name)) args.push('--' + name + (asked.get(name) === '' ? '' : '=' + asked.get(name)));
     }
     if (replay !== null) args.push('--replay=/replay.rec');
     else if (!resume && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
@@ -131,9 +134,9 @@
     const stage = document.getElementById('stage');
     const ratio = window.devicePixelRatio || 1;
     const w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
-    const shape = params.has('aspect') ? [640, 480] : [canvas.width, canvas.height];
+    const shape = asked.has('aspect') ? [640, 480] : [canvas.width, canvas.height];
     let scale = Math.min(w / shape[0], h / shape[1]);
-    if (!params.has('aspect') && scale >= 1) scale = Math.floor(scale);
+    if (!asked.has('aspect') && scale >= 1) scale = Math.floor(scale);
     canvas.style.width = (shape[0] * scale / ratio) + 'px';
     canvas.style.height = (shape[1] * scale / ratio) + 'px';
   }
@@ -308,7 +311,7 @@
 
   // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
   const wanted = [...dataFiles];
-  if (/^[A-Za-z0-9_-]+$/.test(params.get('keymap') ?? '')) wanted.push(`keymaps/${params.get('keymap')}.keymap`);
+  if (/^[A-Za-z0-9_-]+$/.test(asked.get('keymap') ?? '')) wanted.push(`keymaps/${asked.get('keymap')}.keymap`);
   const fetched = wanted.map((name) =>
     fetch('data/' + name).then((r) => {
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);

@@ -136,7 +136,8 @@ TEST(Settings, FlagsOnTheCommandLineTakeOnAndOff) {
   const auto linked = [](std::string_view name) { return name == "--fullscreen"; };
   const auto texts = [&](const std::string& text, const std::vector<std::string>& args) {
     std::string out;
-    for (const host::Argument& a : host::with_settings(args, host::parse_settings(text, "s"), linked))
+    for (const host::Argument& a :
+         host::with_settings(args, host::parse_settings(text, "s"), linked))
       out += a.text + (a.source.empty() ? "" : "@" + a.source) + " ";
     return out;
   };
@@ -156,7 +157,8 @@ TEST(Settings, TheFileIsARegularOneOfBoundedSize) {
   const std::string folder = t.path.string();
   const std::string fifo = (t.path / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string large = t.write("large", std::string(host::max_settings_size + 1, '#')).string();
+  const std::string large =
+      t.write("large", std::string(host::max_settings_size + 1, '#')).string();
   const std::string missing = (t.path / "missing").string();
   EXPECT_EQ(refusal_of([&] { host::read_settings_file(folder, true); }),
             "the settings file " + folder + " is not a regular file but a folder");
@@ -197,11 +199,15 @@ TEST(Settings, WhereTheFileIsLookedFor) {
   EXPECT_EQ(host::read_settings({"--window"}).size(), 1u);
   EXPECT_EQ(host::read_settings({"--settings=" + other.string()}).size(), 2u);
   EXPECT_EQ(host::read_settings({"--headless", "--settings=" + other.string()}).size(), 2u);
-  for (const std::vector<std::string>& none :
-       {std::vector<std::string>{"--no-settings"}, {"--headless"}, {"--frontend=headless"},
-        {"--help"}, {"--version"}})
+  for (const std::vector<std::string>& none : {std::vector<std::string>{"--no-settings"},
+                                               {"--headless"},
+                                               {"--frontend=headless"},
+                                               {"--help"},
+                                               {"--version"}})
     EXPECT_TRUE(host::read_settings(none).empty()) << none[0];
-  EXPECT_EQ(refusal_of([&] { host::read_settings({"--no-settings", "--settings=x"}); }),
+  EXPECT_EQ(refusal_of([&] {
+              host::read_settings({"--no-settings", "--settings=x"});
+            }),
             "--settings and --no-settings say opposite things; give one");
   if (saved != nullptr) {
     ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
