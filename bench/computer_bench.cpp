@@ -11,6 +11,7 @@
 #include "bench_support.hpp"
 #include "characters/item_shop.hpp"
 #include "characters/player_setup.hpp"
+#include "characters/stat_allocation.hpp"
 #include "computer/computer_keys.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
@@ -67,7 +68,7 @@ void play_session(Level a, Level b, int a_seat, std::uint32_t seed, Tally& tally
       if (result.outcome != match::Outcome::match_over) continue;
       ++played;
       (result.winner == a_seat ? tally.wins : tally.losses) += 1;
-      match::end_match(*m, *g, result.winner);
+      match::end_match(*m, *g, result.winner, characters::allocate_points);
       characters::item_shop(*m, *g, 1);
       characters::item_shop(*m, *g, 2);
     }
@@ -97,7 +98,7 @@ void BM_ComputerPairing(benchmark::State& state) {
 class ScreenKeeper : public computer::ComputerKeys {
  public:
   using ComputerKeys::ComputerKeys;
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
+  void poll(const platform::Screen& m, platform::Keyboard& keyboard) override {
     if (computer::classify(m.text) == computer::Screen::match && screens.size() < 20'000)
       screens.push_back(m.text);
     ComputerKeys::poll(m, keyboard);

@@ -18,6 +18,20 @@ else
   dpkg-deb -x "$deb" "$work/root"
   program="$work/root/usr/bin/ironpitbrawler"
 fi
+# The desktop entry names its icon, which is there as an SVG and as PNGs of their size.
+icons=/usr/share/icons/hicolor
+dpkg-deb -x "$deb" "$work/files"
+fail() { echo "package test: $*" >&2; exit 1; }
+grep -qx 'Icon=ironpitbrawler' "$work/files/usr/share/applications/ironpitbrawler.desktop" ||
+  fail "the desktop entry names no icon"
+[ -s "$work/files$icons/scalable/apps/ironpitbrawler.svg" ] || fail "no scalable icon"
+for size in 16 32 48 64 128 256; do
+  png="$work/files$icons/${size}x$size/apps/ironpitbrawler.png"
+  [ -s "$png" ] || fail "no ${size}x$size icon"
+  # A PNG's width and height: bytes 16-23, big-endian.
+  [ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+    fail "the ${size}x$size icon is not $size pixels square"
+done
 # From an empty folder: the title screen must find its files, then the menu shows.
 out=$(cd "$work" && "$program" --headless --keys='x' </dev/null 2>"$work/err")
 if ! grep -q 'Main Menu' <<<"$out" || grep -q 'ERROR #' <<<"$out"; then

@@ -3,23 +3,26 @@
 // buttons, and window.ironpitbrawler for tests.
 'use strict';
 (function () {
-  const params = new URLSearchParams(location.search);
-  // What the game is given: the address's parameters, and the stored settings where it has none.
-  const asked = window.ironpitbrawlerSettings.merged(params);
+  // Every parameter the page knows is checked (params.js) before the program sees it.
+  const { params, problems } = Ironpit.params.check(location.search);
+  // What the game is given: those, and the stored settings (settings.js) where they give none.
+  const asked = Ironpit.settings.merged(params);
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const status = document.getElementById('status');
   const dataFiles = ['PITBRAWL.SCN', 'PITBRAWL.FNT', 'PITBRAWL.PAT'];
   const recordingPath = '/session.rec';
-  const replayKey = 'ironpitbrawler-replay';
   // Sessions are saved as natively, under XDG_DATA_HOME, here a folder kept in IndexedDB.
   const dataHome = '/saved';
   const sessionsDir = dataHome + '/ironpitbrawler/sessions';
   const sessionName = /^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.rec$/;
 
   const game = {
-    state: 'loading',  // then "choosing" while continuing is offered, "running", "ended"
+    // then "choosing" while continuing is offered, "running", "ended"; "failed" when the
+    // program cannot start (a parameter refused, a file that cannot be loaded)
+    state: 'loading',
     exitCode: null,
+    error: null,  // the message shown when it failed or the program ended with an error
     lastDump: '',
     screenDump() {
       if (game.state === 'running') return Module.UTF8ToString(Module._ironpit_screen_dump());
@@ -36,7 +39,8 @@
   window.ironpitbrawler = game;
 
   // --- the command line, as URL parameters ------------------------------------------
-  const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+  // A recording opened on the page, handed over under the id ?replay names (handoff.js).
+  const watching = params.has('replay');
   const noSave = params.get('save') === '0';
   let saving = false;  // the program keeps this session in the sessions folder
 
@@ -45,16 +49,16 @@
     const args = [];
     // The program keeps a session where the players' keys are all it gets; else the
     // page records one for its "Save recording" (a resumed one goes on in its file).
-    saving = !noSave && (resume || (replay === null && !params.has('keys')));
+    saving = !noSave && (resume || (!watching && !params.has('keys')));
     if (!saving && !resume) args.push('--record=' + recordingPath);
     if (noSave) args.push('--no-save');
     if (resume) args.push('--continue');
     const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
     const fresh = ['seed', 'comforts', 'computer', 'level'];  // a recording brings its own
-    for (const name of replay !== null || resume ? passed : [...fresh, ...passed]) {
+    for (const name of watching || resume ? passed : [...fresh, ...passed]) {
       if (asked.has(name)) args.push('--' + name + (asked.get(name) === '' ? '' : '=' + asked.get(name)));
     }
-    if (replay !== null) args.push('--replay=/replay.rec');
+    if (watching) args.push('--replay=/replay.rec');
     else if (!resume && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
     return args;
   }
@@ -81,7 +85,10 @@
     }
     keysSinceSync = false;
     syncing = new Promise((done) => Module.FS.syncfs(false, (e) => {
-      if (e) console.warn('The session could not be kept in the browser\'s storage:', e);
+      if (e) {
+        console.warn('The session could not be kept in the browser\'s storage:', e);
+        unkept();
+      }
       done();
     })).then(() => {
       syncing = null;
@@ -103,7 +110,7 @@
   // "Continue where you left off" or "New game", when a saved session is there and the
   // address asks for nothing else.
   function choose(start) {
-    const offered = !params.has('keys') && !params.has('args') && replay === null && !noSave;
+    const offered = !params.has('keys') && !params.has('args') && !watching && !noSave;
     if (params.get('continue') === '1') return start(true);
     if (!offered || sessionFiles().length === 0) return start(false);
     game.state = 'choosing';
@@ -117,31 +124,75 @@
   }
 
   // --- the screen ------------------------------------------------------------------
-  // The canvas's RGBA bytes (a view of the program's memory); rows from firstRow changed.
+  // The program's picture, 640x400, kept off the page; the canvas on the page shows it
+  // fitted to the stage as the window does: the largest rectangle of its shape (16:10,
+  // or 4:3 with ?aspect), enlarged in whole steps without smoothing and the rest of the
+  // way smoothly, so rows stay even without blurring the glyphs; with ?scaling=integer
+  // in whole steps only.
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = 400;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const stage = document.getElementById('stage');
+  const aspect = asked.has('aspect');
+  const wholeSteps = params.get('scaling') === 'integer';
+  game.picture = picture;
+
+  // The rows from firstRow of the program's RGBA bytes (a view of its memory) changed.
   function draw(rgba, width, height, firstRow, rows) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    drawn = true;
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width;
+      picture.height = height;
       fit();
     }
     const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
-    context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    pictureContext.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    show();
   }
 
-  // Whole steps of the picture in device pixels, as large as fits; smaller only when
-  // the stage is; or with ?aspect the largest 4:3 rectangle.
-  function fit() {
-    const stage = document.getElementById('stage');
-    const ratio = window.devicePixelRatio || 1;
-    const w = stage.clientWidth * ratio, h = stage.clientHeight * ratio;
-    const shape = asked.has('aspect') ? [640, 480] : [canvas.width, canvas.height];
-    let scale = Math.min(w / shape[0], h / shape[1]);
-    if (!asked.has('aspect') && scale >= 1) scale = Math.floor(scale);
-    canvas.style.width = (shape[0] * scale / ratio) + 'px';
-    canvas.style.height = (shape[1] * scale / ratio) + 'px';
+  // The picture's place in an area of w x h device pixels (as the window's layout).
+  function place(w, h) {
+    const pw = picture.width, ph = aspect ? picture.width * 3 / 4 : picture.height;
+    const step = Math.min(Math.floor(w / pw), Math.floor(h / ph));
+    if (wholeSteps && step >= 1) return [pw * step, ph * step];
+    if (w * ph <= h * pw) return [w, Math.floor(w * ph / pw)];
+    return [Math.floor(h * pw / ph), h];
   }
-  window.addEventListener('resize', fit);
+
+  // Sizes the canvas for the stage: its pixels are the whole-step enlargement, the
+  // browser smooths that to the size shown (no resampling when it is a whole step).
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const [w, h] = place(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio));
+    if (w <= 0 || h <= 0) return;
+    const whole = w % picture.width === 0 && h % picture.height === 0;
+    const step = Math.max(1, Math.ceil(Math.max(w / picture.width, h / picture.height)));
+    if (canvas.width !== picture.width * step || canvas.height !== picture.height * step) {
+      canvas.width = picture.width * step;
+      canvas.height = picture.height * step;
+    }
+    canvas.style.width = (w / ratio) + 'px';
+    canvas.style.height = (h / ratio) + 'px';
+    canvas.classList.toggle('smooth', !whole);
+    show();
+  }
+
+  // Onto the canvas once a frame at most, however often the program draws.
+  let framePending = false;
+  function show() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    });
+  }
+  new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);  // the device pixel ratio changes with zoom
   document.addEventListener('fullscreenchange', fit);
+  fit();
 
   // --- keys and gamepads -------------------------------------------------------------
   // Events for the program's keyboard layer, oldest first; flags as web.cpp reads them.
@@ -160,10 +211,14 @@
     if (kept.test(e.key) && !e.altKey && !e.metaKey) e.preventDefault();
     if (e.isComposing || e.metaKey) return;
     const altGraph = e.getModifierState('AltGraph');
-    const flags = (down ? kind.keyDown : kind.keyUp) | (e.repeat ? 8 : 0) |
-      (e.ctrlKey && !altGraph ? 16 : 0) | (e.altKey && !altGraph ? 32 : 0) |
-      (e.getModifierState('NumLock') ? 64 : 0);
-    post({ flags, code: e.code, key: e.key, time: e.timeStamp });
+    sendKey(down, { code: e.code, key: e.key, repeat: e.repeat, ctrl: e.ctrlKey && !altGraph,
+      alt: e.altKey && !altGraph, numLock: e.getModifierState('NumLock'), time: e.timeStamp });
+  }
+  // A key as the keyboard gives it; the touch controls type theirs through here too.
+  function sendKey(down, k) {
+    const flags = (down ? kind.keyDown : kind.keyUp) | (k.repeat ? 8 : 0) | (k.ctrl ? 16 : 0) |
+      (k.alt ? 32 : 0) | (k.numLock ? 64 : 0);
+    post({ flags, code: k.code, key: k.key, time: k.time ?? performance.now() });
   }
   canvas.addEventListener('keydown', (e) => keyEvent(e, true));
   canvas.addEventListener('keyup', (e) => keyEvent(e, false));
@@ -172,6 +227,9 @@
   canvas.addEventListener('blur', letGo);
   window.addEventListener('blur', letGo);
   canvas.addEventListener('pointerdown', () => { startSound(); canvas.focus(); });
+  // On a phone or tablet: touch controls, two sets (two players on one tablet) until
+  // asked for one (one player of a game played over the network).
+  game.touch = Ironpit.touchControls({ main: document.getElementById('main'), sendKey, keyEvent, startSound });
 
   // Pads in the standard layout: up, down, left, right (stick or D-pad), south, Start,
   // Back, as bits in that order; polled while one is connected.
@@ -259,7 +317,7 @@
     document.getElementById(id).addEventListener('click', () => { action(); canvas.focus(); });
   }
   button('fullscreen', () => document.getElementById('stage').requestFullscreen());
-  button('screenshot', () => canvas.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
+  button('screenshot', () => picture.toBlob((b) => save(b, `ironpitbrawler-${stamp()}.png`), 'image/png'));
   button('download', () => {
     const text = game.recording();
     if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
@@ -269,6 +327,7 @@
   // Playing again starts afresh: no script, no replay, no session continued unasked.
   function playAgainSearch() {
     const next = new URLSearchParams(params);
+    for (const p of problems) next.delete(p.name);
     next.delete('keys');
     next.delete('replay');
     next.delete('continue');
@@ -276,27 +335,22 @@
   }
 
   // A recording opened or dropped on the page is watched from the start.
-  function watch(file) {
-    file.text().then((text) => {
-      sessionStorage.setItem(replayKey, text);
-      const next = new URLSearchParams(playAgainSearch());
-      next.set('replay', '1');
-      location.search = next.toString();
-    });
-  }
-  document.getElementById('open').addEventListener('change', (e) => {
-    if (e.target.files.length > 0) watch(e.target.files[0]);
-  });
-  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
-  document.addEventListener('drop', (e) => {
-    e.preventDefault();
-    document.body.classList.remove('dropping');
-    if (e.dataTransfer.files.length > 0) watch(e.dataTransfer.files[0]);
-  });
+  Ironpit.handoff.watchOpened({ notice: (text) => notice(text), search: playAgainSearch });
 
   // --- the program -----------------------------------------------------------------
   function notice(text) { status.textContent = text; }
+  // A lasting line of the bar beside the status: that nothing of the session is kept.
+  function unkept() {
+    const note = document.getElementById('note');
+    if (noSave || !note.hidden) return;
+    note.textContent = note.title = 'Nothing is kept: this browser refuses the page its storage.';
+    note.hidden = false;
+  }
+
+  const failure = Ironpit.failure({ game, status });
+
+  let lastError = null;  // the program's last line on standard error
+  let drawn = false;     // the program has shown a screen
   function ended(exitCode, dump) {
     game.lastDump = dump;
     game.exitCode = exitCode;
@@ -306,18 +360,27 @@
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
+    if (exitCode !== 0 && lastError !== null) failure.programFailed(lastError, drawn);  // its own words
     document.getElementById('again').hidden = false;
+  }
+
+  // A parameter refused: the program is not loaded at all.
+  if (problems.length > 0) {
+    failure.refused(problems.map((p) => p.message).join(' '), [...new Set(problems.map((p) => p.name))]);
+    return;
   }
 
   // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
   const wanted = [...dataFiles];
-  if (/^[A-Za-z0-9_-]+$/.test(asked.get('keymap') ?? '')) wanted.push(`keymaps/${asked.get('keymap')}.keymap`);
+  if (asked.has('keymap')) wanted.push(`keymaps/${asked.get('keymap')}.keymap`);
   const fetched = wanted.map((name) =>
     fetch('data/' + name).then((r) => {
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);
       return r.arrayBuffer();
     }).then((b) => [name, new Uint8Array(b)]));
+  const recording = watching ? Ironpit.handoff.take(params.get('replay')) : null;
   const args = [];  // filled in once the saved sessions are read
+  let keymapText = '';  // the PC's own keys unless a map is asked for
 
   window.Module = {
     arguments: args,
@@ -327,29 +390,63 @@
       Module.addRunDependency('data files');
       Module.addRunDependency('saved sessions');
       Module.FS.mkdir(dataHome);
-      Module.FS.mount(Module.IDBFS, {}, dataHome);
-      Module.FS.syncfs(true, (e) => {
-        if (e) console.warn('No sessions from the browser\'s storage:', e);
+      // Without IndexedDB at all (the browser-storage file system would abort the
+      // program) the folder lives in memory only.
+      let storage = null;
+      try { storage = window.indexedDB ?? null; } catch (e) { /* refused */ }
+      if (storage !== null) Module.FS.mount(Module.IDBFS, {}, dataHome);
+      const readSessions = storage !== null ? (done) => Module.FS.syncfs(true, done)
+        : (done) => done(new Error('this browser has no IndexedDB'));
+      readSessions((e) => {
+        if (e) {
+          console.warn('No sessions from the browser\'s storage:', e);
+          unkept();
+        }
         choose((resume) => {
           args.push(...commandLine(resume));
           startSyncing();
           Module.removeRunDependency('saved sessions');
         });
       });
-      if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
+      if (recording !== null) {
+        Module.addRunDependency('recording');
+        recording.then((text) => {
+          if (text === null) {
+            failure.refused('The recording to watch is no longer kept in this browser: open it again.', ['replay']);
+            return;
+          }
+          Module.FS.writeFile('/replay.rec', text);
+          Module.removeRunDependency('recording');
+        });
+      }
       Promise.all(fetched).then((files) => {
         Module.FS.mkdir('/keymaps');
-        for (const [name, bytes] of files) Module.FS.writeFile('/' + name, bytes);
+        for (const [name, bytes] of files) {
+          Module.FS.writeFile('/' + name, bytes);
+          if (name.startsWith('keymaps/')) keymapText = new TextDecoder().decode(bytes);
+        }
         Module.removeRunDependency('data files');
-      }, (e) => { status.textContent = 'Cannot load the game: ' + e.message; console.error(e); });
+      }, (e) => {
+        failure.cannotLoad('Cannot load the game: ' + e.message);
+        console.error(e);
+      });
     }],
     onRuntimeInitialized() {
       game.state = 'running';
-      status.textContent = 'Ironpitbrawler: player one W A S D Z, player two keypad 8 4 6 2 1';
+      status.textContent = Ironpit.legend(keymapText);
       canvas.focus();
     },
     onExit: finished,
     print: (text) => console.log(text),
-    printErr: (text) => { console.error(text); status.textContent = text; },
+    printErr: (text) => {
+      console.error(text);
+      lastError = text;
+      status.textContent = text;
+    },
   };
+  // Loaded only now that its command line is known to be sound.
+  const program = document.createElement('script');
+  program.src = 'ironpitbrawler.js';
+  program.onerror = () => failure.cannotLoad('Cannot load the game: ironpitbrawler.js did not load.');
+  document.body.append(program);
 })();

@@ -1,6 +1,7 @@
 // The page's settings, kept in the browser's storage as the settings file is natively,
 // and their small panel. The address's parameters win over them.
 'use strict';
+window.Ironpit = window.Ironpit || {};
 (function () {
   const storageKey = 'ironpitbrawler-settings';
   // The settings the page passes on, with the choices its panel offers ('' is the
@@ -41,7 +42,7 @@
     const out = new URLSearchParams(params);
     for (const [name, value] of Object.entries(stored())) {
       if (out.has(name) || value === '') continue;
-      out.set(name, flags.includes(name) && name === 'aspect' ? '' : value);
+      out.set(name, name === 'aspect' ? '' : value);
     }
     return out;
   }
@@ -84,7 +85,7 @@
     store(settings);
   }
 
-  window.ironpitbrawlerSettings = { merged, stored };
+  Ironpit.settings = { merged, stored };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', panel);
   else panel();
 })();

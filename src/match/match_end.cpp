@@ -3,18 +3,16 @@
 
 #include <cmath>
 
-#include "characters/stat_allocation.hpp"
-
 namespace match {
 
-void end_match(platform::Machine& m, GameState& g, int w) {
+void end_match(platform::Machine& m, GameState& g, int w, StatDialogue stat_dialogue) {
   // Rows 16-22 go blank; the arena, the legend and rows 13-15 stay.
   platform::locate(m, 16, 5);
   for (int line = 0; line < 7; ++line) platform::print_line(m, platform::spaces(76));
 
   platform::locate(m, 16, 1);
   i16 points = 1;
-  characters::allocate_points(m, g, w, points);
+  stat_dialogue(m, g, w, points);
 
   // Player two first, then player one, so a maximum raised just now counts.
   g.player(2).hit_points = g.player(2).max_hit_points;

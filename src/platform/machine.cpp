@@ -1,10 +1,12 @@
-// The text screen, the keyboard buffer and its polls, the match pace, the random
+// The text screen, the key polls, the match pace, the random
 // generator, the clock and the program's end.
 #include "platform/machine.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
@@ -17,21 +19,6 @@ namespace platform {
 std::uint8_t attribute_of(int fg, int bg) {
   const int blink = (fg & 16) ? 0x80 : 0;
   return static_cast<std::uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
-}
-
-int screen_cols(const Machine& m) {
-  return m.mode == ScreenMode::graphics ? GraphicsScreen::text_cols : TextScreen::cols;
-}
-
-int screen_rows(const Machine& m) {
-  return m.mode == ScreenMode::graphics ? GraphicsScreen::text_rows : TextScreen::rows;
-}
-
-std::uint8_t shown_glyph(const Machine& m, int row, int col) {
-  if (m.mode == ScreenMode::graphics)
-    return m.graphics
-        .text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))];
-  return m.text.at(row, col).glyph;
 }
 
 namespace {
@@ -164,21 +151,13 @@ void screen_text(Machine& m) {
 
 // --- keyboard --------------------------------------------------------------------
 
-bool Keyboard::push(std::string_view key) {
-  if (count == capacity || key.empty() || key.size() > 2) return false;
-  Key& k = keys[(first + count) % capacity];
-  k.length = static_cast<std::uint8_t>(key.size());
-  for (std::size_t i = 0; i < key.size(); ++i) k.bytes[i] = key[i];
-  ++count;
-  return true;
-}
-
-bool Keyboard::pop(Key& key) {
-  if (count == 0) return false;
-  key = keys[first];
-  first = (first + 1) % capacity;
-  --count;
-  return true;
+void restart(Machine& m, ScriptPlayer script) {
+  static_cast<Screen&>(m) = *std::make_unique<Screen>();  // 20 KiB: not on the stack
+  m.keyboard = Keyboard{};
+  m.script = std::move(script);
+  m.seed = 0;
+  m.empty_polls = 0;
+  m.failure.clear();
 }
 
 namespace {
@@ -192,32 +171,15 @@ void end_if_user_gone(Machine& m) {
 
 }  // namespace
 
-void replay_unseen(Machine& m, std::uint64_t polls) {
-  m.unseen_polls = polls;
-  m.unseen = true;
-}
-
 void collect_keys(Machine& m) {
   Frontend* f = m.frontend;
-  if (m.unseen) {
-    if (m.unseen_polls == 0) {
-      // The first poll after the replay: the players take over, if it holds.
-      if (m.checker != nullptr) m.checker->replayed(m);
-      m.unseen = false;
-    } else {
-      --m.unseen_polls;
-      // Not even the front end's events are read: the replay takes milliseconds.
-      if (f != nullptr) end_if_user_gone(m);
-      if (m.script.step(m.keyboard)) return;
-    }
-  }
   if (f != nullptr) {
     f->present(m);
     f->wait_for_input(Frontend::Clock::time_point{});  // what has come, without sleeping
     end_if_user_gone(m);
   }
   // The user's keys wait behind the script's. Where a user watches, the script's idle
-  // polls take the time the user's would: a replay plays at its pace, never spinning.
+  // polls take the time the user's would: a script plays at its pace, never spinning.
   const bool scripted = m.script.step(m.keyboard);
   if (f != nullptr && f->takes_user_keys()) {
     if (!scripted) f->take_keys(m.keyboard);
@@ -241,8 +203,7 @@ std::string inkey(Machine& m) {
   } else if (m.empty_polls < 1'000'000) {
     ++m.empty_polls;
   }
-  if (m.recorder != nullptr) m.recorder->poll(m, key.view());
-  if (m.checker != nullptr) m.checker->poll(m, key.view());
+  if (m.frontend != nullptr) m.frontend->polled(m, key.view());
   return std::string(key.view());
 }
 
@@ -257,8 +218,7 @@ std::string wait_key(Machine& m) {
 void pace(Machine& m) {
   m.empty_polls = 0;  // the pace itself waits; the poll after it must not
   Frontend* f = m.frontend;
-  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced() || m.unseen)
-    return;  // as fast as it goes
+  if (f == nullptr || !f->takes_user_keys() || !m.pacer.paced()) return;  // as fast as it goes
   const auto start = m.pacer.next_pass(Frontend::Clock::now());
   f->present(m);
   while (!f->closed() && Frontend::Clock::now() < start) f->wait_for_input(start);
@@ -285,7 +245,7 @@ double seconds_since_midnight() {
 }
 
 void beep(Machine& m) {
-  if (m.frontend != nullptr && !m.unseen) m.frontend->beep();
+  if (m.frontend != nullptr) m.frontend->beep();
 }
 
 void end_program(Machine&, int exit_code) { throw ProgramEnd{exit_code}; }

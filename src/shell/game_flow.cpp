@@ -7,6 +7,7 @@
 
 #include "characters/item_shop.hpp"
 #include "characters/player_setup.hpp"
+#include "characters/stat_allocation.hpp"
 #include "match/arena.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
@@ -92,7 +93,7 @@ void match_cycle(Machine& m, GameState& g) {
     const match::MatchResult result = match::match_loop(m, g, main_menu);
     if (result.outcome == match::Outcome::match_over) {
       if (m.comforts.match_end) match::say_winner(m, g, result.winner);
-      match::end_match(m, g, result.winner);
+      match::end_match(m, g, result.winner, characters::allocate_points);
       characters::item_shop(m, g, 1);
       characters::item_shop(m, g, 2);
     }

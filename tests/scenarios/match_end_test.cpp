@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "characters/player_setup.hpp"
+#include "characters/stat_allocation.hpp"
 #include "match/match_end.hpp"
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
@@ -128,7 +129,8 @@ TEST(MatchEnd, TheLowerScreenIsBlankedAndTheDialogueStartsAtRowSixteen) {
   ScriptedMachine s;  // the script ends at the first question
   for (auto& cell : s.m().text.cells) cell = platform::Cell{'#', 0x07};
   GameState g = started();
-  EXPECT_TRUE(testing_support::runs_until_script_ends([&] { end_match(s.m(), g, 2); }));
+  EXPECT_TRUE(testing_support::runs_until_script_ends(
+      [&] { end_match(s.m(), g, 2, characters::allocate_points); }));
   const std::string junk(80, '#');
   for (int r = 1; r <= 15; ++r) EXPECT_EQ(s.row(r), junk) << r;
   EXPECT_EQ(s.row(16), "####");
@@ -148,7 +150,7 @@ TEST(MatchEnd, RewardsHealingAndAClearScreen) {
   g.player(2).max_hit_points = 70;
   platform::locate(s.m(), 5, 5);
   platform::print(s.m(), "old screen");
-  end_match(s.m(), g, 1);
+  end_match(s.m(), g, 1, characters::allocate_points);
   EXPECT_EQ(g.player(1).max_hit_points, 55);
   EXPECT_EQ(g.player(1).hit_points, 55);  // the raised maximum counts
   EXPECT_EQ(g.player(2).hit_points, 70);
@@ -167,7 +169,7 @@ TEST(MatchEnd, CreditsWinsAndGamesCompletedStopAtTheTop) {
   g.player(2).wins = 32767;
   g.player(2).credits = 32600;
   g.player(1).credits = 32700;
-  end_match(s.m(), g, 2);
+  end_match(s.m(), g, 2, characters::allocate_points);
   EXPECT_EQ(g.games_completed, 32767);
   EXPECT_EQ(g.player(2).wins, 32767);
   EXPECT_EQ(g.player(2).credits, 32767);

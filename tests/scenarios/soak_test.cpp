@@ -6,6 +6,7 @@
 #include <random>
 
 #include "characters/item_shop.hpp"
+#include "characters/stat_allocation.hpp"
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "shell/game_flow.hpp"
@@ -22,7 +23,7 @@ namespace {
 class Monkey : public platform::Frontend {
  public:
   Monkey(std::uint32_t seed, int keys, const GameState& g) : rng_(seed), keys_left_(keys), g_(g) {}
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard& kb) override {
     if (keys_left_ <= 0) {
@@ -57,7 +58,7 @@ class Monkey : public platform::Frontend {
   }
   bool closed() const override { return closed_; }
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 
  private:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -130,7 +131,7 @@ TEST(Soak, RandomMatchesKeepTheStateSound) {
         }
         if (result.outcome == Outcome::match_over) {
           ++matches;
-          end_match(m, g, result.winner);
+          end_match(m, g, result.winner, characters::allocate_points);
           characters::item_shop(m, g, 1);
           characters::item_shop(m, g, 2);
           check_state(g);

@@ -156,9 +156,9 @@ test('real key events for both players, line editing, the menu from a match', as
   assert.deepEqual(errors, []);
 });
 
-// The canvas shows the very pixels of the window front end's PNG of the same screen
+// The page's picture holds the very pixels of the window front end's PNG of the same screen
 // (graphics mode: each pixel as a 2x2 block).
-test('the canvas equals the native PNG of the same screen', async (t) => {
+test('the picture equals the native PNG of the same screen', async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'ironpit-png-'));
   after(() => rmSync(dir, { recursive: true, force: true }));
   const cases = [
@@ -178,7 +178,7 @@ test('the canvas equals the native PNG of the same screen', async (t) => {
         const img = new Image();
         img.src = 'data:image/png;base64,' + b64;
         await img.decode();
-        const screen = document.getElementById('screen');
+        const screen = window.ironpitbrawler.picture;  // the program's pixels, before fitting
         const want = new OffscreenCanvas(screen.width, screen.height).getContext('2d');
         want.imageSmoothingEnabled = false;
         want.drawImage(img, 0, 0, screen.width, screen.height);

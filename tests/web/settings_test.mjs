@@ -45,7 +45,7 @@ test('the settings panel is kept in the browser and a new game takes it; the add
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('ironpitbrawler-settings'))),
     { level: '3' });
   await page.evaluate(() => localStorage.setItem('ironpitbrawler-settings', '{"pace":"fast","keymap":"laptop"}'));
-  assert.deepEqual(await page.evaluate(() => window.ironpitbrawlerSettings.stored()), { keymap: 'laptop' });
+  assert.deepEqual(await page.evaluate(() => window.Ironpit.settings.stored()), { keymap: 'laptop' });
   assert.equal(await ended(page), plain);
   await page.close();
   assert.deepEqual(errors, []);
