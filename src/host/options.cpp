@@ -333,8 +333,9 @@ Options read_named_files(CommandLine c) {
   for (CommandLine::Keys& keys : c.keys) {
     if (!keys.file.empty()) {
       try {
-        keys.steps = parse_script(read_named_file(keys.file, "the key file", max_key_file_size),
-                                  "the key file " + keys.file);
+        keys.steps =
+            parse_script(read_named_file(keys.file, "the key file", max_key_file_size, true),
+                         "the key file " + keys.file);
       } catch (const NamedFileError& e) {
         throw OptionsError(e.what());
       }

@@ -54,6 +54,8 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
   const std::string plain = dir.file("plain.txt", "x");
   const std::string rec =
       dir.file("given.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const std::string big = dir.file("big.txt", "");
+  fs::resize_file(big, (std::size_t{16} << 20) + 1);  // sparse: no time to write
   const Refusal cases[] = {
       // Directories where files belong, and data folders that are none.
       {{"--keys-file=" + d}, "the key file " + d + " is a directory"},
@@ -79,7 +81,7 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
       {{"--level=1", "--level=3"}, "--level is given twice"},
       {{"--computer=1", "--computer=2"}, "--computer is given twice"},
       // Key scripts: bounded, and strict about their text.
-      {{"--keys-file=/dev/zero"}, "the key file /dev/zero is too large (over 16 MiB)"},
+      {{"--keys-file=" + big}, "the key file " + big + " is too large (over 16 MiB)"},
       {{"--keys-file=" + dir.file("broken.txt", "ab\xc3(")},
        "the key file " + d + "/broken.txt: key script is not valid UTF-8 at byte 2"},
       {{"--keys=x\xc0\x80"}, "--keys: key script is not valid UTF-8 at byte 1"},

@@ -45,7 +45,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
   EXPECT_EQ(testing_support::read_text_file(path),
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) platform::inkey(sm.m());
   }));
@@ -53,7 +53,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   EXPECT_EQ(text,
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n"
             "{idle:2}a{up}\n" +
                 check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
@@ -101,7 +101,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
     std::string message;
   } cases[] = {
       {"", "line 1: not a recording"},
-      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 5\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
@@ -168,7 +168,7 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   const std::string check = host::check_line(host::state_check(*m)) + "\n";
-  EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+  EXPECT_EQ(text, "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
 
