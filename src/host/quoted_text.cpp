@@ -33,7 +33,7 @@ std::string escaped(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     // A whole UTF-8 sequence stays; a C1 control, or a byte of no whole sequence, does not.
-    const std::size_t length = byte < 0x80 ? 1
+    const std::size_t length = byte < 0x80                    ? 1
                                : byte >= 0xC2 && byte <= 0xDF ? 2
                                : byte >= 0xE0 && byte <= 0xEF ? 3
                                : byte >= 0xF0 && byte <= 0xF4 ? 4
@@ -41,8 +41,8 @@ std::string escaped(std::string_view text) {
     bool whole = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; whole && k < length; ++k)
       whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    const bool control =
-        byte < 0x20 || byte == 0x7F || (byte == 0xC2 && whole && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    const bool control = byte < 0x20 || byte == 0x7F ||
+                         (byte == 0xC2 && whole && static_cast<unsigned char>(text[i + 1]) < 0xA0);
     if (!whole || control) {
       for (std::size_t k = 0; k < (whole ? length : 1); ++k)
         append_hex(out, static_cast<unsigned char>(text[i + k]));

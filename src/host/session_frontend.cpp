@@ -65,8 +65,8 @@ void SessionFrontend::show_progress(std::uint64_t percent) {
   const int col = (platform::TextScreen::cols - static_cast<int>(text.size())) / 2 + 1;
   for (std::size_t i = 0; i < text.size(); ++i)
     t.at(12, col + static_cast<int>(i)).glyph = static_cast<std::uint8_t>(text[i]);
-  inner_->present(*progress_screen_);
   inner_->show_status("Ironpitbrawler - " + text);
+  inner_->present(*progress_screen_);
   progress_shown_ = true;
 }
 

@@ -47,7 +47,9 @@ std::string number(std::uint64_t value, int width) {
   return text;
 }
 
-std::string unknown(int width) { return std::string(static_cast<std::size_t>(width - 1), ' ') + "?"; }
+std::string unknown(int width) {
+  return std::string(static_cast<std::size_t>(width - 1), ' ') + "?";
+}
 
 // The summary on the last line of a format 4 file, read from its first and last bytes
 // alone; nothing when the file has none there (an older format, a session cut off or
@@ -86,9 +88,8 @@ std::string sessions_table(const std::string& folder, const std::vector<std::str
   if (sessions.empty()) return "No saved sessions in " + escaped(folder) + "\n";
   constexpr std::size_t name_width = 16;
   std::string table = "Saved sessions in " + escaped(folder) + ", newest first:\n" +
-                      cell("started", 21) + "    keys  matches  " +
-                      cell("player one", name_width) + "  wins  " +
-                      cell("player two", name_width) + "  wins  file\n";
+                      cell("started", 21) + "    keys  matches  " + cell("player one", name_width) +
+                      "  wins  " + cell("player two", name_width) + "  wins  file\n";
   const Clock::time_point budget_end = Clock::now() + replay_budget;
   for (const SessionFile& s : sessions) {
     const std::string file = std::filesystem::path(s.path).filename().string();
