@@ -102,7 +102,8 @@ TEST_F(SessionGuard, ASessionInUseIsNeverWrittenByASecondCopy) {
     EXPECT_EQ(latest.exit_code, 0) << latest.err;
     EXPECT_EQ(latest.err, "");
     EXPECT_EQ(read_text_file(newer_name), newer_text) << "the one written last is continued";
-    EXPECT_NE(read_text_file(older_name).find("{idle:1}d\ncheck seed 293C1F screen 48711C00\n{idle:1}6\n"),
+    EXPECT_NE(read_text_file(older_name)
+                  .find("{idle:1}d\ncheck seed 293C1F screen 48711C00\n{idle:1}6\n"),
               std::string::npos);
   }
   set_written(older_name, 50);
@@ -113,10 +114,14 @@ TEST_F(SessionGuard, ASessionInUseIsNeverWrittenByASecondCopy) {
     int exit_code;
     std::string message;
   } cases[] = {
-      {"the latest in use: the one before it", {"--continue"}, 0,
+      {"the latest in use: the one before it",
+       {"--continue"},
+       0,
        "2030-01-01_00-00-00.rec is in use by another copy of the game; going on with "
        "2001-01-01_00-00-00.rec"},
-      {"named and in use", {"--continue=" + newer_name.string()}, 1,
+      {"named and in use",
+       {"--continue=" + newer_name.string()},
+       1,
        "cannot continue " + newer_name.string() + ": another copy of the game is playing it"},
   };
   for (const auto& c : cases) {
@@ -134,14 +139,13 @@ TEST_F(SessionGuard, ASessionInUseIsNeverWrittenByASecondCopy) {
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_NE(none.err.find("every saved session in"), std::string::npos) << none.err;
     const ProgramRun table = run_program({"--sessions"});
-    EXPECT_NE(table.out.find("2030-01-01_00-00-00.rec  (in use)"), std::string::npos)
-        << table.out;
+    EXPECT_NE(table.out.find("2030-01-01_00-00-00.rec  (in use)"), std::string::npos) << table.out;
   }
 }
 
 TEST_F(SessionGuard, ADamagedFileIsKeptWholeBeforeItsBrokenRestIsCut) {
-  const fs::path path = session("2020-01-01_00-00-00.rec",
-                                std::string(set_up) + "{idle:2}8{idle}4d{idle:7}8{idle}6");
+  const fs::path path =
+      session("2020-01-01_00-00-00.rec", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}8{idle}6");
   for (int copy = 1; copy <= 2; ++copy) {
     SCOPED_TRACE(copy);
     std::string text = read_text_file(path);
@@ -150,7 +154,8 @@ TEST_F(SessionGuard, ADamagedFileIsKeptWholeBeforeItsBrokenRestIsCut) {
     { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
     const ProgramRun run = play({"--continue"}, "{idle}6");
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    const fs::path kept = folder() / ("2020-01-01_00-00-00-damaged-" + std::to_string(copy) + ".rec");
+    const fs::path kept =
+        folder() / ("2020-01-01_00-00-00-damaged-" + std::to_string(copy) + ".rec");
     EXPECT_EQ(read_text_file(kept), text) << "the whole file, as it was";
     EXPECT_NE(run.err.find("the whole file as it was is kept as " + kept.string()),
               std::string::npos)
@@ -230,7 +235,8 @@ TEST_F(SessionGuard, ASessionsFolderThatCannotBeReadIsAnError) {
   fs::create_directories(folder().parent_path());
   { std::ofstream(folder()) << "a file where the folder belongs\n"; }
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--sessions"}, std::vector<std::string>{"--headless", "--continue"}}) {
+       {std::vector<std::string>{"--sessions"},
+        std::vector<std::string>{"--headless", "--continue"}}) {
     const ProgramRun run = run_program(args);
     EXPECT_EQ(run.exit_code, 1) << args[0];
     EXPECT_NE(run.err.find("cannot read the sessions folder " + folder().string()),
