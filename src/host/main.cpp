@@ -180,11 +180,12 @@ std::optional<int> play(Program& p) {
   p.game = std::make_unique<match::GameState>();
   if (how.game) how.game_state = p.game.get();
   if (p.recorder && how.game) p.recorder->summarize(p.game.get());
-  how.run = [&](platform::Machine& m) {
+  auto run = [&](platform::Machine& m) {
     if (!how.game) return (*replacing)->run(m);
     *p.game = match::GameState{};  // each run starts the game afresh
     return shell::run_program(m, p.options.seed, *p.game);
   };
+  how.run = run;
   try {
     p.exit_code = p.session.play(*p.machine, how);
   } catch (const host::SessionError& e) {
