@@ -105,13 +105,13 @@ TEST_F(NetworkPlay, TheHostKeepsTheSessionAndTheJoinerNone) {
   };
   ::setenv("XDG_DATA_HOME", (dir_ / "host").c_str(), 1);
   auto host = std::make_unique<Background>(std::vector<std::string>{
-      "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test7", "--seed=5",
+      "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test-7ABC", "--seed=5",
       "--pace=50", "--save", "--keys=" + set_up + "{idle:100}", "zoom"});
   EXPECT_TRUE(host->wait_for_err("hosting on")) << host->err();
   ::setenv("XDG_DATA_HOME", (dir_ / "joiner").c_str(), 1);
   auto joiner = std::make_unique<Background>(
       std::vector<std::string>{"--headless", "--join=127.0.0.1:" + std::to_string(port_),
-                               "--code=TEST7", "--save", "--keys={idle:20}8888{idle:5000}"});
+                               "--code=TEST-7ABC", "--save", "--keys={idle:20}8888{idle:5000}"});
   ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(host->wait(), 0) << host->err();
   EXPECT_EQ(joiner->wait(), 0) << joiner->err();
