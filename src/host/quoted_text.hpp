@@ -10,4 +10,9 @@ namespace host {
 // byte (control bytes, escapes, bytes past ASCII) as \xHH, cut after `limit` bytes.
 std::string quoted(std::string_view text, std::size_t limit = 80);
 
+// A name or a line of outside text as it is, but for the bytes a terminal would obey:
+// control bytes, DEL and the C1 controls (UTF-8 C2 80 to C2 9F) as \xHH. For file names
+// and messages that quote a file, so that they cannot retitle or repaint a terminal.
+std::string escaped(std::string_view text);
+
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/quoted_text.hpp"
 #include "host/session_frontend.hpp"
 #include "host/state_check.hpp"
 #include "support/harness.hpp"
@@ -127,8 +128,8 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
       // Format 4's keyword lines: known ones in their place, well formed.
-      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nsummary x\nab\n",
-       "line 4: expected a key line, not a header line 'summary'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nnote x\nab\n",
+       "line 4: expected a key line, not a header line 'note'"},
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts\x1b[2J x\n",
        "line 4: expected a key line, not a header line 'comforts\\x1B[2J'"},
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,bogus\n",
@@ -175,6 +176,11 @@ TEST(Recording, Format4NamesTheComfortsOnRightAfterTheCommandLine) {
   ASSERT_EQ(p.recording.checks.size(), 1u);
   EXPECT_EQ(p.recording.checks[0].line, 5);
   EXPECT_EQ(p.damage.rfind("line 7: unknown key", 0), 0u) << p.damage;
+  // A session without keys: its summary follows the comforts.
+  const host::Recording empty =
+      parse_recording(start + "summary matches 0 keys 0 wins 0 0 names \"\" \"\"\n");
+  EXPECT_EQ(empty.comforts, some);
+  EXPECT_EQ(empty.header_end, start.size());
   // Formats 1 and 3 have none.
   EXPECT_FALSE(parse_recording(checked_header("ab\n")).comforts.any());
   EXPECT_FALSE(parse_recording(header("ab\n")).comforts.any());
@@ -297,4 +303,42 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
         short_replay.divergence(),
         user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
   }
+}
+
+// Summary lines come back as they were written, whatever the names hold; one that is
+// not whole is no summary.
+TEST(Recording, SummaryLinesKeepEveryByteOfTheNames) {
+  const host::SessionSummary cases[] = {
+      {.keys = 0, .matches = 0, .names = {"", ""}, .wins = {0, 0}},
+      {.keys = 52452, .matches = 412, .names = {"Ann", "Bob"}, .wins = {2, 410}},
+      {.keys = 7, .matches = 1, .names = {"a \"b\" c", "{x}\x1b\xe1 "}, .wins = {1, 0}},
+  };
+  for (const auto& s : cases) {
+    const std::string line = host::summary_line(s);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(host::parse_summary_line(line), s) << line;
+    EXPECT_FALSE(host::parse_summary_line(line.substr(0, line.size() - 1))) << line;
+  }
+  EXPECT_FALSE(host::parse_summary_line("summary matches -1 keys 0 wins 0 0 names \"\" \"\""));
+  EXPECT_FALSE(host::parse_summary_line("summary of nothing"));
+}
+
+// Names and file text in messages: control bytes escaped, whole UTF-8 kept.
+TEST(QuotedText, ControlBytesAreEscapedAndTextStaysReadable) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      {"/home/ann/sessions/2025.rec", "/home/ann/sessions/2025.rec"},
+      {"\x1b]2;title\x1b\\\x1b[2J", "\\x1B]2;title\\x1B\\\\x1B[2J"},
+      {"tab\tnew\nline\x7f", "tab\\x09new\\x0Aline\\x7F"},
+      {"caf\xc3\xa9 \xe2\x95\x92", "caf\xc3\xa9 \xe2\x95\x92"},  // UTF-8 stays
+      {"\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B31m"},  // a C1 control
+      {"\x9b"
+       "31m \xc3",
+       "\\x9B31m \\xC3"},  // bytes of no whole sequence
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::escaped(c.text), c.escaped) << c.text;
+  EXPECT_EQ(host::quoted("a\x1b"), "'a\\x1B'");
 }
