@@ -18,12 +18,12 @@ namespace {
 // when they are used up.
 class Keys : public platform::Frontend {
  public:
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   bool takes_user_keys() const override { return false; }
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 };
 
 // Byte 0 is an extended key with the next byte as its scan code; 0xFF and the next
