@@ -17,11 +17,11 @@ namespace bench {
 // Every poll finds no key, for ever.
 class NoKeyFrontend : public platform::Frontend {
  public:
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 };
 
 // Every poll finds a key: both players walk east and west by turns.

@@ -98,7 +98,7 @@ void BM_ComputerPairing(benchmark::State& state) {
 class ScreenKeeper : public computer::ComputerKeys {
  public:
   using ComputerKeys::ComputerKeys;
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
+  void poll(const platform::Screen& m, platform::Keyboard& keyboard) override {
     if (computer::classify(m.text) == computer::Screen::match && screens.size() < 20'000)
       screens.push_back(m.text);
     ComputerKeys::poll(m, keyboard);

@@ -87,7 +87,8 @@ const std::string& session_file() {
                                    "enter}2{enter}1{enter}1{enter}"));
     host::Recorder recorder(file.string());
     recorder.start(4711, m->command_line);
-    m->recorder = &recorder;
+    host::SessionFrontend watched(*m);
+    watched.watch({&recorder});
     shell::run_program(*m, 4711, *g);
     recorder.finish(*m);
     return file.string();
@@ -100,20 +101,22 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, true);
+    host::Session::Resume resume = session.resume(path, true, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
     m->command_line = resume.command_line;
     m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
     m->script = platform::ScriptPlayer(std::move(resume.script));
-    m->recorder = &session;
-    platform::replay_unseen(*m, resume.unseen_polls);
-    m->checker = session.replay_watch();
     match::GameState g;
-    shell::run_program(*m, resume.seed, g);
-    if (session.resume_again(*m, false) || !session.finish(*m).empty() ||
-        g.games_completed < session_matches) {
+    int runs = 0;
+    host::Session::Play how;
+    how.run = [&](platform::Machine& machine) {
+      ++runs;
+      return shell::run_program(machine, resume.seed, g);
+    };
+    session.play(*m, how);
+    if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");
       break;
     }

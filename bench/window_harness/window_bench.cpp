@@ -54,7 +54,7 @@ double cpu_ms() {
 class Watch : public Frontend {
  public:
   Watch(Frontend& inner, double idle_ms) : inner_(inner), idle_ms_(idle_ms) {}
-  void present(const Machine& m) override {
+  void present(const Screen& m) override {
     inner_.present(m);
     const double t = now_ms();
     if (first_frame_ms < 0) first_frame_ms = t;
@@ -84,7 +84,7 @@ class Watch : public Frontend {
   bool closed() const override { return done_ || inner_.closed(); }
   bool takes_user_keys() const override { return inner_.takes_user_keys(); }
   void beep() override { inner_.beep(); }
-  void finish(const Machine& m, int code) override { inner_.finish(m, code); }
+  void finish(const Screen& m, int code) override { inner_.finish(m, code); }
 
   double start_ms = now_ms();
   double first_frame_ms = -1, menu_ms = -1;

@@ -15,9 +15,9 @@ Time ComputerKeys::now() const {
           polls_};
 }
 
-void ComputerKeys::poll(const platform::Machine& m, platform::Keyboard& keyboard) {
+void ComputerKeys::poll(const platform::Screen& screen, platform::Keyboard& keyboard) {
   ++polls_;
-  if (m.mode != platform::ScreenMode::text) return;
+  if (screen.mode != platform::ScreenMode::text) return;
   const Time t = now();
   // Like a person watching the screen, it types only once every key before has been
   // read, so each of its keys lands where it looked. Two computers take turns at
@@ -25,7 +25,7 @@ void ComputerKeys::poll(const platform::Machine& m, platform::Keyboard& keyboard
   const std::size_t n = players_.size();
   for (std::size_t i = 0; i < n && keyboard.empty(); ++i) {
     Player& p = players_[(i + static_cast<std::size_t>(polls_)) % n];
-    const char key = p.think(m.text, t);
+    const char key = p.think(screen.text, t);
     if (key != 0) keyboard.push(std::string_view(&key, 1));
   }
 }

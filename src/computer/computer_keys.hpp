@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "computer/player.hpp"
-#include "platform/machine.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
 
 namespace computer {
 
@@ -18,7 +19,7 @@ class ComputerKeys : public platform::KeySource {
   // poll, which makes a run without a user (headless) repeat exactly.
   ComputerKeys(std::vector<Player> players, int ms_per_poll);
 
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override;
+  void poll(const platform::Screen& screen, platform::Keyboard& keyboard) override;
 
  private:
   Time now() const;

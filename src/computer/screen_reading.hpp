@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.hpp"
+#include "platform/screen.hpp"
 
 namespace computer {
 

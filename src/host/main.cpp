@@ -1,8 +1,7 @@
 // The program's entry: reads the command line, picks one of the front ends linked in,
-// runs the game.
+// wires a machine to it and runs the game, in the named steps below.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "host/session.hpp"
 #include "host/session_files.hpp"
 #include "host/session_layer.hpp"
+#include "platform/frontend.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
@@ -26,172 +26,206 @@ namespace {
 // One line on standard error, in the program's name.
 void report(const std::string& text) { std::fprintf(stderr, "ironpitbrawler: %s\n", text.c_str()); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  host::prepare_process();
+// All that one run of the program holds, from its command line to its end.
+struct Program {
+  std::vector<std::string> args;
   host::Options options;
+  std::vector<std::string> data_dirs;
+  host::Session session;
+  std::unique_ptr<host::Recorder> recorder;      // --record
+  std::unique_ptr<host::ReplayChecker> checker;  // --replay's checks
+  std::vector<std::unique_ptr<host::SessionLayer>> layers;
+  std::unique_ptr<platform::Frontend> frontend;
+  std::unique_ptr<computer::ComputerKeys> computer_keys;
+  std::unique_ptr<platform::Machine> machine;
+  int exit_code = 0;
+};
+
+// A step goes on (nullopt) or ends the program with an exit code.
+using Step = std::optional<int> (*)(Program&);
+
+// The options; what is answered without a game (--help, --version, --list-sessions).
+std::optional<int> read_options(Program& p) {
   try {
-    options = host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    p.options = host::parse_options(p.args);
   } catch (const std::exception& e) {
     report(e.what());
     return 2;
   }
-  if (options.help) {
+  if (p.options.help) {
     std::fputs(host::usage_text().c_str(), stdout);
     return 0;
   }
-  if (options.version) {
+  if (p.options.version) {
     std::printf("ironpitbrawler %s\n", IRONPIT_VERSION);
     return 0;
   }
-  const std::vector<std::string> data_dirs = host::data_search_dirs(options.data_dir);
-  if (options.list_sessions) {
+  p.data_dirs = host::data_search_dirs(p.options.data_dir);
+  if (p.options.list_sessions) {
     try {
-      std::fputs(host::sessions_table(host::sessions_folder(), data_dirs).c_str(), stdout);
+      std::fputs(host::sessions_table(host::sessions_folder(), p.data_dirs).c_str(), stdout);
     } catch (const host::SessionError& e) {
       report(e.what());
       return 1;
     }
     return 0;
   }
+  return std::nullopt;
+}
 
-  // A resumed session brings its seed and command line, and its keys come first.
-  host::Session session;
-  std::uint64_t unseen_polls = 0;
-  const std::vector<platform::ScriptStep> user_keys = options.keys;
-  if (options.resume) {
-    try {
-      const std::string path =
-          options.resume_file.empty() ? host::latest_session() : options.resume_file;
-      host::Session::Resume resume = session.resume(path, !options.no_save);
-      if (!resume.warning.empty()) report(resume.warning);
-      options.seed = resume.seed;
-      options.command_line = std::move(resume.command_line);
-      options.keys.insert(options.keys.begin(), resume.script.begin(), resume.script.end());
-      unseen_polls = resume.unseen_polls;
-    } catch (const host::SessionError& e) {
-      report(e.what());
-      return 1;
-    }
-  }
-  // Recordings know their seed before the game starts, even one from the clock.
-  if (!options.seed) options.seed = shell::time_of_day_seed();
-
-  std::unique_ptr<host::Recorder> recorder;
-  if (!options.record.empty()) {
-    try {
-      recorder = std::make_unique<host::Recorder>(options.record);
-    } catch (const std::exception& e) {
-      report(e.what());
-      return 2;
-    }
-    if (!recorder->start(*options.seed, options.command_line)) {
-      report("cannot write the recording to " + options.record);
-      return 2;
-    }
-  }
-
-  // Started before the front end opens, so that a refusal reads on a plain terminal.
-  std::vector<std::unique_ptr<host::SessionLayer>> layers;
-  std::unique_ptr<platform::Frontend> frontend;
+// A resumed session brings its seed and command line, and its keys come first.
+std::optional<int> open_saved_session(Program& p) {
+  host::Options& o = p.options;
+  if (!o.resume) return std::nullopt;
   try {
-    layers = host::start_session_layers(options);
-    frontend = host::make_frontend(options);
+    const std::string path = o.resume_file.empty() ? host::latest_session() : o.resume_file;
+    host::Session::Resume resume = p.session.resume(path, !o.no_save, std::move(o.keys));
+    if (!resume.warning.empty()) report(resume.warning);
+    o.seed = resume.seed;
+    o.command_line = std::move(resume.command_line);
+    o.keys = std::move(resume.script);
+  } catch (const host::SessionError& e) {
+    report(e.what());
+    return 1;
+  }
+  return std::nullopt;
+}
+
+// Recordings know their seed before the game starts, even one from the clock.
+std::optional<int> start_recording(Program& p) {
+  host::Options& o = p.options;
+  if (!o.seed) o.seed = shell::time_of_day_seed();
+  p.checker = std::make_unique<host::ReplayChecker>(o.replay, std::move(o.replay_checks));
+  if (o.record.empty()) return std::nullopt;
+  try {
+    p.recorder = std::make_unique<host::Recorder>(o.record);
+  } catch (const std::exception& e) {
+    report(e.what());
+    return 2;
+  }
+  if (!p.recorder->start(*o.seed, o.command_line)) {
+    report("cannot write the recording to " + o.record);
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Started before the front end opens, so that a refusal reads on a plain terminal.
+std::optional<int> open_frontend(Program& p) {
+  try {
+    p.layers = host::start_session_layers(p.options);
+    p.frontend = host::make_frontend(p.options);
   } catch (const std::exception& e) {
     report(e.what());
     return 1;
   }
+  return std::nullopt;
+}
 
-  // Every session is kept where someone plays, unless it is a replay, recorded
-  // elsewhere or played over the network; a headless run's keys are its script, kept
-  // only when asked (--save).
-  if (!options.resume && !recorder && options.replay.empty() && layers.empty() &&
-      !options.no_save && (frontend->takes_user_keys() || options.save))
-    session.start_new(*options.seed, options.command_line);
+// Every session is kept where someone plays, unless it is a replay, recorded elsewhere
+// or played over the network; a headless run's keys are its script, kept only when
+// asked (--save).
+std::optional<int> start_saving(Program& p) {
+  const host::Options& o = p.options;
+  if (!o.resume && !p.recorder && o.replay.empty() && p.layers.empty() && !o.no_save &&
+      (p.frontend->takes_user_keys() || o.save))
+    p.session.start_new(*o.seed, o.command_line);
+  return std::nullopt;
+}
 
-  // The computer types into the same keyboard; with no user (headless) its clock counts
-  // polls, so a seeded run repeats exactly.
-  std::unique_ptr<computer::ComputerKeys> computer_keys;
-  if (options.computer.any()) {
-    computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(options.computer.player_one, options.computer.player_two,
-                               options.level, *options.seed),
-        frontend->takes_user_keys() ? 0 : 50);
-  }
+// The machine as the options set it up, shown by the front end, typed into by the
+// computer; network play puts itself between them.
+std::optional<int> wire_machine(Program& p) {
+  host::Options& o = p.options;
+  // With no user (headless) the computer's clock counts polls, so a seeded run repeats.
+  if (o.computer.any())
+    p.computer_keys = std::make_unique<computer::ComputerKeys>(
+        computer::seat_players(o.computer.player_one, o.computer.player_two, o.level, *o.seed),
+        p.frontend->takes_user_keys() ? 0 : 50);
+  p.machine = std::make_unique<platform::Machine>();
+  platform::Machine& m = *p.machine;
+  m.command_line = o.command_line;
+  m.data_dirs = p.data_dirs;
+  m.frontend = p.frontend.get();
+  m.key_source = p.computer_keys.get();
+  m.pacer = platform::Pacer(o.pace);
+  m.script = platform::ScriptPlayer(std::move(o.keys));
+  for (const auto& layer : p.layers) layer->attach(m);
+  return std::nullopt;
+}
 
-  auto machine = std::make_unique<platform::Machine>();
-  machine->command_line = options.command_line;
-  machine->data_dirs = data_dirs;
-  machine->frontend = frontend.get();
-  machine->script = platform::ScriptPlayer(std::move(options.keys));
-  machine->pacer = platform::Pacer(options.pace);
-  machine->key_source = computer_keys.get();
-  machine->recorder = recorder           ? static_cast<platform::PollWatcher*>(recorder.get())
-                      : session.saving() ? &session
-                                         : nullptr;
-  host::ReplayChecker checker(options.replay, std::move(options.replay_checks));
-  machine->checker = &checker;
-  if (options.resume) {
-    platform::replay_unseen(*machine, unseen_polls);
-    machine->checker = session.replay_watch();
-  }
-  // Network play puts itself between the machine and the front end, or in the game's place.
-  for (const auto& layer : layers) layer->attach(*machine);
-  const auto replacing = std::find_if(layers.begin(), layers.end(),
+// The game, or what a layer runs in its place (a joiner shows another machine's game).
+std::optional<int> play(Program& p) {
+  const auto replacing = std::find_if(p.layers.begin(), p.layers.end(),
                                       [](const auto& layer) { return layer->replaces_game(); });
-  const auto run = [&] {
-    return replacing != layers.end() ? (*replacing)->run(*machine)
-                                     : shell::run_program(*machine, options.seed);
+  host::Session::Play how;
+  how.recorder = p.recorder.get();
+  how.checks = p.checker.get();
+  how.game = replacing == p.layers.end();
+  how.run = [&](platform::Machine& m) {
+    return how.game ? shell::run_program(m, p.options.seed) : (*replacing)->run(m);
   };
-  int exit_code = run();
-  // A resumed session is checked in the one replay; one the game ended itself during it
-  // is played again, unchecked, up to where its players take over.
   try {
-    if (auto again = replacing != layers.end()
-                         ? std::nullopt
-                         : session.resume_again(*machine, machine->frontend->closed())) {
-      auto next = std::make_unique<platform::Machine>();
-      next->command_line = machine->command_line;
-      next->data_dirs = machine->data_dirs;
-      next->frontend = machine->frontend;
-      next->pacer = machine->pacer;
-      next->key_source = machine->key_source;
-      next->recorder = machine->recorder;
-      again->script.insert(again->script.end(), user_keys.begin(), user_keys.end());
-      next->script = platform::ScriptPlayer(std::move(again->script));
-      platform::replay_unseen(*next, again->unseen_polls);
-      machine = std::move(next);
-      exit_code = run();
-    }
+    p.exit_code = p.session.play(*p.machine, how);
   } catch (const host::SessionError& e) {
-    machine->frontend->finish(*std::make_unique<platform::Machine>(), 1);  // a blank screen
+    p.machine->frontend->finish(*std::make_unique<platform::Screen>(), 1);  // a blank screen
     report(e.what());
     return 1;
   }
-  // What was promised is kept before anything goes to the terminal, which may be gone.
-  const bool recorded = !recorder || recorder->finish(*machine);
-  const std::string session_report = session.finish(*machine);
-  checker.finish(*machine, machine->frontend->closed());
-  const bool dumped =
-      options.dump_screen.empty() || host::write_screen_dump(*machine, options.dump_screen);
-  machine->frontend->finish(*machine, exit_code);
+  return std::nullopt;
+}
+
+// What was promised is kept before anything goes to the terminal, which may be gone;
+// then the front end shows the end, and what went wrong is reported.
+std::optional<int> finish(Program& p) {
+  platform::Machine& m = *p.machine;
+  int exit_code = p.exit_code;
+  const bool recorded = !p.recorder || p.recorder->finish(m);
+  const std::string session_report = p.session.finish(m);
+  p.checker->finish(m, m.frontend->closed());
+  const std::string& dump = p.options.dump_screen;
+  const bool dumped = dump.empty() || host::write_screen_dump(m, dump);
+  m.frontend->finish(m, exit_code);
   // After the terminal is given back, so that it stays readable.
-  if (!machine->failure.empty()) report(machine->failure);
-  if (!checker.divergence().empty()) {
-    report(checker.divergence());
+  if (!m.failure.empty()) report(m.failure);
+  if (!p.checker->divergence().empty()) {
+    report(p.checker->divergence());
     exit_code = 1;
   }
   if (!recorded) {
-    report("cannot write the recording to " + recorder->path());
+    report("cannot write the recording to " + p.recorder->path());
     exit_code = 1;
   }
   // Reported once, the terminal restored: the game itself went on.
   if (!session_report.empty()) report(session_report);
   if (!dumped) {
-    report("cannot write the screen dump to " + options.dump_screen);
+    report("cannot write the screen dump to " + dump);
     exit_code = 1;
   }
+  return exit_code;
+}
+
+int run(Program& p) {
+  constexpr Step steps[] = {read_options,
+                            open_saved_session,
+                            start_recording,
+                            open_frontend,
+                            start_saving,
+                            wire_machine,
+                            play,
+                            finish};
+  for (const Step step : steps)
+    if (const std::optional<int> end = step(p)) return *end;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::prepare_process();
+  Program program;
+  program.args.assign(argv + 1, argv + argc);
+  const int exit_code = run(program);
   host::reraise_requested_stop();
   return exit_code;
 }

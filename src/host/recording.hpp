@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/poll_watcher.hpp"
+#include "host/state_check.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
@@ -44,7 +46,7 @@ inline constexpr std::size_t max_recording_size = std::size_t{64} << 20;
 struct LineCheck {
   std::uint64_t polls = 0;  // key polls of the session before it was taken
   int line = 0;             // the number of the key line it follows, for reports
-  platform::StateCheck state;
+  StateCheck state;
   std::size_t end = 0;  // the text's bytes up to and with the check line
 };
 
@@ -82,14 +84,14 @@ std::string read_recording_text(const std::string& path);
 // The header lines of a new recording for a seed and a command line.
 std::string recording_start(std::uint32_t seed, std::string_view command_line);
 // A check line, without its line end.
-std::string check_line(const platform::StateCheck& state);
+std::string check_line(const StateCheck& state);
 
 // Writes a recording as the game runs. Every key is flushed at once, so a crash or a
 // break keeps what was played. The first empty poll after a key ends the key line with
 // its check; any other empty poll only counts, it never writes or allocates. The first
 // write that fails (a full disk, the size limit) stops the writing for good: the file
 // keeps its whole tokens and lines, and the game goes on.
-class Recorder final : public platform::PollWatcher {
+class Recorder final : public PollWatcher {
  public:
   // Creates or truncates the file; throws RecordingError when it cannot.
   explicit Recorder(const std::string& path);
@@ -155,7 +157,7 @@ class Recorder final : public platform::PollWatcher {
 
 // Holds a replay to the checks of its recording: the first check that differs ends the
 // program with exit code 1, and the report names its key line.
-class ReplayChecker : public platform::PollWatcher {
+class ReplayChecker : public PollWatcher {
  public:
   ReplayChecker(std::string path, std::vector<LineCheck> checks);
   void poll(const platform::Machine& m, std::string_view key) override;

@@ -19,13 +19,13 @@ void append_hex(std::string& out, unsigned value) {
   out += buf;
 }
 
-std::string row_text(const Machine& m, int row) {
+std::string row_text(const Screen& m, int row) {
   std::string out;
   for (int col = 1; col <= screen_cols(m); ++col) cp437::append_utf8(out, shown_glyph(m, row, col));
   return out;
 }
 
-std::string cursor_line(const Machine& m, const char* head) {
+std::string cursor_line(const Screen& m, const char* head) {
   const int col = m.text.cursor_col > screen_cols(m) ? screen_cols(m) : m.text.cursor_col;
   return std::string(head) + " cursor " + std::to_string(m.text.cursor_row) + " " +
          std::to_string(col) + "\n";
@@ -33,7 +33,7 @@ std::string cursor_line(const Machine& m, const char* head) {
 
 }  // namespace
 
-std::string text_row(const Machine& m, int row) { return row_text(m, row); }
+std::string text_row(const Screen& m, int row) { return row_text(m, row); }
 
 bool is_png_name(const std::string& path) {
   if (path.size() < 4) return false;
@@ -43,7 +43,7 @@ bool is_png_name(const std::string& path) {
   return end == ".png";
 }
 
-std::string dump_screen(const Machine& m) {
+std::string dump_screen(const Screen& m) {
   std::string out;
   if (m.mode == ScreenMode::graphics) {
     out += "graphics 320x200 mode ";
@@ -71,7 +71,7 @@ std::string dump_screen(const Machine& m) {
   return out;
 }
 
-std::string screen_echo(const Machine& m) {
+std::string screen_echo(const Screen& m) {
   int last = 0;
   for (int row = 1; row <= screen_rows(m); ++row)
     for (int col = 1; col <= screen_cols(m); ++col) {
@@ -87,7 +87,7 @@ std::string screen_echo(const Machine& m) {
   return out;
 }
 
-bool write_screen_dump(const Machine& m, const std::string& path) {
+bool write_screen_dump(const Screen& m, const std::string& path) {
   if (is_png_name(path)) return write_png(screen_image(m.mode, m.text, m.graphics), path);
   std::ofstream out(path, std::ios::binary);
   if (!out) return false;

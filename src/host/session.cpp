@@ -28,7 +28,8 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
   fresh_ = true;
 }
 
-Session::Resume Session::resume(const std::string& path, bool save) {
+Session::Resume Session::resume(const std::string& path, bool save,
+                                std::vector<platform::ScriptStep> keys) {
   RecordingPrefix prefix;
   try {
     prefix = parse_recording_prefix(read_recording_text(path));
@@ -43,6 +44,8 @@ Session::Resume Session::resume(const std::string& path, bool save) {
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
   r.script = platform::parse_key_script(recording_.keys);
+  r.script.insert(r.script.end(), keys.begin(), keys.end());
+  keys_ = std::move(keys);
   r.unseen_polls = recording_.polls;
   if (!prefix.damage.empty())
     r.warning = path + " " + prefix.damage + ": the session goes on from the lines before it" +
@@ -55,7 +58,7 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   if (watch_ == nullptr) return std::nullopt;
   const std::unique_ptr<ResumeWatch> watch = std::move(watch_);
   // Taken over after the replay's checks, or left during it: nothing more to do here.
-  if (!m.unseen || user_left) return std::nullopt;
+  if (!unseen() || user_left) return std::nullopt;
   const std::uint64_t polls = watch->ended(m, false);
   if (!watch->divergence().empty()) {
     recorder_.reset();
@@ -66,9 +69,28 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
   r.script = first_polls(platform::parse_key_script(recording_.keys), polls);
+  r.script.insert(r.script.end(), keys_.begin(), keys_.end());
   r.unseen_polls = polls;
   hold_file(kept_lines(recording_, polls));
   return r;
+}
+
+int Session::play(platform::Machine& m, const Play& p) {
+  seen_ = std::make_unique<SessionFrontend>(m);
+  PollWatcher* writer = p.recorder != nullptr ? p.recorder : saving() ? this : nullptr;
+  const bool resumed = watch_ != nullptr;
+  seen_->watch({writer, resumed ? watch_.get() : p.checks});
+  if (resumed) seen_->replay_unseen(recording_.polls);
+  int exit_code = p.run(m);
+  if (!resumed || !p.game) return exit_code;
+  std::optional<Resume> again = resume_again(m, m.frontend->closed());
+  seen_->watch({writer});  // the replay's checks are over
+  if (again) {
+    platform::restart(m, platform::ScriptPlayer(std::move(again->script)));
+    seen_->replay_unseen(again->unseen_polls);
+    exit_code = p.run(m);
+  }
+  return exit_code;
 }
 
 void Session::hold_file(KeptLines kept) {
@@ -97,14 +119,14 @@ void Session::poll(const platform::Machine& m, std::string_view key) {
     --skip_polls_;
     return;
   }
-  if (!taken_over_ && !m.unseen) take_over();
+  if (!taken_over_ && !unseen()) take_over();
   recorder_->poll(m, key);
 }
 
 std::string Session::finish(const platform::Machine& m) {
   if (recorder_ == nullptr) return problem_;
   if (!taken_over_) {
-    if (m.unseen) {  // left while the session was still being replayed: nothing changes
+    if (unseen()) {  // left while the session was still being replayed: nothing changes
       recorder_.reset();
       return {};
     }

@@ -1,9 +1,10 @@
 // A session saved as it is played: a new one in the sessions folder, or a saved one
-// resumed where its players left it and recorded on into the same file; and the table
-// of the saved sessions.
+// resumed where its players left it and recorded on into the same file; the runs of the
+// program that play it; and the table of the saved sessions.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,20 +12,21 @@
 #include <vector>
 
 #include "host/recording.hpp"
+#include "host/session_frontend.hpp"
 #include "host/session_replay.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
 
-class Session final : public platform::PollWatcher {
+class Session final : public PollWatcher {
  public:
   // Begins a new session file in the folder. When that fails the game goes on unsaved,
   // and finish() says why.
   void start_new(std::uint32_t seed, std::string_view command_line);
 
   // What the machine plays to bring a resumed session back: the script's first
-  // unseen_polls polls are the session's, replayed unseen.
+  // unseen_polls polls are the session's, replayed unseen, then come the keys given.
   struct Resume {
     std::uint32_t seed = 0;
     std::string command_line;
@@ -32,17 +34,29 @@ class Session final : public platform::PollWatcher {
     std::uint64_t unseen_polls = 0;
     std::string warning;  // "" or what of a damaged file is dropped
   };
-  // Reads the file; throws SessionError for one that is not a session. Its replay is to
-  // run with replay_watch() as the machine's checker. With `save` the session goes on
-  // into the same file once the players take over; until then the file is not touched.
-  Resume resume(const std::string& path, bool save);
-  // The checks of the replay being resumed; null when there are none to hold it to.
-  platform::PollWatcher* replay_watch() { return watch_.get(); }
-  // After the run of a resumed session, before finish(). Throws SessionError, the file
-  // left as it is, when the replay differed from the file. When the game ended the
-  // session itself during its replay, its players take over earlier: what to replay
-  // for that, in a new machine, unchecked.
-  std::optional<Resume> resume_again(const platform::Machine& m, bool user_left);
+  // Reads the file; throws SessionError for one that is not a session. `keys` come
+  // after the session's own (--keys). With `save` the session goes on into the same
+  // file once the players take over; until then the file is not touched.
+  Resume resume(const std::string& path, bool save, std::vector<platform::ScriptStep> keys);
+
+  // How the program runs on the machine.
+  struct Play {
+    // Hears every poll in place of the session's own saving (--record); may be null.
+    PollWatcher* recorder = nullptr;
+    // A replay's checks (--replay); a resumed session's own take their place. May be null.
+    PollWatcher* checks = nullptr;
+    // Runs the program on the machine and returns its exit code.
+    std::function<int(platform::Machine&)> run;
+    // False when the run is not the game's (a joiner's): it is never played again.
+    bool game = true;
+  };
+  // Runs the program on the machine, its front end and key source set up, watched as
+  // `p` says: a resumed session's polls unseen first, held to their checks. When the
+  // game ended the session itself during that replay, its players take over earlier:
+  // the machine is restarted and played again, unchecked, up to there. Throws
+  // SessionError, the file left as it is, when the replay differed from the file.
+  // The machine's front end is this session's from here on (see SessionFrontend).
+  int play(platform::Machine& m, const Play& p);
 
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: the last line is written and the file closed (a new session
@@ -53,6 +67,10 @@ class Session final : public platform::PollWatcher {
   bool saving() const { return recorder_ != nullptr; }
 
  private:
+  // After the run of a resumed session: the replay again when the game ended the
+  // session itself during it (see play()).
+  std::optional<Resume> resume_again(const platform::Machine& m, bool user_left);
+  bool unseen() const { return seen_ != nullptr && seen_->unseen(); }
   void take_over();
   // Opens the file to go on after its kept lines, holding what is written till then.
   void hold_file(KeptLines kept);
@@ -63,6 +81,8 @@ class Session final : public platform::PollWatcher {
   std::string path_;
   Recording recording_;
   std::unique_ptr<ResumeWatch> watch_;
+  std::vector<platform::ScriptStep> keys_;  // typed after the session's own
+  std::unique_ptr<SessionFrontend> seen_;
   bool save_ = false;
   std::uint64_t skip_polls_ = 0;  // replayed polls whose lines the file keeps
   std::size_t kept_bytes_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/session_frontend.hpp"
 #include "match/game_state.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
@@ -19,12 +20,12 @@ using platform::Machine;
 // that asks for one, so a game that ended the program itself never asked.
 class ProbeFrontend final : public platform::Frontend {
  public:
-  void present(const Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override { asked_ = true; }
   bool closed() const override { return asked_; }
   void beep() override {}
-  void finish(const Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 
  private:
   bool asked_ = false;
@@ -101,7 +102,8 @@ SessionPlan plan_session(std::string_view text, const std::vector<std::string>& 
   m->frontend = &probe;
   m->script = platform::ScriptPlayer(platform::parse_key_script(r.keys));
   ResumePoint notes(r.polls);
-  m->recorder = &notes;
+  SessionFrontend watched(*m);
+  watched.watch({&notes});
   auto g = std::make_unique<match::GameState>();
   shell::run_program(*m, r.seed, *g);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/poll_watcher.hpp"
 #include "host/recording.hpp"
 #include "platform/key_script.hpp"
 
@@ -31,7 +32,7 @@ KeptLines kept_lines(const Recording& r, std::uint64_t resume_poll);
 
 // Notes, among a session's recorded polls, the last that found a key and the last at
 // which the main menu waited at its first entry: where the session resumes.
-class ResumePoint final : public platform::PollWatcher {
+class ResumePoint final : public PollWatcher {
  public:
   explicit ResumePoint(std::uint64_t recorded) : recorded_(recorded) {}
   void poll(const platform::Machine& m, std::string_view key) override;
@@ -51,10 +52,10 @@ class ResumePoint final : public platform::PollWatcher {
   std::uint64_t last_menu_ = none;
 };
 
-// The unseen replay of a session being resumed, as the machine's checker: held to the
+// The unseen replay of a session being resumed, as its checks: held to the
 // file's checks, the last of them compared as the players take over, before anything is
 // shown; a check that differs ends the program.
-class ResumeWatch final : public platform::PollWatcher {
+class ResumeWatch final : public PollWatcher {
  public:
   ResumeWatch(std::string path, const Recording& r)
       : checker_(std::move(path), r.checks), point_(r.polls) {}

@@ -1,5 +1,5 @@
 // The boundary between the machine and what shows it. A front end only shows the
-// machine's screens, brings the user's keys and events, sounds the beep, sleeps when the
+// machine's screen, brings the user's keys and events, sounds the beep, sleeps when the
 // machine asks, and restores the user's terminal or window at the end; the machine
 // plays the key script, paces the match and decides when the program ends.
 #pragma once
@@ -8,7 +8,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/machine.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
 
 namespace platform {
 
@@ -18,7 +19,7 @@ class Frontend {
   virtual ~Frontend() = default;
 
   // Show the machine's current screen; called whenever the program polls or waits.
-  virtual void present(const Machine& m) = 0;
+  virtual void present(const Screen& screen) = 0;
 
   // Read the user's input (keys, resize, close) into the front end's own queue, sleeping
   // until some comes or `deadline` passes (not at all once it has); may return sooner.
@@ -38,13 +39,17 @@ class Frontend {
   // The speaker's beep (800 Hz, a quarter second).
   virtual void beep() = 0;
 
-  // A line about the session beside the screen (network play's round trip): the
-  // window's title, a terminal's row below the screen. Optional; empty: none.
+  // A line of status beside the screen (a round trip time): the window's title, a
+  // terminal's row below the screen. Optional; empty: none.
   virtual void show_status(std::string_view) {}
 
   // The program ends with this exit code: restore the terminal or close the window, then
   // echo the last screen's used rows where that is the front end's way. Called once.
-  virtual void finish(const Machine& m, int exit_code) = 0;
+  virtual void finish(const Screen& screen, int exit_code) = 0;
+
+  // Every key poll's result, once the machine has taken it from the buffer: the key,
+  // or "" when it found none; the screen as it stood. Optional.
+  virtual void polled(const Screen&, std::string_view /*key*/) {}
 };
 
 // Whole milliseconds (rounded up) from now to a deadline, from 0 to `cap`.

@@ -19,6 +19,7 @@ void screen_graphics(Machine& m) {
   clear_graphics(m);
   m.text.cursor_row = 1;
   m.text.cursor_col = 1;
+  mark_rows_written(m, TextScreen::all_rows);
 }
 
 void out_port(Machine& m, int port, std::uint8_t value) {
@@ -26,7 +27,7 @@ void out_port(Machine& m, int port, std::uint8_t value) {
   if (port == cga::colour_select_port) m.graphics.colour_select = value;
 }
 
-std::uint8_t peek(const Machine& m, int offset) {
+std::uint8_t peek(const Screen& m, int offset) {
   if (offset < 0 || offset >= static_cast<int>(GraphicsScreen::memory_size)) return 0;
   return m.graphics.memory[static_cast<std::size_t>(offset)];
 }
@@ -36,7 +37,7 @@ void poke(Machine& m, int offset, std::uint8_t value) {
   m.graphics.memory[static_cast<std::size_t>(offset)] = value;
 }
 
-int point(const Machine& m, int x, int y) {
+int point(const Screen& m, int x, int y) {
   if (m.mode != ScreenMode::graphics) throw RuntimeError(error::illegal_function_call);
   if (x < 0 || x >= GraphicsScreen::width || y < 0 || y >= GraphicsScreen::height) return -1;
   return m.graphics.pixel(x, y);

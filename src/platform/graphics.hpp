@@ -19,11 +19,11 @@ void scroll_graphics(Machine& m);
 void out_port(Machine& m, int port, std::uint8_t value);
 
 // Byte access to the screen memory at segment B800h (offsets 0 to 3FFFh).
-std::uint8_t peek(const Machine& m, int offset);
+std::uint8_t peek(const Screen& m, int offset);
 void poke(Machine& m, int offset, std::uint8_t value);
 
 // A pixel's colour 0-3, or -1 outside the screen; error 5 in text mode.
-int point(const Machine& m, int x, int y);
+int point(const Screen& m, int x, int y);
 // Sets a pixel; ignored outside the screen; colours above 3 paint 3.
 void pset(Machine& m, int x, int y, int colour);
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/cp437.hpp"
-#include "platform/machine.hpp"
 
 namespace platform {
 namespace {
@@ -80,11 +79,6 @@ Key one_byte(int code) {
 }
 
 }  // namespace
-
-Key::Key(std::string_view key)
-    : length(static_cast<std::uint8_t>(key.size() < 2 ? key.size() : 2)) {
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = key[i];
-}
 
 std::string extended_key(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 

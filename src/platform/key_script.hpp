@@ -8,21 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keyboard.hpp"
+
 namespace platform {
-
-// One key as the poll gives it: one byte, or NUL + scan code for an extended key.
-struct Key {
-  std::array<char, 2> bytes{};
-  std::uint8_t length = 0;
-
-  Key() = default;
-  explicit Key(std::string_view key);  // the first two bytes at most
-  std::string_view view() const { return {bytes.data(), length}; }
-  bool empty() const { return length == 0; }
-  std::size_t size() const { return length; }
-  bool operator==(const Key&) const = default;
-  bool operator==(std::string_view key) const { return view() == key; }
-};
 
 // One step of a script: a key, or `idle` empty polls. Eight bytes: a script file of
 // millions of keys stays small.
@@ -60,8 +48,6 @@ constexpr int f1 = 59, f10 = 68, f11 = 133, f12 = 134;
 
 // The two-byte extended key for a scan code.
 std::string extended_key(int scan_code);
-
-struct Keyboard;
 
 // Plays a script into the keyboard buffer, one step per poll.
 class ScriptPlayer {

@@ -1,128 +1,47 @@
-// The emulated PC: the 80x25 text screen, the 320x200 graphics screen, the keyboard
-// buffer with its key polls (the script first, then the user's keys), the match pace,
-// the random generator, the beep and the program's end. The screens are plain data
-// that game code writes through the free functions below and front ends only read.
+// The emulated PC: its screen, the keyboard buffer with its key polls (the script
+// first, then the user's keys, then another key source's), the match pace, the random
+// generator, the beep and the program's end. The screen is plain data that game code
+// writes through the free functions below and front ends only read.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "platform/cga.hpp"
 #include "platform/key_script.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/pacer.hpp"
+#include "platform/screen.hpp"
 
 namespace platform {
 
 class Frontend;
-struct Machine;
 
-// Sees the result of every key poll once the machine has taken it ("" for none): a
-// recording being written, a replay's checks.
-class PollWatcher {
- public:
-  virtual ~PollWatcher() = default;
-  virtual void poll(const Machine& m, std::string_view key) = 0;
-  // A resumed session's unseen replay is over: the poll after it begins, before anything
-  // is shown. May end the program (a replay that differs from its recording).
-  virtual void replayed(const Machine&) {}
-};
-
-// One character cell of the text screen: a code page 437 glyph and its attribute
-// (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
-struct Cell {
-  std::uint8_t glyph = 0x20;
-  std::uint8_t attribute = 0x07;
-  bool operator==(const Cell&) const = default;
-  int fg() const { return attribute & 0x0F; }
-  int bg() const { return (attribute >> 4) & 0x07; }
-  bool blinks() const { return (attribute & 0x80) != 0; }
-};
-
-struct TextScreen {
-  static constexpr int rows = 25;
-  static constexpr int cols = 80;
-  std::array<Cell, rows * cols> cells{};
-  int cursor_row = 1;         // 1-based
-  int cursor_col = 1;         // 1-based; 81 after printing in column 80 (wrap pending)
-  int fg = 7;                 // the colour pair as last set: foreground 0-31 (16-31 blink)
-  int bg = 0;                 // background 0-15, shown by its three low bits
-  bool cursor_shown = false;  // true while a line is being typed
-
-  Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
-  const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
-};
-
-// The colour graphics adapter's 320x200 four-colour mode: 16 KiB of screen memory
-// (segment B800h, laid out as cga.hpp says) and the two registers that decide what the
-// four pixel values look like.
-struct GraphicsScreen {
-  static constexpr int width = cga::width;
-  static constexpr int height = cga::height;
-  static constexpr std::size_t memory_size = cga::memory_size;
-  static constexpr int text_cols = 40;  // characters printed in graphics mode
-  static constexpr int text_rows = 25;
-  std::array<std::uint8_t, memory_size> memory{};
-  // The last bytes written to ports 3D8h and 3D9h.
-  std::uint8_t mode_control = cga::graphics_mode_control;
-  std::uint8_t colour_select = cga::mode_colour_select;
-  // The characters printed on the graphics screen (they are also drawn into the
-  // pixels); kept for the screen dump and the exit echo.
-  std::array<std::uint8_t, text_cols * text_rows> text{};
-
-  int pixel(int x, int y) const {  // 0-3; x and y on the screen
-    return cga::pixel_in_byte(memory[static_cast<std::size_t>(cga::pixel_offset(x, y))], x);
-  }
-};
-
-enum class ScreenMode { text, graphics };
-
-// The PC's keyboard buffer: 15 keys; a key typed while it is full is dropped.
-struct Keyboard {
-  static constexpr int capacity = 15;
-  std::array<Key, capacity> keys{};
-  int first = 0;
-  int count = 0;
-
-  bool push(std::string_view key);  // false (and dropped) when full or empty
-  bool pop(Key& key);
-  bool empty() const { return count == 0; }
-};
-
-// Another source of keys besides the script and the user (a computer player): offered
-// every poll after them, it may push keys into the buffer.
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  virtual void poll(const Machine& m, Keyboard& keyboard) = 0;
-};
-
-struct Machine {
-  TextScreen text;
-  GraphicsScreen graphics;
-  ScreenMode mode = ScreenMode::text;
-  Keyboard keyboard;
-  std::uint32_t seed = 0;              // the 24-bit random generator's state
+// The machine is its screen (m.text, m.graphics, m.mode), so that it passes as one
+// where only the screen is to be seen.
+struct Machine : Screen {
+  // What it is set up with; restart() keeps these.
   std::string command_line;            // the DOS command line, as typed after the name
   std::vector<std::string> data_dirs;  // where data files are looked for, in order; empty: "."
   Frontend* frontend = nullptr;        // shows the screen and brings keys; may be null in tests
-  ScriptPlayer script;                 // keys typed before the user's own (--keys, a replay)
-  Pacer pacer;                         // holds the passes of a match to their pace
   KeySource* key_source = nullptr;     // types after the script and the user; may be null
-  int empty_polls = 0;                 // polls in a row that found no key
-  PollWatcher* recorder = nullptr;     // --record; may be null
-  PollWatcher* checker = nullptr;      // a replay's checks; may be null
+  Pacer pacer;                         // holds the passes of a match to their pace
+  // What a run of the program changes.
+  Keyboard keyboard;
+  ScriptPlayer script;     // keys typed before the user's own (--keys)
+  std::uint32_t seed = 0;  // the 24-bit random generator's state
+  int empty_polls = 0;     // polls in a row that found no key
   // What the run-time error that ended the program could not do ("PITBRAWL.FNT was
   // not found in ..."), for the user beside the game's own two lines; "" if none.
   std::string failure;
-  // A resumed session's polls, replayed before the players take over: from the start
-  // until the poll after the last begins, nothing is shown or sounded and the match is
-  // not paced. Set with replay_unseen().
-  std::uint64_t unseen_polls = 0;  // still to replay
-  bool unseen = false;
 };
+
+// Makes the machine as it was before its first run, typing `script`, for the program
+// to run on it again; what it is set up with stays.
+void restart(Machine& m, ScriptPlayer script);
 
 // --- text screen -----------------------------------------------------------------
 void locate(Machine& m, int row, int col);
@@ -138,23 +57,51 @@ void print_line(Machine& m, std::string_view text = {});
 void print_at(Machine& m, int row, int col, std::string_view text);
 // The number format: " 5 ", "-3 ".
 std::string number_text(long value);
+// Prints a number in that format without building a string.
 void print_number(Machine& m, long value);
 // The blank-filled spacing of a given width.
 std::string spaces(int count);
 // Prints that spacing without building a string (for the passes of a match).
 void print_spaces(Machine& m, int count);
 // The attribute byte for a colour pair.
-std::uint8_t attribute_of(int fg, int bg);
+constexpr std::uint8_t attribute_of(int fg, int bg) {
+  return static_cast<std::uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15));
+}
+
+// A locate and a one-character print on each square of a list (anything with row and
+// col fields), in the current colours, at the cost of a cell each: the objects of a
+// match pass. The cursor ends after the last; a square off the screen stops it there
+// as locate does.
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph);
+// The same for one square.
+void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph);
+// A locate and a one-character print, the way every mode and position takes them.
+void print_glyph_printing(Machine& m, int row, int col, std::uint8_t glyph);
+
+// Writes n cells that a drawer keeps for itself (the arena objects): cells[i], the glyph
+// then the attribute as two bytes in memory order, at place at[i], (row - 1) * 80 +
+// col - 1. `rows` must hold every row written. Text mode.
+void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells, std::size_t n,
+               std::uint32_t rows);
+// Leaves the cursor where printing a character at (row, col) leaves it: (row, col + 1).
+void cursor_after(Machine& m, int row, int col);
+
+// The row mask of rows first to last (1-based), as RowMarks has them.
+constexpr std::uint32_t row_mask(int first, int last) {
+  return ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+}
+// Marks rows written other than through the functions here.
+void mark_rows_written(Screen& s, std::uint32_t rows);
+// The rows written since `keeper` last kept set `set` of the marks (0 to
+// RowMarks::sets - 1): every row if another keeper has kept the set since, or the
+// screen is not in text mode.
+std::uint32_t rows_written(const Screen& s, int set, const void* keeper);
+// `keeper` has just drawn what it keeps: clears set `set` for it.
+void keep_rows(Screen& s, int set, const void* keeper);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
-
-// The columns of the screen showing: 80 in text mode, 40 in graphics mode.
-int screen_cols(const Machine& m);
-// The rows of the screen showing (25 in both modes).
-int screen_rows(const Machine& m);
-// The glyph at (row, col), 1-based, of the screen showing (the text grid in graphics).
-std::uint8_t shown_glyph(const Machine& m, int row, int col);
 
 // Capitals for the letters a to z only; every other byte stays as it is (so the
 // bytes of an extended key never match a letter).
@@ -171,25 +118,11 @@ std::string inkey(Machine& m);
 std::string wait_key(Machine& m);
 // Fills the keyboard buffer for one poll: the script's next step while it lasts, else
 // the user's keys; then the key source's. Ends the program when the user has gone, or,
-// for a front end without a user, when the script is used up and no key came. Polls
-// replayed unseen show nothing and take only the script's keys.
+// for a front end without a user, when the script is used up and no key came.
 void collect_keys(Machine& m);
 // A pass of the match loop is about to read its key: where a user watches, the screen
 // is shown and the pass held to the pace.
 void pace(Machine& m);
-// The script's first `polls` polls are a session being resumed: played unseen; the
-// checker hears when they are over.
-void replay_unseen(Machine& m, std::uint64_t polls);
-
-// A fingerprint of what a replay must reproduce: the generator's state and a hash of
-// the screen (the cells and cursor, or in graphics mode the screen memory, the two
-// adapter registers, the printed characters and the cursor).
-struct StateCheck {
-  std::uint32_t seed = 0;
-  std::uint32_t screen = 0;
-  bool operator==(const StateCheck&) const = default;
-};
-StateCheck state_check(const Machine& m);
 
 // --- random generator, clock, beep, end --------------------------------------------
 constexpr std::uint32_t seed_modulus = 1u << 24;
@@ -201,5 +134,84 @@ void beep(Machine& m);
 // Ends the program with an exit code: the front end shows the last screen and
 // restores the user's terminal on the way out.
 [[noreturn]] void end_program(Machine& m, int exit_code);
+
+// --- inline definitions ------------------------------------------------------------
+
+inline std::uint32_t rows_written(const Screen& s, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  if (s.mode != ScreenMode::text || s.text.marks.keeper[i] != keeper) return RowMarks::all;
+  return s.text.marks.written[i];
+}
+
+inline void keep_rows(Screen& s, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  s.text.marks.written[i] = 0;
+  s.text.marks.keeper[i] = keeper;
+}
+
+inline void mark_rows_written(Screen& s, std::uint32_t rows) { s.text.marks.mark(rows); }
+
+inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells,
+                      std::size_t n, std::uint32_t rows) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  Cell* screen = m.text.cells.data();
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(screen + at[i]), cells + i, 2);
+  m.text.marks.mark(rows);
+}
+
+inline void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph) {
+  if (m.mode != ScreenMode::text || static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+      static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+    print_glyph_printing(m, row, col, glyph);
+    return;
+  }
+  TextScreen& t = m.text;
+  t.at(row, col) = Cell{glyph, attribute_of(t.fg, t.bg)};
+  t.marks.mark(1u << (row - 1));
+  t.cursor_row = row;
+  t.cursor_col = col + 1;
+}
+
+inline void cursor_after(Machine& m, int row, int col) {
+  m.text.cursor_row = row;
+  m.text.cursor_col = col + 1;
+}
+
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  if (count <= 0) return;
+  TextScreen& t = m.text;
+  if (m.mode != ScreenMode::text) {
+    for (int i = 0; i < count; ++i) print_glyph_printing(m, squares[i].row, squares[i].col, glyph);
+    return;
+  }
+  // Each cell in one store; marks gathered in a local: the cells are bytes, which may
+  // alias anything.
+  const Cell cell{glyph, attribute_of(t.fg, t.bg)};
+  std::uint16_t packed;
+  std::memcpy(&packed, &cell, sizeof packed);
+  std::uint32_t written = 0;
+  for (int i = 0; i < count; ++i) {
+    const int row = squares[i].row;
+    const int col = squares[i].col;
+    if (static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+        static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+      t.marks.mark(written);
+      if (i > 0) {
+        t.cursor_row = squares[i - 1].row;
+        t.cursor_col = squares[i - 1].col + 1;
+      }
+      print_glyph_printing(m, row, col, glyph);  // throws as locate does
+      return;
+    }
+    void* at = &t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))];
+    std::memcpy(at, &packed, sizeof packed);
+    written |= 1u << (row - 1);
+  }
+  t.marks.mark(written);
+  t.cursor_row = squares[count - 1].row;
+  t.cursor_col = squares[count - 1].col + 1;
+}
 
 }  // namespace platform

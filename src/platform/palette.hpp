@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.hpp"
+#include "platform/screen.hpp"
 
 namespace platform {
 

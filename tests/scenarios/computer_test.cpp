@@ -42,7 +42,7 @@ class Seats : public platform::KeySource, public platform::Frontend {
   Seats(computer::Level level, long polls) : polls_left_(polls) {
     for (int p = 1; p <= 2; ++p) players_.emplace_back(p, level, 77);
   }
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
+  void poll(const platform::Screen& m, platform::Keyboard& keyboard) override {
     --polls_left_;
     const long ms = 50 * ++polls_;
     for (computer::Player& p : players_) {
@@ -53,12 +53,12 @@ class Seats : public platform::KeySource, public platform::Frontend {
       typed.push_back({p.number(), key, ms, computer::classify(m.text)});
     }
   }
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   bool closed() const override { return polls_left_ <= 0; }
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 
   std::vector<Typed> typed;
   const std::vector<computer::Player>& players() const { return players_; }

@@ -60,7 +60,7 @@ class Checker : public platform::KeySource {
   Checker(const GameState& drawn, const GameState& now, std::uint32_t seed)
       : drawn_(drawn), now_(now), state_(seed) {}
 
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override {
+  void poll(const platform::Screen& m, platform::Keyboard& keyboard) override {
     ++polls;
     check(m.text);
     const unsigned r = next() % 20;

@@ -23,7 +23,7 @@ namespace {
 class Monkey : public platform::Frontend {
  public:
   Monkey(std::uint32_t seed, int keys, const GameState& g) : rng_(seed), keys_left_(keys), g_(g) {}
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard& kb) override {
     if (keys_left_ <= 0) {
@@ -58,7 +58,7 @@ class Monkey : public platform::Frontend {
   }
   bool closed() const override { return closed_; }
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 
  private:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }

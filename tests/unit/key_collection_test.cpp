@@ -1,5 +1,6 @@
 // The machine's key polls and pace: the script before the user's keys, when a poll
-// sleeps, when the program ends, and the match pace.
+// sleeps, when the program ends, and the match pace; and a resumed session's unseen
+// replay in front of them.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/session_frontend.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
@@ -21,7 +23,7 @@ namespace {
 // A user who has typed some keys; notes every wait the machine asks for.
 class User : public Frontend {
  public:
-  void present(const Machine&) override { ++presents; }
+  void present(const Screen&) override { ++presents; }
   void wait_for_input(Clock::time_point deadline) override {
     if (deadline > Clock::now() && (sleeps.empty() || sleeps.back() != deadline))
       sleeps.push_back(deadline);
@@ -32,7 +34,7 @@ class User : public Frontend {
   bool closed() const override { return gone; }
   bool takes_user_keys() const override { return !headless; }
   void beep() override { ++beeps; }
-  void finish(const Machine&, int) override {}
+  void finish(const Screen&, int) override {}
 
   std::deque<std::string> typed;
   int presents = 0;
@@ -122,11 +124,30 @@ TEST_F(KeyCollection, MatchPassesHoldTheirPaceOnlyWhereAUserWatches) {
 }
 
 TEST_F(KeyCollection, AResumedSessionIsReplayedUnseenThenTheUserTakesOver) {
+  // A computer at the keyboard, and a watcher that notes the polls it hears and what
+  // had been shown when the replay's end came.
+  struct Computer : KeySource {
+    int polls = 0;
+    void poll(const Screen&, Keyboard&) override { ++polls; }
+  } computer;
+  struct Watcher : host::PollWatcher {
+    const User* user = nullptr;
+    std::string heard;
+    int presents_at_end = -1;
+    void poll(const Machine&, std::string_view key) override {
+      heard += key.empty() ? "." : key_script_token(key);
+    }
+    void replayed(const Machine&) override { presents_at_end = user->presents; }
+  } watcher;
+  watcher.user = &user;
   m->pacer = Pacer(20);
+  m->key_source = &computer;
   script(
       "a{idle:2}b"
       "cd");  // the session's four polls, then keys of --keys
-  replay_unseen(*m, 4);
+  host::SessionFrontend seen(*m);
+  seen.watch({&watcher, nullptr});
+  seen.replay_unseen(4);
   user.typed = {"x"};
   std::string replayed;
   for (int i = 0; i < 4; ++i) {
@@ -139,10 +160,31 @@ TEST_F(KeyCollection, AResumedSessionIsReplayedUnseenThenTheUserTakesOver) {
   EXPECT_EQ(user.beeps, 0) << "a beep after the last replayed poll is the replay's too";
   EXPECT_TRUE(user.sleeps.empty()) << "unpaced";
   EXPECT_EQ(user.typed.size(), 1u) << "the user's keys wait for the replay's end";
+  EXPECT_EQ(computer.polls, 0) << "and so does the computer";
+  EXPECT_TRUE(seen.unseen());
   EXPECT_EQ(polls(3), "cdx");
+  EXPECT_FALSE(seen.unseen());
+  EXPECT_EQ(watcher.presents_at_end, 0) << "the replay's end is heard before anything is shown";
+  EXPECT_EQ(watcher.heard, "a..bcdx");
   EXPECT_EQ(user.presents, 3);
+  EXPECT_EQ(computer.polls, 3);
   beep(*m);
   EXPECT_EQ(user.beeps, 1);
+}
+
+TEST_F(KeyCollection, AReplayThatEndsTheProgramAtItsEndShowsNothing) {
+  struct Differs : host::PollWatcher {
+    void poll(const Machine&, std::string_view) override {}
+    void replayed(const Machine&) override { throw ProgramEnd{1}; }
+  } differs;
+  script("ab");
+  host::SessionFrontend seen(*m);
+  seen.watch({&differs});
+  seen.replay_unseen(1);
+  EXPECT_EQ(polls(1), "a");
+  EXPECT_THROW(polls(1), ProgramEnd);
+  EXPECT_EQ(user.presents, 0);
+  EXPECT_TRUE(seen.unseen()) << "the run ended in its replay";
 }
 
 TEST(Pacer, OnePeriodApartWithoutRushingToCatchUp) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "host/session_frontend.hpp"
+#include "host/state_check.hpp"
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
 
@@ -34,9 +36,10 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   testing_support::ScriptedMachine sm("{idle:2}a{up}{idle} {{{enter}{idle:4}");
   Recorder recorder(path.string());
   recorder.start(42, "zoom ");
-  sm.m().recorder = &recorder;
+  host::SessionFrontend watched(sm.m());
+  watched.watch({&recorder});
   // The screen stays blank and the generator untouched: every check is the same.
-  const std::string check = host::check_line(platform::state_check(sm.m())) + "\n";
+  const std::string check = host::check_line(host::state_check(sm.m())) + "\n";
   // Each key is on disk as soon as it is polled; the empty polls wait for a key.
   for (const std::string& key :
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
@@ -64,7 +67,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(r.checks[i].polls, check_polls[i]) << i;
     EXPECT_EQ(r.checks[i].line, check_lines[i]) << i;
-    EXPECT_EQ(r.checks[i].state, platform::state_check(sm.m())) << i;
+    EXPECT_EQ(r.checks[i].state, host::state_check(sm.m())) << i;
   }
   const auto steps = platform::parse_key_script(r.keys);
   const auto expected = platform::parse_key_script("{idle:2}a{up}{idle} {{{enter}{idle:4}");
@@ -164,7 +167,7 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   ASSERT_TRUE(recorder.finish(*m));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  const std::string check = host::check_line(platform::state_check(*m)) + "\n";
+  const std::string check = host::check_line(host::state_check(*m)) + "\n";
   EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
@@ -174,8 +177,8 @@ TEST(Recording, ChecksReadBackAsWritten) {
   const auto r = parse_recording(checked_header("d\n" + host::check_line({0xFFFFFF, 7}) +
                                                 "\n{idle:3}\ncheck seed abcdef screen 0000beef\n"));
   ASSERT_EQ(r.checks.size(), 2u);
-  EXPECT_EQ(r.checks[0].state, (platform::StateCheck{0xFFFFFF, 7}));
-  EXPECT_EQ(r.checks[1].state, (platform::StateCheck{0xABCDEF, 0xBEEF}));
+  EXPECT_EQ(r.checks[0].state, (host::StateCheck{0xFFFFFF, 7}));
+  EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0xBEEF}));
   EXPECT_EQ(r.checks[1].polls, 4u);
   EXPECT_EQ(r.keys, "d\n{idle:3}\n");
   // A session cut off while its last line was written still plays.
@@ -186,7 +189,7 @@ TEST(Recording, ChecksReadBackAsWritten) {
 
 TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
   const auto base = std::make_unique<platform::Machine>();
-  const platform::StateCheck blank = platform::state_check(*base);
+  const host::StateCheck blank = host::state_check(*base);
   const struct {
     const char* change;
     void (*apply)(platform::Machine&);
@@ -200,24 +203,24 @@ TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
   for (const auto& c : cases) {
     auto m = std::make_unique<platform::Machine>();
     c.apply(*m);
-    EXPECT_NE(platform::state_check(*m), blank) << c.change;
+    EXPECT_NE(host::state_check(*m), blank) << c.change;
   }
   auto graphics = std::make_unique<platform::Machine>();
   graphics->mode = platform::ScreenMode::graphics;
-  const platform::StateCheck before = platform::state_check(*graphics);
+  const host::StateCheck before = host::state_check(*graphics);
   graphics->text.at(1, 1).glyph = 'x';  // the text cells are not shown in graphics mode
-  EXPECT_EQ(platform::state_check(*graphics), before);
+  EXPECT_EQ(host::state_check(*graphics), before);
   graphics->graphics.memory[0x3FFF] = 1;
-  EXPECT_NE(platform::state_check(*graphics), before);
+  EXPECT_NE(host::state_check(*graphics), before);
 }
 
 TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
   auto m = std::make_unique<platform::Machine>();
-  const platform::StateCheck blank = platform::state_check(*m);
-  platform::StateCheck other = blank;
+  const host::StateCheck blank = host::state_check(*m);
+  host::StateCheck other = blank;
   other.seed ^= 1;
   // Checks at polls 1 and 3 (lines 4 and 6), and one at the end (line 8).
-  auto checker = [&](platform::StateCheck second) {
+  auto checker = [&](host::StateCheck second) {
     return host::ReplayChecker("s.rec", {{1, 4, blank}, {3, 6, second}, {5, 8, blank}});
   };
   host::ReplayChecker agreeing = checker(blank);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/recording.hpp"
+#include "host/session_frontend.hpp"
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
 
@@ -79,7 +80,8 @@ TEST(SessionFiles, BegunInTheSameSecondEachGetsItsOwnFileNewestFirst) {
 // Polls a machine through a key script with the recorder watching.
 void play(host::Recorder& recorder, std::string_view keys) {
   testing_support::ScriptedMachine sm(keys);
-  sm.m().recorder = &recorder;
+  host::SessionFrontend watched(sm.m());
+  watched.watch({&recorder});
   recorder.start(1, "zoom");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) platform::inkey(sm.m());

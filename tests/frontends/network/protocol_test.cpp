@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "host/state_check.hpp"
+
 namespace host::frontends::network {
 namespace {
 
@@ -152,7 +154,7 @@ TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
   platform::Machine joiner;
   show_snapshot(joiner, take_snapshot(host));
   EXPECT_EQ(take_snapshot(joiner), take_snapshot(host));
-  EXPECT_EQ(platform::state_check(joiner).screen, platform::state_check(host).screen);
+  EXPECT_EQ(host::state_check(joiner).screen, host::state_check(host).screen);
 
   ScreenSnapshot hostile = take_snapshot(host);
   hostile[snapshot::cursor_row] = 200;

@@ -166,6 +166,12 @@ void TmuxSession::type(const std::string& keys) const {
   }
 }
 
+void TmuxSession::paste(const std::string& text) const {
+  std::ofstream(dir_ + "/paste", std::ios::binary) << text;
+  tmux("load-buffer " + dir_ + "/paste");
+  tmux("paste-buffer -p");
+}
+
 void TmuxSession::resize(int cols, int rows) const {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

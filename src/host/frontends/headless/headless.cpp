@@ -25,7 +25,7 @@ void HeadlessFrontend::beep() {
   std::fflush(stderr);
 }
 
-void HeadlessFrontend::finish(const Machine& m, int) {
+void HeadlessFrontend::finish(const Screen& m, int) {
   if (!echo_) return;
   const std::string echo = screen_echo(m);
   std::fwrite(echo.data(), 1, echo.size(), stdout);

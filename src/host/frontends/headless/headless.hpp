@@ -13,12 +13,12 @@ class HeadlessFrontend : public platform::Frontend {
   // echo: whether finish() writes the last screen's used rows to standard output.
   explicit HeadlessFrontend(bool echo = false) : echo_(echo) {}
 
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   bool takes_user_keys() const override { return false; }
   void beep() override;
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& m, int exit_code) override;
 
   int beeps() const { return beeps_; }
 

@@ -41,14 +41,15 @@ void Hosting::attach(Machine& m) {
   next_source_ = m.key_source;
   m.frontend = this;
   m.key_source = this;
+  script_ = &m.script;
   inner_->show_status("Ironpitbrawler - hosting on " + address_text(settings_.address) +
                       " - code " + settings_.code);
 }
 
-void Hosting::present(const Machine& m) {
-  inner_->present(m);
-  script_done_ = m.script.done();
-  const ScreenSnapshot now = take_snapshot(m);
+void Hosting::present(const Screen& screen) {
+  inner_->present(screen);
+  script_done_ = script_ != nullptr && script_->done();
+  const ScreenSnapshot now = take_snapshot(screen);
   if (now != shown_) {
     broadcast(changes_message(seq_++, shown_, now));
     shown_ = now;
@@ -70,12 +71,12 @@ void Hosting::beep() {
   inner_->beep();
 }
 
-void Hosting::finish(const Machine& m, int exit_code) {
+void Hosting::finish(const Screen& screen, int exit_code) {
   // Everything queued still goes out, then each joiner hears the host leave.
   for (auto& [peer, p] : peers_) enet_peer_disconnect_later(peer, 0);
   const auto give_up = Clock::now() + std::chrono::seconds(1);
   while (!peers_.empty() && Clock::now() < give_up) service(ms_until(give_up, 50));
-  inner_->finish(m, exit_code);
+  inner_->finish(screen, exit_code);
   if (settings_.stats)
     std::fprintf(stderr,
                  "network: sent %u bytes; a player's key to its screen change %s; dropped %llu "
@@ -85,11 +86,11 @@ void Hosting::finish(const Machine& m, int exit_code) {
                  static_cast<unsigned long long>(counts_.dropped_keys));
 }
 
-void Hosting::poll(const Machine& m, Keyboard& keyboard) {
+void Hosting::poll(const Screen& screen, Keyboard& keyboard) {
   service(0);
   for (; !keys_.empty(); keys_.pop_front())
     keyboard.push(keys_.front().view());  // a full buffer drops them
-  if (next_source_ != nullptr) next_source_->poll(m, keyboard);
+  if (next_source_ != nullptr) next_source_->poll(screen, keyboard);
 }
 
 void Hosting::service(int wait_ms) {

@@ -36,7 +36,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   void attach(platform::Machine& m) override;
 
   // The front end's part: the inner front end's, plus the network.
-  void present(const platform::Machine& m) override;
+  void present(const platform::Screen& screen) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
   // A headless host still ends when its script is used up.
@@ -45,10 +45,10 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   }
   bool takes_user_keys() const override { return true; }  // the joiner types
   void beep() override;
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& screen, int exit_code) override;
 
   // The key source's part: the player's keys, then the source that was there before.
-  void poll(const platform::Machine& m, platform::Keyboard& keyboard) override;
+  void poll(const platform::Screen& screen, platform::Keyboard& keyboard) override;
 
   const Counts& counts() const { return counts_; }
 
@@ -73,6 +73,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   ENetHost* host_ = nullptr;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
+  const platform::ScriptPlayer* script_ = nullptr;  // the machine's
   std::map<ENetPeer*, Peer> peers_;
   // Addresses that gave a wrong code, and until when they must wait.
   std::map<enet_uint32, Clock::time_point> locked_;

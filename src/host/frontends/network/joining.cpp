@@ -87,12 +87,12 @@ int Joining::run(Machine& m) {
   }
 }
 
-void Joining::finish(const Machine& m, int exit_code) {
+void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) {
     enet_peer_disconnect(peer_, 0);
     enet_host_flush(client_);
   }
-  inner_->finish(m, exit_code);
+  inner_->finish(screen, exit_code);
   if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();

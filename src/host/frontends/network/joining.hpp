@@ -39,13 +39,13 @@ class Joining final : public SessionLayer, public platform::Frontend {
   int run(platform::Machine& m) override;
 
   // The front end's part: the inner front end's; finish() then says why it ended.
-  void present(const platform::Machine& m) override { inner_->present(m); }
+  void present(const platform::Screen& screen) override { inner_->present(screen); }
   void wait_for_input(Clock::time_point deadline) override { inner_->wait_for_input(deadline); }
   void take_keys(platform::Keyboard& keyboard) override { inner_->take_keys(keyboard); }
   bool closed() const override { return inner_->closed(); }
   bool takes_user_keys() const override { return inner_->takes_user_keys(); }
   void beep() override { inner_->beep(); }
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& screen, int exit_code) override;
 
  private:
   // Handles what has come, waiting up to wait_ms; with `fixed`, waits the whole time

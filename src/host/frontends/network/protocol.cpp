@@ -85,7 +85,7 @@ bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
 
 }  // namespace
 
-ScreenSnapshot take_snapshot(const Machine& m) {
+ScreenSnapshot take_snapshot(const Screen& m) {
   ScreenSnapshot snap{};
   snap[snapshot::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
   snap[snapshot::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
@@ -104,7 +104,7 @@ ScreenSnapshot take_snapshot(const Machine& m) {
   return snap;
 }
 
-void show_snapshot(Machine& m, const ScreenSnapshot& snap) {
+void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
   m.mode = snap[snapshot::mode] == 1 ? ScreenMode::graphics : ScreenMode::text;
   // The cursor stays on the screen whatever the snapshot says: the front ends index by it.
   m.text.cursor_row = std::clamp<int>(snap[snapshot::cursor_row], 1, TextScreen::rows);
@@ -117,6 +117,7 @@ void show_snapshot(Machine& m, const ScreenSnapshot& snap) {
     c.glyph = snap[at++];
     c.attribute = snap[at++];
   }
+  mark_rows_written(m, TextScreen::all_rows);
   std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
   std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),

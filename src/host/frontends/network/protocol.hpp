@@ -36,9 +36,9 @@ constexpr std::size_t size =
 }  // namespace snapshot
 using ScreenSnapshot = std::array<std::uint8_t, snapshot::size>;
 
-ScreenSnapshot take_snapshot(const platform::Machine& m);
-// Puts a snapshot on a machine's screens (the joiner's copy of the host's).
-void show_snapshot(platform::Machine& m, const ScreenSnapshot& snap);
+ScreenSnapshot take_snapshot(const platform::Screen& m);
+// Puts a snapshot on a screen (the joiner's copy of the host's).
+void show_snapshot(platform::Screen& m, const ScreenSnapshot& snap);
 std::uint32_t snapshot_hash(const ScreenSnapshot& snap);  // FNV-1a over every byte
 
 enum class Role : std::uint8_t { player = 1, spectator = 2 };

@@ -78,7 +78,7 @@ class WebFrontend final : public Frontend {
 
   // The page can show nothing until the program yields, so the picture is brought up
   // to date there, once for all the screens shown in between.
-  void present(const Machine& m) override { shown_ = &m; }
+  void present(const Screen& m) override { shown_ = &m; }
 
   void wait_for_input(Clock::time_point deadline) override {
     // A poll's look at what has come (no sleep) happens every match pass: a clock read
@@ -119,7 +119,7 @@ class WebFrontend final : public Frontend {
 
   void beep() override { page_beep(); }
 
-  void finish(const Machine& m, int exit_code) override {
+  void finish(const Screen& m, int exit_code) override {
     shown_ = &m;
     draw();
     dump_ = dump_screen(m);
@@ -203,7 +203,7 @@ class WebFrontend final : public Frontend {
   bool events_waiting_ = true;  // the page may hold events (none arrive between waits)
   picture::Picture picture_;
   std::vector<std::uint32_t> rgba_;  // what the canvas shows
-  const Machine* shown_ = nullptr;
+  const Screen* shown_ = nullptr;
   std::string dump_;
 };
 

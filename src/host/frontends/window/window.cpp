@@ -186,7 +186,7 @@ std::uint64_t WindowFrontend::event_ms(Uint32 timestamp) const {
   return now - std::min<std::uint64_t>(age, now);
 }
 
-void WindowFrontend::present(const Machine& m) {
+void WindowFrontend::present(const Screen& m) {
   if (window_ == nullptr || closed_) return;
   if (!picture_.update(m.mode, m.text, m.graphics, blink_phase(now_ms()))) return;
   SDL_UpdateTexture(texture_, nullptr, picture_.pixels(), picture_width * sizeof(std::uint32_t));
@@ -374,7 +374,7 @@ void WindowFrontend::show_note(const std::string& note) {
   title_reset_ms_ = std::max<std::uint64_t>(1, now_ms() + title_note_ms);
 }
 
-void WindowFrontend::finish(const Machine& m, int) {
+void WindowFrontend::finish(const Screen& m, int) {
   beeper_.drain(beep_drain_ms);  // the error handler's beeps sound before the window goes
   close_window();
   // DOS leaves the last screen standing: echo it where the program was started.

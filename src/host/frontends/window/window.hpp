@@ -42,13 +42,13 @@ class WindowFrontend final : public platform::Frontend {
   WindowFrontend& operator=(const WindowFrontend&) = delete;
   ~WindowFrontend() override;
 
-  void present(const platform::Machine& m) override;
+  void present(const platform::Screen& m) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override;
   bool closed() const override { return closed_; }
   void beep() override;
   void show_status(std::string_view text) override;  // in the title bar
-  void finish(const platform::Machine& m, int exit_code) override;
+  void finish(const platform::Screen& m, int exit_code) override;
 
   // --- for tests and measurements ---
   // What the window shows now, at the renderer's output size, 0xAARRGGBB rows top first.

@@ -1,14 +1,17 @@
 // The fingerprint a replay compares: the generator's state and a hash of the screen,
 // taken at every key line of a recording, so it must cost little.
+#include "host/state_check.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
 
-#include "platform/machine.hpp"
-
-namespace platform {
+namespace host {
 namespace {
+
+using platform::Cell;
+using platform::ScreenMode;
 
 // Four independent multiply lanes over little-endian 64-bit words: a screen of cells
 // is 500 words, hashed in a fraction of a microsecond. Every step is a bijection of
@@ -68,7 +71,7 @@ static_assert(sizeof(Cell) == 2, "the cells are hashed as glyph and attribute by
 
 }  // namespace
 
-StateCheck state_check(const Machine& m) {
+StateCheck state_check(const platform::Machine& m) {
   WordHash h;
   const bool graphics = m.mode == ScreenMode::graphics;
   const std::uint8_t head[] = {static_cast<std::uint8_t>(graphics ? 1 : 0),
@@ -86,4 +89,4 @@ StateCheck state_check(const Machine& m) {
   return {m.seed, h.value()};
 }
 
-}  // namespace platform
+}  // namespace host
