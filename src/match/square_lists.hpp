@@ -2,7 +2,6 @@
 // every pass compare both players with every snare and wall.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,13 +9,21 @@
 
 namespace match {
 
+// A square's two coordinates as one word (a memcpy: the browser build's C++ library has
+// no std::bit_cast).
+inline std::uint32_t square_word(Square q) {
+  static_assert(sizeof(Square) == sizeof(std::uint32_t));
+  std::uint32_t w;
+  std::memcpy(&w, &q, sizeof w);
+  return w;
+}
+
 // Whether square s (anything with row and col) equals any of entries 1 to count of a
 // list (count clamped to the list's room).
 template <typename S>
 bool on_any_square(const S& s, const std::array<Square, list_room + 1>& list, int count) {
-  static_assert(sizeof(Square) == sizeof(std::uint32_t));
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
-  const auto key = std::bit_cast<std::uint32_t>(Square{s.row, s.col});
+  const auto key = square_word(Square{s.row, s.col});
   const Lanes keys = {key, key, key, key};
   Lanes hits = {0, 0, 0, 0};
   const int n = in_use(count);
@@ -27,7 +34,7 @@ bool on_any_square(const S& s, const std::array<Square, list_room + 1>& list, in
     hits |= entries == keys;
   }
   std::uint32_t hit = hits[0] | hits[1] | hits[2] | hits[3];
-  for (; i <= n; ++i) hit |= std::bit_cast<std::uint32_t>(list[static_cast<std::size_t>(i)]) == key;
+  for (; i <= n; ++i) hit |= square_word(list[static_cast<std::size_t>(i)]) == key;
   return hit != 0;
 }
 
