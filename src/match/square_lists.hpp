@@ -9,12 +9,11 @@
 
 namespace match {
 
-// A square's two coordinates as one word (a memcpy: the browser build's C++ library has
-// no std::bit_cast).
-inline std::uint32_t square_word(Square q) {
-  static_assert(sizeof(Square) == sizeof(std::uint32_t));
+// A square's four bytes as one word (std::bit_cast is missing from the browser build's
+// library).
+inline std::uint32_t square_word(const Square& s) {
   std::uint32_t w;
-  std::memcpy(&w, &q, sizeof w);
+  std::memcpy(&w, &s, sizeof w);
   return w;
 }
 
@@ -22,8 +21,9 @@ inline std::uint32_t square_word(Square q) {
 // list (count clamped to the list's room).
 template <typename S>
 bool on_any_square(const S& s, const std::array<Square, list_room + 1>& list, int count) {
+  static_assert(sizeof(Square) == sizeof(std::uint32_t));
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
-  const auto key = square_word(Square{s.row, s.col});
+  const std::uint32_t key = square_word(Square{s.row, s.col});
   const Lanes keys = {key, key, key, key};
   Lanes hits = {0, 0, 0, 0};
   const int n = in_use(count);

@@ -38,7 +38,7 @@ class NetworkPlay : public ::testing::Test {
   // A host whose match idles `passes` passes of 20 ms after the set-up.
   std::unique_ptr<Background> start_host(int passes, const std::string& dump = "host.txt") {
     auto host = std::make_unique<Background>(std::vector<std::string>{
-        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test7", "--seed=5",
+        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test-7ABC", "--seed=5",
         "--pace=50", "--net-stats", "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
         "--dump-screen=" + file(dump), "zoom"});
     EXPECT_TRUE(host->wait_for_err("hosting on")) << host->err();
@@ -47,7 +47,7 @@ class NetworkPlay : public ::testing::Test {
   // A joiner whose polls last 4 ms each.
   std::unique_ptr<Background> start_joiner(const std::string& keys, const std::string& dump,
                                            int port = 0, const std::string& how = "--join",
-                                           const std::string& code = "TEST7") {
+                                           const std::string& code = "test7abc") {
     std::vector<std::string> args = {
         "--headless", how + "=127.0.0.1:" + std::to_string(port ? port : port_), "--code=" + code,
         "--net-stats", "--dump-screen=" + file(dump)};
@@ -114,7 +114,7 @@ TEST_F(NetworkPlay, GarbageDatagramsChangeNothing) {
 
 TEST_F(NetworkPlay, AWrongCodeIsRefusedAndTheAddressWaits) {
   auto host = start_host(150);
-  auto wrong = start_joiner("8", "wrong.txt", 0, "--join", "NOPE");
+  auto wrong = start_joiner("8", "wrong.txt", 0, "--join", "WRNG-CDE2");
   EXPECT_EQ(wrong->wait(), 1);
   EXPECT_NE(wrong->err().find("refused the join code"), std::string::npos) << wrong->err();
   auto too_soon = start_joiner("8", "soon.txt");
