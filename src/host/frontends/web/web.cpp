@@ -55,7 +55,7 @@ constexpr int pad_shift = 8, control_shift = 12;  // a pad's number and control,
 }  // namespace event
 
 constexpr double breath_ms = 30;  // longest stretch of work without yielding
-constexpr unsigned polls_per_clock_read = 16;
+constexpr unsigned polls_per_clock_read = 256;
 constexpr int max_wait_ms = 24 * 60 * 60 * 1000;  // a deadline further off is as good as none
 
 class WebFrontend;
