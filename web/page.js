@@ -83,7 +83,6 @@
       syncAgain = true;
       return syncing;
     }
-    keysSinceSync = false;
     syncing = new Promise((done) => Module.FS.syncfs(false, (e) => {
       if (e) {
         console.warn('The session could not be kept in the browser\'s storage:', e);
@@ -99,12 +98,38 @@
     });
     return syncing;
   }
-  // Only once keys have come: a session in which none was typed is not kept.
+  // Only once keys have come (a session in which none was typed is not kept), and only
+  // when the session's file changed: a few seconds after a key, not on a timer that
+  // wakes the page while nobody types.
+  const syncDelay = 3000;
+  let syncTimer = null, syncStarted = false, syncedStamp = '';
+  function sessionStamp() {
+    const newest = saving ? sessionFiles()[0] : undefined;
+    if (newest === undefined) return '';
+    try {
+      const s = Module.FS.stat(newest);
+      return `${newest} ${s.size} ${s.mtime.getTime()}`;
+    } catch (e) { return ''; }
+  }
+  function syncIfChanged() {
+    if (!keysSinceSync) return;
+    keysSinceSync = false;
+    const stamp = sessionStamp();
+    if (stamp !== syncedStamp) {
+      syncedStamp = stamp;
+      syncSessions();
+    }
+  }
+  function keyCame() {
+    keysSinceSync = true;
+    if (syncStarted && syncTimer === null) {
+      syncTimer = setTimeout(() => { syncTimer = null; syncIfChanged(); }, syncDelay);
+    }
+  }
   function startSyncing() {
-    const changed = () => { if (keysSinceSync) syncSessions(); };
-    setInterval(changed, 3000);
-    window.addEventListener('pagehide', changed);
-    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') changed(); });
+    syncStarted = true;
+    window.addEventListener('pagehide', syncIfChanged);
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') syncIfChanged(); });
   }
 
   // "Continue where you left off" or "New game", when a saved session is there and the
@@ -200,7 +225,8 @@
   const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
   let wake = null;
   function post(e) {
-    if (e.flags !== kind.blur) keysSinceSync = true;
+    const k = e.flags & 7;
+    if (k === kind.keyDown || k === kind.padDown) keyCame();
     events.push(e);
     if (wake !== null) wake();
   }
@@ -262,10 +288,11 @@
   window.addEventListener('gamepadconnected', () => { if (padTimer === null) padTimer = setInterval(pollPads, 16); });
 
   // Resolves after ms milliseconds, or at once when an event comes; 0 just lets the
-  // page draw and handle its events.
+  // page draw and handle its events. With the number of events waiting: the program
+  // asks for them only then.
   const channel = new MessageChannel();
   let nextTick = null;
-  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(); };
+  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(events.length); };
   function wait(ms) {
     return new Promise((resolve) => {
       if (ms <= 0 || events.length > 0) {
@@ -274,20 +301,24 @@
         return;
       }
       const timer = setTimeout(done, ms);
-      function done() { clearTimeout(timer); wake = null; resolve(); }
+      function done() { clearTimeout(timer); wake = null; resolve(events.length); }
       wake = done;
     });
   }
 
   // --- sound: the speaker's beep, 800 Hz for a quarter second --------------------------
+  // The audio context runs only while a beep sounds: a running one costs CPU all along.
   let audio = null;
   let soundFree = 0;  // when the last queued beep ends
+  let beeping = 0;    // beeps queued and not yet ended
   function startSound() {
     if (audio !== null || !window.AudioContext) return;
     audio = new AudioContext();
+    audio.suspend();
   }
   function beep() {
     if (audio === null) return;  // browsers allow no sound before a key or a click
+    if (beeping++ === 0) audio.resume();
     const start = Math.max(audio.currentTime, soundFree);
     const tone = audio.createOscillator();
     const level = audio.createGain();
@@ -295,6 +326,7 @@
     tone.frequency.value = 800;
     level.gain.value = 0.1;
     tone.connect(level).connect(audio.destination);
+    tone.onended = () => { if (--beeping === 0) audio.suspend(); };
     tone.start(start);
     tone.stop(start + 0.25);
     soundFree = start + 0.25;
