@@ -19,12 +19,24 @@ std::string read_named_file(const std::string& path, std::string_view what, std:
   if (fs::is_directory(path, ec)) throw NamedFileError(named + " is a directory, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+  auto too_large = [&] {
+    return NamedFileError(named + " is too large (over " + std::to_string(limit >> 20) + " MiB)");
+  };
+  // A regular file is read in one go, into room for all of it; what it says its size is
+  // only a first guess (it may grow as it is read, or be a pipe), so the reading goes on
+  // in pieces to its real end.
   std::string text;
+  const std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  if (!ec && size > limit) throw too_large();
+  if (!ec && size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
   std::array<char, 1 << 16> piece;
   while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (text.size() > limit)
-      throw NamedFileError(named + " is too large (over " + std::to_string(limit >> 20) + " MiB)");
+    if (text.size() > limit) throw too_large();
   }
   if (in.bad()) throw NamedFileError("cannot read " + named);
   return text;

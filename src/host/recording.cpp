@@ -80,10 +80,10 @@ std::string parse_command_line(std::string_view line) {
   return out;
 }
 
-// The number of key polls a key line stands for.
-std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
+// The number of key polls some steps stand for.
+std::uint64_t polls_of(const ScriptStep* first, const ScriptStep* last) {
   std::uint64_t polls = 0;
-  for (const ScriptStep& step : steps) polls += step.key.empty() ? step.idle : 1;
+  for (; first != last; ++first) polls += first->key.empty() ? first->idle : 1;
   return polls;
 }
 
@@ -131,22 +131,28 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.command_line = parse_command_line(line);
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
-  // layout in a key script, so the lines joined are the script.
+  // layout in a key script, so the lines' steps one after another are the script.
+  // Check lines take about half the text, key lines a step every few bytes.
+  r.steps.reserve(text.size() / 16);
+  r.checks.reserve(checked ? text.size() / 64 : 0);
   std::uint64_t idle = 0;
   for (int number = 4; next_line(text, line); ++number) {
+    const std::size_t first = r.steps.size();
     try {
+      std::uint64_t line_idle = 0;
       try {
-        const std::vector<ScriptStep> steps = parse_key_script(line);
-        r.polls += polls_of(steps);
-        idle += idle_polls(steps);
+        append_key_script(line, r.steps, line_idle);
       } catch (const KeyScriptError& e) {
+        r.steps.resize(first);
         fail(number, e.what());
       }
-      if (idle > max_script_idle)
+      idle += line_idle;
+      if (idle > max_script_idle) {
+        r.steps.resize(first);
         fail(number, "the recording holds more than " + std::to_string(max_script_idle) +
                          " idle polls in all");
-      r.keys += line;
-      r.keys += '\n';
+      }
+      r.polls += polls_of(r.steps.data() + first, r.steps.data() + r.steps.size());
       if (!checked || !next_line(text, line)) continue;
       r.checks.push_back({r.polls, number, parse_check(line, number + 1), size - text.size()});
       ++number;

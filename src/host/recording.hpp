@@ -11,6 +11,7 @@
 
 #include "host/poll_watcher.hpp"
 #include "host/state_check.hpp"
+#include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
@@ -54,10 +55,10 @@ struct Recording {
   int format = recording_format;
   std::uint32_t seed = 0;
   std::string command_line;
-  std::string keys;               // a key script
-  std::vector<LineCheck> checks;  // in the order of the file; none in format 1
-  std::size_t header_end = 0;     // the bytes of the three header lines
-  std::uint64_t polls = 0;        // the key polls of all its key lines
+  std::vector<platform::ScriptStep> steps;  // the key lines' steps, one after another
+  std::vector<LineCheck> checks;            // in the order of the file; none in format 1
+  std::size_t header_end = 0;               // the bytes of the three header lines
+  std::uint64_t polls = 0;                  // the key polls of all its key lines
 };
 
 // The whole lines of a recording that was cut off or damaged after its header.

@@ -1,6 +1,7 @@
 // Key scripts: parsing the {...} notation and playing a script one poll at a time.
 #include "platform/key_script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -32,13 +33,6 @@ constexpr std::array<NamedKey, 28> named_keys = {{
     {"f11", scan::f11, true},   {"f12", scan::f12, true},
     {"idle", 0, false},         {"code", 0, false},
 }};
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 int parse_count(std::string_view digits, std::string_view token, int max) {
   int value = -1;
@@ -82,12 +76,67 @@ Key one_byte(int code) {
 
 std::string extended_key(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
-std::vector<ScriptStep> parse_key_script(std::string_view script) {
-  std::vector<ScriptStep> steps;
-  std::uint64_t idle_total = 0;
+namespace {
+
+// A token's name in small letters, from a buffer of its own: no name we know is longer,
+// so a longer one is returned cut (it then matches none).
+struct TokenName {
+  char text[8];
+  std::size_t size = 0;
+  explicit TokenName(std::string_view name) : size(std::min(name.size(), sizeof text)) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = name[i];
+      text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    if (name.size() > sizeof text) size = 0;
+  }
+  std::string_view view() const { return {text, size}; }
+};
+
+// One {...} token whose text is `token` (between the braces).
+void append_token(std::string_view token, std::vector<ScriptStep>& steps, std::uint64_t& idle) {
+  const std::size_t colon = token.find(':');
+  const bool has_arg = colon != std::string_view::npos;
+  const TokenName name(token.substr(0, colon));
+  const std::string_view arg = has_arg ? token.substr(colon + 1) : std::string_view{};
+  if (name.view() == "idle") {
+    const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
+    idle += static_cast<std::uint64_t>(n);
+    if (idle > max_script_idle)
+      throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
+                           " idle polls in all");
+    if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
+    return;
+  }
+  if (name.view() == "code" && has_arg) {
+    steps.push_back({one_byte(parse_count(arg, token, 255)), 0});
+    return;
+  }
+  if (!has_arg && name.view() != "code") {
+    for (const auto& k : named_keys) {
+      if (k.name == name.view()) {
+        steps.push_back({k.extended ? Key(extended_key(k.code)) : one_byte(k.code), 0});
+        return;
+      }
+    }
+  }
+  throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
+}
+
+}  // namespace
+
+void append_key_script(std::string_view script, std::vector<ScriptStep>& steps,
+                       std::uint64_t& idle) {
   std::size_t i = 0;
   while (i < script.size()) {
-    if (script[i] == '{') {
+    const char c = script[i];
+    // Printable ASCII, by far the most of any script, goes straight in.
+    if (c >= ' ' && c < 0x7F && c != '{') {
+      steps.push_back({one_byte(c), 0});
+      ++i;
+      continue;
+    }
+    if (c == '{') {
       if (i + 1 < script.size() && script[i + 1] == '{') {
         steps.push_back({one_byte('{'), 0});
         i += 2;
@@ -97,31 +146,7 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
       if (close == std::string_view::npos) throw KeyScriptError("unclosed { in key script");
       const std::string_view token = script.substr(i + 1, close - i - 1);
       i = close + 1;
-      const std::string name = lower(token.substr(0, token.find(':')));
-      const bool has_arg = token.find(':') != std::string_view::npos;
-      const std::string_view arg = has_arg ? token.substr(token.find(':') + 1) : std::string_view{};
-      if (name == "idle") {
-        const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
-        idle_total += static_cast<std::uint64_t>(n);
-        if (idle_total > max_script_idle)
-          throw KeyScriptError("the key script asks for more than " +
-                               std::to_string(max_script_idle) + " idle polls in all");
-        if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
-        continue;
-      }
-      if (name == "code" && has_arg) {
-        steps.push_back({one_byte(parse_count(arg, token, 255)), 0});
-        continue;
-      }
-      bool found = false;
-      for (const auto& k : named_keys) {
-        if (k.name == name && !has_arg && name != "code") {
-          steps.push_back({k.extended ? Key(extended_key(k.code)) : one_byte(k.code), 0});
-          found = true;
-          break;
-        }
-      }
-      if (!found) throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
+      append_token(token, steps, idle);
       continue;
     }
     const std::size_t at = i;
@@ -133,6 +158,12 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
                            " of the key script has no code page 437 key");
     steps.push_back({one_byte(code), 0});
   }
+}
+
+std::vector<ScriptStep> parse_key_script(std::string_view script) {
+  std::vector<ScriptStep> steps;
+  std::uint64_t idle = 0;
+  append_key_script(script, steps, idle);
   return steps;
 }
 
@@ -162,6 +193,14 @@ std::string key_script_token(std::string_view key) {
     if (!k.extended && k.code == c && k.name != "idle" && k.name != "code") return braced(k.name);
   if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
   return "{code:" + std::to_string(c) + "}";
+}
+
+std::string key_script_of(const std::vector<ScriptStep>& steps) {
+  std::string script;
+  for (const ScriptStep& step : steps)
+    script += step.key.empty() ? "{idle:" + std::to_string(step.idle) + "}"
+                               : key_script_token(step.key.view());
+  return script;
 }
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}

@@ -135,7 +135,8 @@ TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
   EXPECT_NE(continued.err.find(session.string() + " line " + std::to_string(damaged_line) + ": "),
             std::string::npos)
       << continued.err;
-  const std::string kept_keys = host::parse_recording(text.substr(0, cut)).keys;
+  const std::string kept_keys =
+      platform::key_script_of(host::parse_recording(text.substr(0, cut)).steps);
   use_data_home("two");
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, kept_keys + "{idle}6", "once.txt").exit_code, 0);
   EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
@@ -214,8 +215,8 @@ TEST_F(Sessions, AFolderThatCannotBeMadeIsReportedOnceAndTheGameGoesOn) {
 }
 
 TEST_F(Sessions, TheTableListsEverySessionNewestFirst) {
-  const std::string match_keys =
-      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  const std::string match_keys = platform::key_script_of(
+      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").steps);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, match_keys).exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}Cy{enter}").exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}").exit_code, 0);

@@ -69,7 +69,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
     EXPECT_EQ(r.checks[i].line, check_lines[i]) << i;
     EXPECT_EQ(r.checks[i].state, host::state_check(sm.m())) << i;
   }
-  const auto steps = platform::parse_key_script(r.keys);
+  const auto& steps = r.steps;
   const auto expected = platform::parse_key_script("{idle:2}a{up}{idle} {{{enter}{idle:4}");
   ASSERT_EQ(steps.size(), expected.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -83,7 +83,7 @@ TEST(Recording, CommandLinesSurviveTheRoundTripByteForByte) {
     const host::Recording r = parse_recording(host::recording_start(7, line));
     EXPECT_EQ(r.command_line, line);
     EXPECT_EQ(r.seed, 7u);
-    EXPECT_EQ(r.keys, "");
+    EXPECT_TRUE(r.steps.empty());
   }
 }
 
@@ -92,7 +92,7 @@ TEST(Recording, AcceptsWindowsLineEnds) {
       "ironpitbrawler recording 1\r\nseed 16777215\r\ncommand-line \"\"\r\n{idle:3}d\r\n");
   EXPECT_EQ(r.seed, 16777215u);
   EXPECT_EQ(r.command_line, "");
-  EXPECT_EQ(platform::parse_key_script(r.keys).size(), 2u);
+  EXPECT_EQ(r.steps.size(), 2u);
 }
 
 TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
@@ -180,7 +180,7 @@ TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(r.checks[0].state, (host::StateCheck{0xFFFFFF, 7}));
   EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0xBEEF}));
   EXPECT_EQ(r.checks[1].polls, 4u);
-  EXPECT_EQ(r.keys, "d\n{idle:3}\n");
+  EXPECT_EQ(r.steps, platform::parse_key_script("d{idle:3}"));
   // A session cut off while its last line was written still plays.
   EXPECT_EQ(
       parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(),
