@@ -87,11 +87,20 @@ std::uint64_t polls_of(const ScriptStep* first, const ScriptStep* last) {
   return polls;
 }
 
-// Reads exactly `digits` hex digits from the front of `text`.
+// Reads exactly `digits` hex digits (of either case) from the front of `text`; a
+// check line's two, a million times over in a long session, so by hand.
 bool take_hex(std::string_view& text, std::size_t digits, std::uint32_t& value) {
   if (text.size() < digits) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + digits, value, 16);
-  if (ec != std::errc{} || end != text.data() + digits) return false;
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const unsigned c = static_cast<unsigned char>(text[i]);
+    const unsigned decimal = c - unsigned{'0'};           // wraps far past 9 below '0'
+    const unsigned letter = (c | 0x20u) - unsigned{'a'};  // small and capital letters alike
+    const unsigned digit = decimal <= 9u ? decimal : letter < 6u ? letter + 10u : 16u;
+    if (digit > 15u) return false;
+    v = v << 4 | digit;
+  }
+  value = v;
   text.remove_prefix(digits);
   return true;
 }

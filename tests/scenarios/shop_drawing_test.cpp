@@ -53,9 +53,9 @@ Visit random_visit(std::mt19937& rng) {
   for (char& c : p.name) c = pick(8) == 0 ? static_cast<char>(pick(256)) : c;
   p.fg = pick(32);
   p.bg = pick(8);
-  static constexpr const char* keys[] = {"8",  "2",  "w",       "W",    "s",     "S",
-                                         "2",  "8",  "{enter}", "{enter}", "1", "0",
-                                         "3",  "x",  "{up}",    "{esc}", "{bs}", "9"};
+  static constexpr const char* keys[] = {"8", "2", "w",       "W",       "s",    "S",
+                                         "2", "8", "{enter}", "{enter}", "1",    "0",
+                                         "3", "x", "{up}",    "{esc}",   "{bs}", "9"};
   const int count = 20 + pick(100);
   for (int k = 0; k < count; ++k) v.keys += keys[pick(std::size(keys))];
   return v;

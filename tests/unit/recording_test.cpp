@@ -125,6 +125,16 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 00002A screen 0000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 1000000 screen 00000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
+      // Hex digits only, of either case: the bytes beside 0-9, A-F and a-f, signs, "0x".
+      {checked_header("ab\ncheck seed 00002: screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen 0000000/\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002@ screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002G screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002` screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002g screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed -0002A screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 0x002A screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen +0000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
   };
   for (const auto& c : cases) {
@@ -175,10 +185,10 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
 TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(host::check_line({0x2A, 0xDEADBEEF}), "check seed 00002A screen DEADBEEF");
   const auto r = parse_recording(checked_header("d\n" + host::check_line({0xFFFFFF, 7}) +
-                                                "\n{idle:3}\ncheck seed abcdef screen 0000beef\n"));
+                                                "\n{idle:3}\ncheck seed abcdef screen 09afAF0f\n"));
   ASSERT_EQ(r.checks.size(), 2u);
   EXPECT_EQ(r.checks[0].state, (host::StateCheck{0xFFFFFF, 7}));
-  EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0xBEEF}));
+  EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0x09AFAF0F}));
   EXPECT_EQ(r.checks[1].polls, 4u);
   EXPECT_EQ(r.steps, platform::parse_key_script("d{idle:3}"));
   // A session cut off while its last line was written still plays.
