@@ -14,11 +14,11 @@
 
 namespace bench {
 
-// Runs IRONPIT_PROGRAM with these arguments once per iteration; an iteration that does
-// not end with exit code 0 stops the benchmark with `failure`.
+// Runs `program` (by default IRONPIT_PROGRAM, this build's) with these arguments once
+// per iteration; an iteration that does not end with exit code 0 stops the benchmark
+// with `failure`.
 inline void time_program_runs(benchmark::State& state, std::vector<std::string> args,
-                              const char* failure) {
-  std::string program = IRONPIT_PROGRAM;
+                              const char* failure, std::string program = IRONPIT_PROGRAM) {
   std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

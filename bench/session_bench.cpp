@@ -1,8 +1,11 @@
 // --continue of a saved session of 100 matches: the unseen replay, held to its checks,
-// that the players take over from; in-process and as the whole program. And the
-// headless replay that lists what a session holds.
+// that the players take over from; in-process (with reading the file alone, and the
+// replay unchecked, beside it) and as the whole program, where a reference program
+// named by IRONPIT_REFERENCE_PROGRAM (bench/continue_bench.sh builds main's) runs
+// beside this build's. And the headless replay that lists what a session holds.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -96,12 +99,15 @@ const std::string& session_file() {
   return session.path;
 }
 
+// checked:0 replays the same polls with no checks, for the checks' share.
 void BM_ContinueSessionOf100Matches(benchmark::State& state) {
+  const bool checked = state.range(0) != 0;
   const std::string& path = session_file();
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, true, {});
+    // Unchecked, nothing is saved either: the file stays as it is for the next round.
+    host::Session::Resume resume = session.resume(path, checked, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
@@ -110,12 +116,19 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
     m->script = platform::ScriptPlayer(std::move(resume.script));
     match::GameState g;
     int runs = 0;
-    host::Session::Play how;
-    how.run = [&](platform::Machine& machine) {
+    if (!checked) {  // the same replay, unseen, watched by nothing
+      host::SessionFrontend watched(*m);
+      watched.replay_unseen(resume.unseen_polls);
+      shell::run_program(*m, resume.seed, g);
       ++runs;
-      return shell::run_program(machine, resume.seed, g);
-    };
-    session.play(*m, how);
+    } else {
+      host::Session::Play how;
+      how.run = [&](platform::Machine& machine) {
+        ++runs;
+        return shell::run_program(machine, resume.seed, g);
+      };
+      session.play(*m, how);
+    }
     if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");
       break;
@@ -126,20 +139,49 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
+// Reading the file of --continue: the text, its key lines into script steps, its checks.
+void BM_ReadSessionOf100Matches(benchmark::State& state) {
+  const std::string& path = session_file();
+  for (auto _ : state) benchmark::DoNotOptimize(host::read_recording(path));
+}
+
 // The headless replay of --sessions, for one session.
 void BM_PlanSessionOf100Matches(benchmark::State& state) {
   const std::string text = host::read_recording_text(session_file());
   for (auto _ : state) benchmark::DoNotOptimize(host::plan_session(text, {IRONPIT_BUILD_DATA_DIR}));
 }
 
-// The same as a user runs it: ironpitbrawler --headless --continue=FILE.
-void BM_ProgramContinueSessionOf100Matches(benchmark::State& state) {
+// The same as a user runs it: ironpitbrawler --headless --continue=FILE; "reference"
+// is the program IRONPIT_REFERENCE_PROGRAM names, on the same file.
+void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, bool reference) {
+  std::string program = IRONPIT_PROGRAM;
+  if (reference) {
+    const char* named = std::getenv("IRONPIT_REFERENCE_PROGRAM");
+    if (named == nullptr || *named == '\0') {
+      state.SkipWithError(
+          "IRONPIT_REFERENCE_PROGRAM names no program (see bench/continue_bench.sh)");
+      for (auto _ : state) {
+      }
+      return;
+    }
+    program = named;
+  }
   bench::time_program_runs(state, {"--headless", "--continue=" + session_file()},
-                           "the program could not continue the session");
+                           "the program could not continue the session", program);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ContinueSessionOf100Matches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContinueSessionOf100Matches)
+    ->ArgName("checked")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSessionOf100Matches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanSessionOf100Matches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramContinueSessionOf100Matches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, reference, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, this_build, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
