@@ -123,10 +123,11 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
       ++runs;
     } else {
       host::Session::Play how;
-      how.run = [&](platform::Machine& machine) {
+      auto run = [&](platform::Machine& machine) {
         ++runs;
         return shell::run_program(machine, resume.seed, g);
       };
+      how.run = run;
       session.play(*m, how);
     }
     if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {

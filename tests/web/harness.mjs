@@ -18,9 +18,10 @@ const types = {
 };
 
 // Serves the folder on 127.0.0.1 at a free port; counts the bytes each path sent.
+// Addresses may be long (a key script in one): up to 256 KiB of request head.
 export async function serve(folder = site) {
   const sent = new Map();
-  const server = createServer((req, res) => {
+  const server = createServer({ maxHeaderSize: 256 * 1024 }, (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
     let body;

@@ -117,6 +117,7 @@ void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
     c.glyph = snap[at++];
     c.attribute = snap[at++];
   }
+  mark_rows_written(m, TextScreen::all_rows);
   std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
   std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),
