@@ -111,12 +111,17 @@ bool take(std::string_view& text, std::string_view word) {
   return true;
 }
 
-StateCheck parse_check(std::string_view line, int number) {
-  StateCheck c;
-  if (!take(line, "check seed ") || !take_hex(line, 6, c.seed) || !take(line, " screen ") ||
-      !take_hex(line, 8, c.screen) || !line.empty())
-    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'");
-  return c;
+// A check line: of either hash from format 4 on, of the whole screen's before.
+void parse_check(std::string_view line, int number, int format, LineCheck& c) {
+  bool whole = take(line, "check seed ") && take_hex(line, 6, c.state.seed);
+  if (whole && format >= 4 && take(line, " rows ")) {
+    c.hash = CheckHash::rows;
+  } else {
+    whole = whole && take(line, " screen ");
+  }
+  if (!whole || !take_hex(line, 8, c.state.screen) || !line.empty())
+    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'" +
+                     std::string(format >= 4 ? " (or rows for screen)" : ""));
 }
 
 // Parses the lines; with `damage`, stops at the first key or check line that is not
@@ -127,6 +132,8 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   std::string_view line;
   if (!next_line(text, line)) line = {};
   if (line == recording_header) {
+    r.format = 4;
+  } else if (line == recording_header_no_keywords) {
     r.format = 3;
   } else if (line == recording_header_unchecked) {
     r.format = 1;
@@ -163,7 +170,16 @@ Recording parse_lines(std::string_view text, std::string* damage) {
       }
       r.polls += polls_of(r.steps.data() + first, r.steps.data() + r.steps.size());
       if (!checked || !next_line(text, line)) continue;
-      r.checks.push_back({r.polls, number, parse_check(line, number + 1), size - text.size()});
+      LineCheck& c = r.checks.emplace_back();
+      c.polls = r.polls;
+      c.line = number;
+      try {
+        parse_check(line, number + 1, r.format, c);
+      } catch (const RecordingError&) {
+        r.checks.pop_back();
+        throw;
+      }
+      c.end = size - text.size();
       ++number;
     } catch (const RecordingError& e) {
       if (damage == nullptr) throw;
@@ -176,11 +192,11 @@ Recording parse_lines(std::string_view text, std::string* damage) {
 
 }  // namespace
 
-std::string check_line(const StateCheck& state) {
+std::string check_line(const StateCheck& state, CheckHash hash) {
   char text[48];
-  const int length =
-      std::snprintf(text, sizeof text, "check seed %06X screen %08X",
-                    static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
+  const int length = std::snprintf(
+      text, sizeof text, "check seed %06X %s %08X", static_cast<unsigned>(state.seed),
+      hash == CheckHash::rows ? "rows" : "screen", static_cast<unsigned>(state.screen));
   return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -292,7 +308,7 @@ void Recorder::write_idle() {
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
   if (!failure_.empty()) return;  // nothing more is written: spare the check
-  write("\n" + check_line(state_check(m)) + "\n");
+  write("\n" + check_line(state_check(m, hash_, rows_), hash_) + "\n");
   flush();
 }
 
@@ -323,13 +339,13 @@ ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
 
 bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];
-  const StateCheck now = state_check(m);
+  const StateCheck now = state_check(m, c.hash, rows_);
   if (now == c.state) return true;
   const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +
                 ": the replay differs from the recording after the keys of this line (recorded " +
-                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) +
-                ")";
+                check_line(c.state, c.hash).substr(word) + ", replayed " +
+                check_line(now, c.hash).substr(word) + ")";
   return false;
 }
 

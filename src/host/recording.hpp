@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/poll_watcher.hpp"
+#include "host/row_state_check.hpp"
 #include "host/state_check.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
@@ -17,13 +18,13 @@
 namespace host {
 
 // The file is text:
-//   ironpitbrawler recording 3
+//   ironpitbrawler recording 4
 //   seed 4711
 //   command-line "zoom"
 //   {idle:3}{enter}Ann{enter}
-//   check seed 5A1B2C screen 0F9E8D7C
+//   check seed 5A1B2C rows 0F9E8D7C
 //   {idle:120}{esc}
-//   check seed 00A3F1 screen 7C21D0E4
+//   check seed 00A3F1 rows 7C21D0E4
 // After the three header lines come key lines, each followed by its check line. The
 // key lines joined are a key script. A line starts with the empty polls before its
 // first key, and the keys that followed with no empty poll between them share it; a
@@ -32,12 +33,16 @@ namespace host {
 // in the key-script notation between the quotes, so every byte and trailing blanks
 // survive editing.
 // A check line holds the generator's state (6 hex digits) and the hash of the screen
-// (8 hex digits, see state_check) as they were at the poll after the line's last one,
-// or when the session ended; a replay compares them there. Only the last key line may
-// lack its check (a session cut off while that line was being written).
+// (8 hex digits) as they were at the poll after the line's last one, or when the
+// session ended; a replay compares them there. Only the last key line may lack its
+// check (a session cut off while that line was being written). The word before the
+// hash names it: "rows" (row_state_check), or "screen" (state_check), the only one of
+// format 3, which format 4 also reads (a session of format 3 continued keeps its
+// checks as they are).
 // Format 1, written before the checks, has key lines only; it still plays, unchecked.
-inline constexpr int recording_format = 3;
-inline constexpr std::string_view recording_header = "ironpitbrawler recording 3";
+inline constexpr int recording_format = 4;
+inline constexpr std::string_view recording_header = "ironpitbrawler recording 4";
+inline constexpr std::string_view recording_header_no_keywords = "ironpitbrawler recording 3";
 inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
 // The largest recording read back or written: far beyond any session played by hand,
 // small enough that a wrong file is refused instead of filling memory.
@@ -49,6 +54,7 @@ struct LineCheck {
   int line = 0;             // the number of the key line it follows, for reports
   StateCheck state;
   std::size_t end = 0;  // the text's bytes up to and with the check line
+  CheckHash hash = CheckHash::screen;
 };
 
 struct Recording {
@@ -85,7 +91,7 @@ std::string read_recording_text(const std::string& path);
 // The header lines of a new recording for a seed and a command line.
 std::string recording_start(std::uint32_t seed, std::string_view command_line);
 // A check line, without its line end.
-std::string check_line(const StateCheck& state);
+std::string check_line(const StateCheck& state, CheckHash hash = CheckHash::screen);
 
 // Writes a recording as the game runs. Every key is flushed at once, so a crash or a
 // break keeps what was played. The first empty poll after a key ends the key line with
@@ -129,6 +135,9 @@ class Recorder final : public PollWatcher {
   void hold() { held_ = true; }
   // Cuts the file to its first `size` bytes and writes what was held after them.
   void resume_at(std::size_t size);
+  // The hash the check lines hold from here on: the rows' (as this format writes them)
+  // unless set for a file of format 3.
+  void check_with(CheckHash hash) { hash_ = hash; }
 
   const std::string& path() const { return path_; }
   // "" while every write has succeeded; else why the writing stopped.
@@ -150,6 +159,8 @@ class Recorder final : public PollWatcher {
   std::size_t size_ = 0;           // of the file
   std::size_t limit_ = max_recording_size;
   std::uint64_t keys_ = 0;
+  CheckHash hash_ = CheckHash::rows;
+  RowStateChecker rows_;
   bool held_ = false;
   std::string held_text_;
   std::string failure_;
@@ -175,6 +186,7 @@ class ReplayChecker : public PollWatcher {
 
   std::string path_;
   std::vector<LineCheck> checks_;
+  RowStateChecker rows_;
   std::size_t next_ = 0;
   std::uint64_t polls_ = 0;
   std::string divergence_;

@@ -103,6 +103,8 @@ void Session::hold_file(KeptLines kept) {
     return;
   }
   recorder_ = std::make_unique<Recorder>(path_, file, kept.bytes);
+  // A file of format 3 goes on with checks of the kind it reads.
+  if (recording_.format < 4) recorder_->check_with(CheckHash::screen);
   recorder_->hold();
   skip_polls_ = kept.polls;
   kept_bytes_ = kept.bytes;

@@ -158,7 +158,7 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
             "--record=" + rec.string(), "zoom"});
   ASSERT_EQ(original.run.exit_code, 0) << original.run.err;
   const std::string recorded = read_text_file(rec);
-  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 3\nseed ", 0), 0u) << recorded;
+  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 4\nseed ", 0), 0u) << recorded;
   EXPECT_NE(recorded.find("\ncommand-line \"zoom\"\n"), std::string::npos) << recorded;
 
   const Played replayed = play({"--replay=" + rec.string(), "--record=" + again.string()});

@@ -39,13 +39,14 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   host::SessionFrontend watched(sm.m());
   watched.watch({&recorder});
   // The screen stays blank and the generator untouched: every check is the same.
-  const std::string check = host::check_line(host::state_check(sm.m())) + "\n";
+  const std::string check =
+      host::check_line(host::row_state_check(sm.m()), host::CheckHash::rows) + "\n";
   // Each key is on disk as soon as it is polled; the empty polls wait for a key.
   for (const std::string& key :
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
   EXPECT_EQ(testing_support::read_text_file(path),
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) platform::inkey(sm.m());
   }));
@@ -53,7 +54,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   EXPECT_EQ(text,
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n"
             "{idle:2}a{up}\n" +
                 check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
@@ -67,7 +68,8 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(r.checks[i].polls, check_polls[i]) << i;
     EXPECT_EQ(r.checks[i].line, check_lines[i]) << i;
-    EXPECT_EQ(r.checks[i].state, host::state_check(sm.m())) << i;
+    EXPECT_EQ(r.checks[i].state, host::row_state_check(sm.m())) << i;
+    EXPECT_EQ(r.checks[i].hash, host::CheckHash::rows) << i;
   }
   const auto& steps = r.steps;
   const auto expected = platform::parse_key_script("{idle:2}a{up}{idle} {{{enter}{idle:4}");
@@ -101,7 +103,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
     std::string message;
   } cases[] = {
       {"", "line 1: not a recording"},
-      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 5\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
@@ -136,6 +138,11 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 0x002A screen 00000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen +0000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
+      // The rows' hash is format 4's.
+      {checked_header("ab\ncheck seed 00002A rows 00000000\n"), "line 5: expected the check"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nab\ncheck seed 00002A row "
+       "00000000\n",
+       "line 5: expected the check"},
   };
   for (const auto& c : cases) {
     try {
@@ -177,8 +184,9 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   ASSERT_TRUE(recorder.finish(*m));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  const std::string check = host::check_line(host::state_check(*m)) + "\n";
-  EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+  const std::string check =
+      host::check_line(host::row_state_check(*m), host::CheckHash::rows) + "\n";
+  EXPECT_EQ(text, "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
 
@@ -191,6 +199,16 @@ TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0x09AFAF0F}));
   EXPECT_EQ(r.checks[1].polls, 4u);
   EXPECT_EQ(r.steps, platform::parse_key_script("d{idle:3}"));
+  // Format 4 reads both hashes, each line naming its own.
+  const auto both = parse_recording(
+      "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nd\ncheck seed 000001 screen "
+      "00000002\ne\ncheck seed 000003 rows 00000004\n");
+  ASSERT_EQ(both.checks.size(), 2u);
+  EXPECT_EQ(both.format, 4);
+  EXPECT_EQ(both.checks[0].hash, host::CheckHash::screen);
+  EXPECT_EQ(both.checks[1].hash, host::CheckHash::rows);
+  EXPECT_EQ(both.checks[1].state, (host::StateCheck{3, 4}));
+  EXPECT_EQ(host::check_line({3, 4}, host::CheckHash::rows), "check seed 000003 rows 00000004");
   // A session cut off while its last line was written still plays.
   EXPECT_EQ(
       parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(),
