@@ -5,6 +5,7 @@
 // beside this build's. And the headless replay that lists what a session holds.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -74,27 +75,52 @@ struct TemporaryFile {
   ~TemporaryFile() { std::filesystem::remove(path); }
 };
 
-// The session file, played once per benchmark program.
+// The session played into a file, with checks of the kind given.
+std::string play_session(const std::string& path, host::CheckHash hash) {
+  auto g = std::make_unique<match::GameState>();
+  Players players(*g);
+  auto m = std::make_unique<platform::Machine>();
+  m->frontend = &players;
+  m->command_line = "zoom";
+  m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
+  m->script = platform::ScriptPlayer(
+      platform::parse_key_script("{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{"
+                                 "enter}2{enter}1{enter}1{enter}"));
+  host::Recorder recorder(path);
+  recorder.check_with(hash);
+  recorder.start(4711, m->command_line);
+  host::SessionFrontend watched(*m);
+  watched.watch({&recorder});
+  shell::run_program(*m, 4711, *g);
+  recorder.finish(*m);
+  return path;
+}
+
+std::string temporary_path(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          ("ironpit-bench-" + std::string(name) + "-" + std::to_string(::getpid()) + ".rec"))
+      .string();
+}
+
+// The session file of this build's format, played once per benchmark program.
 const std::string& session_file() {
+  static const TemporaryFile session{
+      play_session(temporary_path("session"), host::CheckHash::rows)};
+  return session.path;
+}
+
+// The same session as format 3 wrote it, for a program that reads no later format: its
+// checks of the whole screen, under the first line of format 3 (as long as this one's).
+const std::string& format_3_session_file() {
   static const TemporaryFile session{[] {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("ironpit-bench-session-" + std::to_string(::getpid()) + ".rec");
-    auto g = std::make_unique<match::GameState>();
-    Players players(*g);
-    auto m = std::make_unique<platform::Machine>();
-    m->frontend = &players;
-    m->command_line = "zoom";
-    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
-    m->script = platform::ScriptPlayer(
-        platform::parse_key_script("{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{"
-                                   "enter}2{enter}1{enter}1{enter}"));
-    host::Recorder recorder(file.string());
-    recorder.start(4711, m->command_line);
-    host::SessionFrontend watched(*m);
-    watched.watch({&recorder});
-    shell::run_program(*m, 4711, *g);
-    recorder.finish(*m);
-    return file.string();
+    const std::string path = play_session(temporary_path("session-3"), host::CheckHash::screen);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    const std::string_view first = host::recording_header_no_keywords;
+    static_assert(host::recording_header.size() == host::recording_header_no_keywords.size());
+    if (file == nullptr || std::fwrite(first.data(), 1, first.size(), file) != first.size() ||
+        std::fclose(file) != 0)
+      std::abort();
+    return path;
   }()};
   return session.path;
 }
@@ -152,11 +178,13 @@ void BM_PlanSessionOf100Matches(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(host::plan_session(text, {IRONPIT_BUILD_DATA_DIR}));
 }
 
-// The same as a user runs it: ironpitbrawler --headless --continue=FILE; "reference"
-// is the program IRONPIT_REFERENCE_PROGRAM names, on the same file.
-void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, bool reference) {
+// The same as a user runs it: ironpitbrawler --headless --continue=FILE. "reference" is
+// the program IRONPIT_REFERENCE_PROGRAM names, on the session as format 3 wrote it (the
+// format every program since has read); "format_3" this build on that file.
+enum class Run { reference, format_3, this_build };
+void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, Run run) {
   std::string program = IRONPIT_PROGRAM;
-  if (reference) {
+  if (run == Run::reference) {
     const char* named = std::getenv("IRONPIT_REFERENCE_PROGRAM");
     if (named == nullptr || *named == '\0') {
       state.SkipWithError(
@@ -167,7 +195,8 @@ void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, bool referen
     }
     program = named;
   }
-  bench::time_program_runs(state, {"--headless", "--continue=" + session_file()},
+  const std::string& file = run == Run::this_build ? session_file() : format_3_session_file();
+  bench::time_program_runs(state, {"--headless", "--continue=" + file},
                            "the program could not continue the session", program);
 }
 
@@ -180,9 +209,12 @@ BENCHMARK(BM_ContinueSessionOf100Matches)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSessionOf100Matches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanSessionOf100Matches)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, reference, true)
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, reference, Run::reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, this_build, false)
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, format_3, Run::format_3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, this_build, Run::this_build)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -87,19 +88,31 @@ std::uint64_t polls_of(const ScriptStep* first, const ScriptStep* last) {
   return polls;
 }
 
-// Reads exactly `digits` hex digits (of either case) from the front of `text`; a
-// check line's two, a million times over in a long session, so by hand.
+// The value of each byte as a hex digit of either case; 16 for any other byte.
+constexpr std::array<std::uint8_t, 256> hex_values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(16);
+  for (int i = 0; i < 10; ++i)
+    values[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    values[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
+    values[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+  }
+  return values;
+}();
+
+// Reads exactly `digits` hex digits from the front of `text`: a check line's two, a
+// million times over in a long session, so by table and without a branch a digit.
 bool take_hex(std::string_view& text, std::size_t digits, std::uint32_t& value) {
   if (text.size() < digits) return false;
   std::uint32_t v = 0;
+  unsigned others = 0;  // the bits of 16 where a byte is no digit
   for (std::size_t i = 0; i < digits; ++i) {
-    const unsigned c = static_cast<unsigned char>(text[i]);
-    const unsigned decimal = c - unsigned{'0'};           // wraps far past 9 below '0'
-    const unsigned letter = (c | 0x20u) - unsigned{'a'};  // small and capital letters alike
-    const unsigned digit = decimal <= 9u ? decimal : letter < 6u ? letter + 10u : 16u;
-    if (digit > 15u) return false;
-    v = v << 4 | digit;
+    const unsigned digit = hex_values[static_cast<unsigned char>(text[i])];
+    others |= digit;
+    v = v << 4 | (digit & 15u);
   }
+  if ((others & 16u) != 0) return false;
   value = v;
   text.remove_prefix(digits);
   return true;
@@ -148,9 +161,11 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines' steps one after another are the script.
-  // Check lines take about half the text, key lines a step every few bytes.
-  r.steps.reserve(text.size() / 16);
-  r.checks.reserve(checked ? text.size() / 64 : 0);
+  // Room for the most there can be: a check line and the shortest key line take 34
+  // bytes or more; a key line's steps are fewer than its bytes, and most of a session's
+  // text is check lines.
+  r.steps.reserve(text.size() / 8);
+  r.checks.reserve(checked ? text.size() / 34 : 0);
   std::uint64_t idle = 0;
   for (int number = 4; next_line(text, line); ++number) {
     const std::size_t first = r.steps.size();

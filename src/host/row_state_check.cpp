@@ -65,8 +65,10 @@ std::uint64_t row_hash(const TextScreen& t, int row) {
 }
 
 // The rows' hashes in order, and the cursor.
-std::uint32_t screen_value(const TextScreen& t, const std::array<std::uint64_t, TextScreen::rows>& rows) {
-  std::uint64_t a = static_cast<std::uint64_t>(t.cursor_row), b = static_cast<std::uint64_t>(t.cursor_col);
+std::uint32_t screen_value(const TextScreen& t,
+                           const std::array<std::uint64_t, TextScreen::rows>& rows) {
+  std::uint64_t a = static_cast<std::uint64_t>(t.cursor_row),
+                b = static_cast<std::uint64_t>(t.cursor_col);
   std::uint64_t c = TextScreen::rows, d = TextScreen::cols;
   std::size_t r = 0;
   for (; r + 4 <= rows.size(); r += 4) {
@@ -85,7 +87,8 @@ std::uint32_t screen_value(const TextScreen& t, const std::array<std::uint64_t, 
 StateCheck row_state_check(const Machine& m) {
   if (m.mode == ScreenMode::graphics) return state_check(m);
   std::array<std::uint64_t, TextScreen::rows> rows;
-  for (int r = 1; r <= TextScreen::rows; ++r) rows[static_cast<std::size_t>(r - 1)] = row_hash(m.text, r);
+  for (int r = 1; r <= TextScreen::rows; ++r)
+    rows[static_cast<std::size_t>(r - 1)] = row_hash(m.text, r);
   return {m.seed, screen_value(m.text, rows)};
 }
 
