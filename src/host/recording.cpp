@@ -350,7 +350,10 @@ bool Recorder::finish(const Machine& m) {
 }
 
 ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
-    : path_(std::move(path)), checks_(std::move(checks)) {}
+    : path_(std::move(path)), own_checks_(std::move(checks)), checks_(own_checks_) {}
+
+ReplayChecker::ReplayChecker(std::string path, std::span<const LineCheck> checks)
+    : path_(std::move(path)), checks_(checks) {}
 
 bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -172,6 +173,10 @@ class Recorder final : public PollWatcher {
 class ReplayChecker : public PollWatcher {
  public:
   ReplayChecker(std::string path, std::vector<LineCheck> checks);
+  // Checks that stay the caller's, kept alive as long as the checker.
+  ReplayChecker(std::string path, std::span<const LineCheck> checks);
+  ReplayChecker(const ReplayChecker&) = delete;
+  ReplayChecker& operator=(const ReplayChecker&) = delete;
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: a check due now is compared; one the replay never reached
   // is a divergence too, unless the user left before it.
@@ -185,7 +190,8 @@ class ReplayChecker : public PollWatcher {
       const platform::Machine& m);  // compares the next check; false (and the report) if not
 
   std::string path_;
-  std::vector<LineCheck> checks_;
+  std::vector<LineCheck> own_checks_;
+  std::span<const LineCheck> checks_;
   RowStateChecker rows_;
   std::size_t next_ = 0;
   std::uint64_t polls_ = 0;

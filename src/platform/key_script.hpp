@@ -64,6 +64,8 @@ class ScriptPlayer {
   // was already used up before this poll.
   bool step(Keyboard& keyboard);
   bool done() const { return idle_left_ == 0 && next_ >= steps_.size(); }
+  // All the steps it was made with, those played too.
+  const std::vector<ScriptStep>& steps() const { return steps_; }
 
  private:
   std::vector<ScriptStep> steps_;

@@ -101,6 +101,24 @@ TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {
   }
 }
 
+TEST_F(Sessions, ASessionOfFormat3GoesOnWithChecksOfItsOwnKind) {
+  // A session saved before format 4: its checks hash the whole screen.
+  fs::create_directories(folder());
+  const fs::path session = folder() / "2020-01-01_00-00-00.rec";
+  fs::copy_file(IRONPIT_TEST_DIR "/replays/full_match.rec", session);
+  const std::string before = read_text_file(session);
+  ASSERT_EQ(play({"--continue"}, "{idle}d{idle:2}8{idle}").exit_code, 0);
+  const std::string after = read_text_file(session);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.rfind("ironpitbrawler recording 3\n", 0), 0u);
+  EXPECT_EQ(after.find(" rows "), std::string::npos) << after.substr(after.size() - 200);
+  const ProgramRun replayed = run_program({"--headless", "--replay=" + session.string()});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  // Continued once more, the file still replays to its checks.
+  ASSERT_EQ(play({"--continue"}, "{idle}s{idle}").exit_code, 0);
+  EXPECT_EQ(run_program({"--headless", "--replay=" + session.string()}).exit_code, 0);
+}
+
 TEST_F(Sessions, ASessionCanBeContinuedAgainAndByName) {
   ASSERT_EQ(play({"--save", "--seed=9", "zoom"}, std::string(set_up) + "{idle}d").exit_code, 0);
   const fs::path session = only_file();
