@@ -42,6 +42,13 @@ int parse_count(std::string_view digits, std::string_view token, int max) {
   return value;
 }
 
+// The value of a run of at most nine decimal digits.
+std::uint32_t idle_count(std::string_view digits) {
+  std::uint32_t n = 0;
+  for (const char d : digits) n = n * 10 + static_cast<std::uint32_t>(d - '0');
+  return n;
+}
+
 // Decodes one UTF-8 character starting at s[i]; advances i. Strict: a stray or
 // missing continuation byte, an overlong form, a surrogate or a code past U+10FFFF is
 // refused, naming the offset of the byte where the character began.
@@ -79,7 +86,7 @@ std::string extended_key(int scan_code) { return std::string{'\0', static_cast<c
 namespace {
 
 // A token's name in small letters, from a buffer of its own: no name we know is longer,
-// so a longer one is returned cut (it then matches none).
+// so a longer one is kept as no name at all (which matches none).
 struct TokenName {
   char text[8];
   std::size_t size = 0;
@@ -93,6 +100,13 @@ struct TokenName {
   std::string_view view() const { return {text, size}; }
 };
 
+void add_idle(std::uint64_t& idle, std::uint32_t n) {
+  idle += n;
+  if (idle > max_script_idle)
+    throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
+                         " idle polls in all");
+}
+
 // One {...} token whose text is `token` (between the braces).
 void append_token(std::string_view token, std::vector<ScriptStep>& steps, std::uint64_t& idle) {
   const std::size_t colon = token.find(':');
@@ -101,10 +115,7 @@ void append_token(std::string_view token, std::vector<ScriptStep>& steps, std::u
   const std::string_view arg = has_arg ? token.substr(colon + 1) : std::string_view{};
   if (name.view() == "idle") {
     const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
-    idle += static_cast<std::uint64_t>(n);
-    if (idle > max_script_idle)
-      throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
-                           " idle polls in all");
+    add_idle(idle, static_cast<std::uint32_t>(n));
     if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
     return;
   }
@@ -123,6 +134,21 @@ void append_token(std::string_view token, std::vector<ScriptStep>& steps, std::u
   throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
 }
 
+// Where the {idle:N} token at `i` ends (its '}'), for the plain form alone: the word in
+// small letters and N of digits only, within the largest count; else 0, and the
+// token is read the long way, which also words any error.
+std::size_t idle_token_end(std::string_view script, std::size_t i) {
+  constexpr std::string_view start = "{idle:";
+  constexpr std::size_t most_digits = 9;  // 100,000,000
+  if (script.compare(i, start.size(), start) != 0) return 0;
+  std::size_t end = i + start.size();
+  while (end < script.size() && script[end] >= '0' && script[end] <= '9') ++end;
+  const std::size_t digits = end - i - start.size();
+  if (digits == 0 || digits > most_digits || end >= script.size() || script[end] != '}') return 0;
+  if (idle_count(script.substr(i + start.size(), digits)) > 100'000'000) return 0;
+  return end;
+}
+
 }  // namespace
 
 void append_key_script(std::string_view script, std::vector<ScriptStep>& steps,
@@ -137,6 +163,13 @@ void append_key_script(std::string_view script, std::vector<ScriptStep>& steps,
       continue;
     }
     if (c == '{') {
+      if (const std::size_t end = idle_token_end(script, i); end != 0) {  // the most common
+        const std::uint32_t n = idle_count(script.substr(i + 6, end - i - 6));
+        add_idle(idle, n);
+        if (n > 0) steps.push_back({Key(), n});
+        i = end + 1;
+        continue;
+      }
       if (i + 1 < script.size() && script[i + 1] == '{') {
         steps.push_back({one_byte('{'), 0});
         i += 2;

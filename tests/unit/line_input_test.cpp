@@ -193,6 +193,14 @@ TEST(KeyScript, TokensRoundTrip) {
 TEST(KeyScript, AppendedScriptsCountTheirIdlePollsTogetherAndWriteBackWhole) {
   // Names in any case; a name longer than any known one is unknown, not cut to one.
   EXPECT_EQ(parse_key_script("{IdLe:2}{CODE:65}{Enter}"), parse_key_script("{idle:2}A{enter}"));
+  // Idle counts: none, leading zeros, the largest one token holds.
+  EXPECT_TRUE(parse_key_script("{idle:0}{IDLE:0}").empty());
+  EXPECT_EQ(parse_key_script("{idle:0000000005}{idle:000000005}"),
+            parse_key_script("{idle:5}{idle:5}"));
+  EXPECT_EQ(parse_key_script("{idle:100000000}").at(0).idle, 100'000'000u);
+  for (const char* bad :
+       {"{idle:100000001}", "{idle:999999999}", "{idle:}", "{idle:+5}", "{idle:5 }", "{idle:5"})
+    EXPECT_THROW(parse_key_script(bad), KeyScriptError) << bad;
   for (const char* bad : {"{enterenter}", "{idleidle:2}", "{}", "{:3}", "{code:}"})
     EXPECT_THROW(parse_key_script(bad), KeyScriptError) << bad;
 
