@@ -9,16 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
 // Runs `program` (by default IRONPIT_PROGRAM, this build's) with these arguments once
-// per iteration; an iteration that does not end with exit code 0 stops the benchmark
-// with `failure`.
+// per iteration, after `before_each` (untimed) where given; an iteration that does not
+// end with exit code 0 stops the benchmark with `failure`.
 inline void time_program_runs(benchmark::State& state, std::vector<std::string> args,
-                              const char* failure, std::string program = IRONPIT_PROGRAM) {
+                              const char* failure, std::string program = IRONPIT_PROGRAM,
+                              const std::function<void()>& before_each = {}) {
   std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -27,6 +29,11 @@ inline void time_program_runs(benchmark::State& state, std::vector<std::string> 
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
+    if (before_each) {
+      state.PauseTiming();
+      before_each();
+      state.ResumeTiming();
+    }
     pid_t pid = 0;
     int status = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||

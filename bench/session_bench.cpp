@@ -133,7 +133,8 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   for (auto _ : state) {
     host::Session session;
     // Unchecked, nothing is saved either: the file stays as it is for the next round.
-    host::Session::Resume resume = session.resume(path, checked, {});
+    host::Session::Resume resume =
+        session.resume(path, host::lock_named_session(path), checked, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
@@ -196,8 +197,17 @@ void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, Run run) {
     program = named;
   }
   const std::string& file = run == Run::this_build ? session_file() : format_3_session_file();
+  // Continuing writes the file's last line again (and a summary, and the first line of
+  // this format): each run starts from the file as it was made.
+  const std::string text = host::read_recording_text(file);
+  const auto restore = [&] {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+        std::fclose(f) != 0)
+      std::abort();
+  };
   bench::time_program_runs(state, {"--headless", "--continue=" + file},
-                           "the program could not continue the session", program);
+                           "the program could not continue the session", program, restore);
 }
 
 }  // namespace

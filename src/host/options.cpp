@@ -1,5 +1,7 @@
 #include "host/options.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <span>
@@ -234,8 +236,14 @@ void check_data_dir(const std::string& dir) {
 // A session file named that is not there is a mistake of the command line; one that
 // cannot be read otherwise is left to the session.
 void check_resume_file(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || std::filesystem::exists(path, ec)) return;
+  if (path.empty()) return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      throw OptionsError("cannot continue " + path + ": it is " +
+                         std::string(file_kind(st.st_mode)) + ", not a regular file");
+    return;
+  }
   try {
     read_recording_text(path);  // for its own words of what is wrong
   } catch (const RecordingError& e) {
@@ -333,8 +341,9 @@ Options read_named_files(CommandLine c) {
   for (CommandLine::Keys& keys : c.keys) {
     if (!keys.file.empty()) {
       try {
-        keys.steps = parse_script(read_named_file(keys.file, "the key file", max_key_file_size),
-                                  "the key file " + keys.file);
+        keys.steps =
+            parse_script(read_named_file(keys.file, "the key file", max_key_file_size, true),
+                         "the key file " + keys.file);
       } catch (const NamedFileError& e) {
         throw OptionsError(e.what());
       }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/named_files.hpp"
+#include "host/quoted_text.hpp"
 
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
@@ -34,6 +35,27 @@ std::string quoted_command_line(std::string_view line) {
   std::string out = "\"";
   for (char c : line) out += key_script_token(std::string_view(&c, 1));
   return out + "\"";
+}
+
+// A name between quotes: a quote inside as {code:34}, so that two names on a line part.
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? "{code:34}" : key_script_token(std::string_view(&c, 1));
+  return out + "\"";
+}
+
+// The characters a quoted text (without its quotes) stands for, or nothing.
+std::optional<std::string> unquoted(std::string_view inner) {
+  std::string out;
+  try {
+    for (const ScriptStep& step : parse_key_script(inner)) {
+      if (step.key.size() != 1) return std::nullopt;
+      out += step.key.view();
+    }
+  } catch (const KeyScriptError&) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 [[noreturn]] void fail(int line, const std::string& message) {
@@ -168,6 +190,8 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.checks.reserve(checked ? text.size() / 34 : 0);
   std::uint64_t idle = 0;
   for (int number = 4; next_line(text, line); ++number) {
+    r.summary_last = r.format >= 4 && line.starts_with("summary ");
+    if (r.summary_last) continue;  // for the list of sessions only; never for the replay
     const std::size_t first = r.steps.size();
     try {
       std::uint64_t line_idle = 0;
@@ -206,6 +230,35 @@ Recording parse_lines(std::string_view text, std::string* damage) {
 }
 
 }  // namespace
+
+std::string summary_line(const SessionSummary& s) {
+  return "summary matches " + std::to_string(s.matches) + " keys " + std::to_string(s.keys) +
+         " wins " + std::to_string(s.wins[0]) + " " + std::to_string(s.wins[1]) + " names " +
+         quoted_name(s.names[0]) + " " + quoted_name(s.names[1]);
+}
+
+std::optional<SessionSummary> parse_summary_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  SessionSummary s;
+  const auto number = [&line](auto& value) {
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (ec != std::errc{} || end == line.data() || value < 0) return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()));
+    return true;
+  };
+  if (!take(line, "summary matches ") || !number(s.matches) || !take(line, " keys ") ||
+      !number(s.keys) || !take(line, " wins ") || !number(s.wins[0]) || !take(line, " ") ||
+      !number(s.wins[1]) || !take(line, " names \""))
+    return std::nullopt;
+  const std::size_t between = line.find("\" \"");
+  if (between == std::string_view::npos || line.size() < between + 4 || line.back() != '"')
+    return std::nullopt;
+  const auto one = unquoted(line.substr(0, between));
+  const auto two = unquoted(line.substr(between + 3, line.size() - between - 4));
+  if (!one || !two) return std::nullopt;
+  s.names = {*one, *two};
+  return s;
+}
 
 std::string check_line(const StateCheck& state, CheckHash hash) {
   char text[48];
@@ -270,11 +323,11 @@ void Recorder::stop(const std::string& why) {
   failure_ = why;
   if (started_)
     std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
-                 path_.c_str(), why.c_str());
+                 escaped(path_).c_str(), why.c_str());
 }
 
 void Recorder::write(std::string_view text) {
-  if (file_ == nullptr || !failure_.empty()) return;
+  if (file_ == nullptr || !failure_.empty() || skimming_) return;
   if (held_) {
     held_text_ += text;
     return;
@@ -296,6 +349,7 @@ void Recorder::flush() {
 }
 
 void Recorder::resume_at(std::size_t size) {
+  end_skim();
   held_ = false;
   if (file_ == nullptr || !failure_.empty()) return;
   if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 ||
@@ -309,6 +363,13 @@ void Recorder::resume_at(std::size_t size) {
   flush();
 }
 
+void Recorder::rewrite_first_line(std::string_view line) {
+  if (file_ == nullptr || !failure_.empty()) return;
+  if (std::fflush(file_) != 0 ||
+      ::pwrite(::fileno(file_), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size()))
+    stop(std::strerror(errno));
+}
+
 void Recorder::write_idle() {
   char token[32];
   while (empty_polls_ > 0) {
@@ -320,18 +381,35 @@ void Recorder::write_idle() {
   }
 }
 
+void Recorder::write_summary() {
+  summarized_matches_ = game_->games_completed;
+  if (skimming_ || !failure_.empty()) return;
+  SessionSummary s;
+  s.keys = keys_;
+  s.matches = game_->games_completed;
+  for (int p = 1; p <= 2; ++p) {
+    s.names[p - 1] = game_->player(p).name;
+    s.wins[p - 1] = game_->player(p).wins;
+  }
+  write(summary_line(s) + "\n");
+  flush();
+}
+
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
-  if (!failure_.empty()) return;  // nothing more is written: spare the check
+  if (!failure_.empty() || skimming_) return;  // nothing more is written: spare the check
   write("\n" + check_line(state_check(m, hash_, rows_), hash_) + "\n");
   flush();
 }
 
 void Recorder::write_key(const Machine& m, std::string_view key) {
-  ++keys_;
   // Keys that come with no empty poll between them share a line, up to a width.
   if (line_length_ >= max_line_length) end_line(m);
-  if (line_length_ == 0) write_idle();
+  if (line_length_ == 0) {
+    if (game_ != nullptr && game_->games_completed != summarized_matches_) write_summary();
+    write_idle();
+  }
+  ++keys_;
   const std::string token = key_token(key);
   write(token);
   line_length_ += token.size();
@@ -340,10 +418,12 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
 
 bool Recorder::finish(const Machine& m) {
   if (file_ == nullptr) return failure_.empty();
+  end_skim();
   if (line_length_ > 0 || empty_polls_ > 0) {
     write_idle();  // a last line of empty polls alone
     end_line(m);
   }
+  if (game_ != nullptr) write_summary();
   if (std::fclose(file_) != 0) stop(std::strerror(errno));
   file_ = nullptr;
   return failure_.empty();

@@ -2,8 +2,10 @@
 // written as the game runs and read back strictly for a replay.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 #include "host/poll_watcher.hpp"
 #include "host/row_state_check.hpp"
 #include "host/state_check.hpp"
+#include "match/game_state.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
@@ -26,6 +29,7 @@ namespace host {
 //   check seed 5A1B2C rows 0F9E8D7C
 //   {idle:120}{esc}
 //   check seed 00A3F1 rows 7C21D0E4
+//   summary matches 1 keys 9 wins 1 0 names "Ann" "Bob"
 // After the three header lines come key lines, each followed by its check line. The
 // key lines joined are a key script. A line starts with the empty polls before its
 // first key, and the keys that followed with no empty poll between them share it; a
@@ -40,7 +44,13 @@ namespace host {
 // hash names it: "rows" (row_state_check), or "screen" (state_check), the only one of
 // format 3, which format 4 also reads (a session of format 3 continued keeps its
 // checks as they are).
-// Format 1, written before the checks, has key lines only; it still plays, unchecked.
+// A summary line, between a check line and the next key line, tells what the session
+// holds so far: written after each match ends and once more at the end, so that the
+// list of sessions reads the last line alone. The names are quoted as the command line
+// is (a quote as {code:34}). A replay skips summary lines, whatever they say.
+// Format 3 is format 4 without summaries and rows' checks; format 1, written before the
+// checks, has key lines only. Both still play, format 1 unchecked; a session continued
+// becomes format 4 (the first lines have the same length).
 inline constexpr int recording_format = 4;
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 4";
 inline constexpr std::string_view recording_header_no_keywords = "ironpitbrawler recording 3";
@@ -58,6 +68,19 @@ struct LineCheck {
   CheckHash hash = CheckHash::screen;
 };
 
+// What a session holds, as its summary line says (or a replay finds).
+struct SessionSummary {
+  std::uint64_t keys = 0;  // typed in the session
+  int matches = 0;
+  std::array<std::string, 2> names;  // code page 437; "" before the players were set up
+  std::array<int, 2> wins{};
+  bool operator==(const SessionSummary&) const = default;
+};
+// The summary line for a game as it stands, without its line end.
+std::string summary_line(const SessionSummary& s);
+// The summary a line holds, or nothing when it is none.
+std::optional<SessionSummary> parse_summary_line(std::string_view line);
+
 struct Recording {
   int format = recording_format;
   std::uint32_t seed = 0;
@@ -66,6 +89,7 @@ struct Recording {
   std::vector<LineCheck> checks;            // in the order of the file; none in format 1
   std::size_t header_end = 0;               // the bytes of the three header lines
   std::uint64_t polls = 0;                  // the key polls of all its key lines
+  bool summary_last = false;                // the last line is a summary line
 };
 
 // The whole lines of a recording that was cut off or damaged after its header.
@@ -124,6 +148,7 @@ class Recorder final : public PollWatcher {
       return;
     }
     if (line_length_ > 0) end_line(m);
+    if (game_ != nullptr && game_->games_completed != summarized_matches_) write_summary();
     ++empty_polls_;
   }
   // Writes the last line (the empty polls since the last key) with the check of the
@@ -131,14 +156,26 @@ class Recorder final : public PollWatcher {
   // way (disk full and the like).
   bool finish(const platform::Machine& m);
 
+  // Writes a summary line of this game after each match ends and at the end (null:
+  // none, as before format 4).
+  void summarize(const match::GameState* g) { game_ = g; }
+  // Hears polls without writing, for polls whose lines the file keeps already: what
+  // comes after them is written as one run would have written it. Ended by hold() or
+  // resume_at(), at a line's end.
+  void skim() { skimming_ = true; }
   // Keeps all that is written in memory until resume_at(): a session being resumed
   // changes on disk only once its players take over.
-  void hold() { held_ = true; }
+  void hold() {
+    end_skim();
+    held_ = true;
+  }
   // Cuts the file to its first `size` bytes and writes what was held after them.
   void resume_at(std::size_t size);
   // The hash the check lines hold from here on: the rows' (as this format writes them)
   // unless set for a file of format 3.
   void check_with(CheckHash hash) { hash_ = hash; }
+  // Writes the file's first line anew (an older format's, as long as this one's).
+  void rewrite_first_line(std::string_view line);
 
   const std::string& path() const { return path_; }
   // "" while every write has succeeded; else why the writing stopped.
@@ -148,6 +185,12 @@ class Recorder final : public PollWatcher {
  private:
   void write_idle();
   void write_key(const platform::Machine& m, std::string_view key);
+  void write_summary();
+  void end_skim() {
+    if (!skimming_) return;
+    skimming_ = false;
+    line_length_ = 0;  // the kept lines end there
+  }
   void end_line(const platform::Machine& m);  // the key line's end and its check line
   void write(std::string_view text);
   void flush();
@@ -162,6 +205,9 @@ class Recorder final : public PollWatcher {
   std::uint64_t keys_ = 0;
   CheckHash hash_ = CheckHash::rows;
   RowStateChecker rows_;
+  const match::GameState* game_ = nullptr;
+  int summarized_matches_ = 0;  // the matches the last summary line told of
+  bool skimming_ = false;
   bool held_ = false;
   std::string held_text_;
   std::string failure_;

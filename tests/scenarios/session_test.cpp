@@ -101,8 +101,9 @@ TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {
   }
 }
 
-TEST_F(Sessions, ASessionOfFormat3GoesOnWithChecksOfItsOwnKind) {
-  // A session saved before format 4: its checks hash the whole screen.
+TEST_F(Sessions, ASessionOfFormat3GoesOnWithTheRowsChecksAfterItsOwn) {
+  // A session saved before format 4: its checks hash the whole screen. Continued, it
+  // becomes format 4, its own checks kept as they are and the new ones the rows'.
   fs::create_directories(folder());
   const fs::path session = folder() / "2020-01-01_00-00-00.rec";
   fs::copy_file(IRONPIT_TEST_DIR "/replays/full_match.rec", session);
@@ -110,12 +111,21 @@ TEST_F(Sessions, ASessionOfFormat3GoesOnWithChecksOfItsOwnKind) {
   ASSERT_EQ(play({"--continue"}, "{idle}d{idle:2}8{idle}").exit_code, 0);
   const std::string after = read_text_file(session);
   ASSERT_GT(after.size(), before.size());
-  EXPECT_EQ(after.rfind("ironpitbrawler recording 3\n", 0), 0u);
-  EXPECT_EQ(after.find(" rows "), std::string::npos) << after.substr(after.size() - 200);
-  const ProgramRun replayed = run_program({"--headless", "--replay=" + session.string()});
-  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
-  // Continued once more, the file still replays to its checks.
-  ASSERT_EQ(play({"--continue"}, "{idle}s{idle}").exit_code, 0);
+  EXPECT_EQ(after.rfind("ironpitbrawler recording 4\n", 0), 0u);
+  const host::Recording old = host::parse_recording(before), now = host::parse_recording(after);
+  ASSERT_GT(now.checks.size(), old.checks.size());
+  for (std::size_t i = 0; i < now.checks.size(); ++i) {
+    // The last line of the first run is written again with the keys after it.
+    const bool kept = i + 1 < old.checks.size();
+    EXPECT_EQ(now.checks[i].hash, kept ? host::CheckHash::screen : host::CheckHash::rows) << i;
+    if (kept) {
+      EXPECT_EQ(now.checks[i].state, old.checks[i].state) << i;
+    }
+  }
+  EXPECT_EQ(run_program({"--headless", "--replay=" + session.string()}).exit_code, 0);
+  // Continued once more, the checks of both kinds hold.
+  const ProgramRun again = play({"--continue"}, "{idle}s{idle}");
+  EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(run_program({"--headless", "--replay=" + session.string()}).exit_code, 0);
 }
 

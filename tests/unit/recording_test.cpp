@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/quoted_text.hpp"
 #include "host/session_frontend.hpp"
 #include "host/state_check.hpp"
 #include "support/harness.hpp"
@@ -282,4 +283,42 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
         short_replay.divergence(),
         user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
   }
+}
+
+// Summary lines come back as they were written, whatever the names hold; one that is
+// not whole is no summary.
+TEST(Recording, SummaryLinesKeepEveryByteOfTheNames) {
+  const host::SessionSummary cases[] = {
+      {.keys = 0, .matches = 0, .names = {"", ""}, .wins = {0, 0}},
+      {.keys = 52452, .matches = 412, .names = {"Ann", "Bob"}, .wins = {2, 410}},
+      {.keys = 7, .matches = 1, .names = {"a \"b\" c", "{x}\x1b\xe1 "}, .wins = {1, 0}},
+  };
+  for (const auto& s : cases) {
+    const std::string line = host::summary_line(s);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(host::parse_summary_line(line), s) << line;
+    EXPECT_FALSE(host::parse_summary_line(line.substr(0, line.size() - 1))) << line;
+  }
+  EXPECT_FALSE(host::parse_summary_line("summary matches -1 keys 0 wins 0 0 names \"\" \"\""));
+  EXPECT_FALSE(host::parse_summary_line("summary of nothing"));
+}
+
+// Names and file text in messages: control bytes escaped, whole UTF-8 kept.
+TEST(QuotedText, ControlBytesAreEscapedAndTextStaysReadable) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      {"/home/ann/sessions/2025.rec", "/home/ann/sessions/2025.rec"},
+      {"\x1b]2;title\x1b\\\x1b[2J", "\\x1B]2;title\\x1B\\\\x1B[2J"},
+      {"tab\tnew\nline\x7f", "tab\\x09new\\x0Aline\\x7F"},
+      {"caf\xc3\xa9 \xe2\x95\x92", "caf\xc3\xa9 \xe2\x95\x92"},  // UTF-8 stays
+      {"\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B31m"},  // a C1 control
+      {"\x9b"
+       "31m \xc3",
+       "\\x9B31m \\xC3"},  // bytes of no whole sequence
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::escaped(c.text), c.escaped) << c.text;
+  EXPECT_EQ(host::quoted("a\x1b"), "'a\\x1B'");
 }

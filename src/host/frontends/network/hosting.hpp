@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frontends/network/admission.hpp"
 #include "host/frontends/network/link.hpp"
 #include "host/frontends/network/protocol.hpp"
 #include "host/session_layer.hpp"
@@ -21,7 +22,7 @@ namespace host::frontends::network {
 
 struct HostSettings {
   ENetAddress address{};  // where to listen
-  std::string code;       // the join code
+  std::string code;       // the join code, plain (normal_join_code)
   bool stats = false;     // print the counts at the end
 };
 
@@ -29,7 +30,7 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
  public:
   // Listens at once; throws std::runtime_error with a one-line message when it cannot.
   explicit Hosting(HostSettings settings);
-  ~Hosting() override;
+  ~Hosting() override = default;
   Hosting(const Hosting&) = delete;
   Hosting& operator=(const Hosting&) = delete;
 
@@ -53,30 +54,36 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   const Counts& counts() const { return counts_; }
 
  private:
+  // A connection holding one of the ENet host's places, greeted or not.
   struct Peer {
-    Role role = Role::player;
-    bool welcomed = false;
-    bool refused = false;  // everything more from it is dropped until it is gone
+    Admission::PeerId id = 0;
+    enet_uint32 connect_id = 0;  // a place taken anew has another
     std::uint32_t last_seq = 0;
     bool any_seq = false;  // a message came, so last_seq counts
   };
+  struct Sent;  // what a packet's release tells the table
 
   void service(int wait_ms);
+  // Brings the table up to date with the ENet host's places and drops the overdue
+  // (with `tell`, those connected hear it).
+  void keep_table(bool tell);
+  Peer& track(ENetPeer* peer);
+  void drop(ENetPeer* peer);  // at once and without a word
   void receive(ENetPeer* peer, std::span<const std::uint8_t> bytes);
   void greet(ENetPeer* peer, Peer& p, const Message& hello);
   void refuse(ENetPeer* peer, Refusal reason);
+  bool send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes);  // false: it lags
   void broadcast(const std::vector<std::uint8_t>& bytes);
-  bool has_player() const;
-  int spectators() const;
+  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event);
+  static void ENET_CALLBACK released(ENetPacket* packet);
 
   HostSettings settings_;
-  ENetHost* host_ = nullptr;
+  Admission admission_;
+  HostHandle host_;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
   const platform::ScriptPlayer* script_ = nullptr;  // the machine's
   std::map<ENetPeer*, Peer> peers_;
-  // Addresses that gave a wrong code, and until when they must wait.
-  std::map<enet_uint32, Clock::time_point> locked_;
   std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
   ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
   bool script_done_ = false;

@@ -11,8 +11,11 @@ namespace host::frontends::network {
 using namespace platform;
 namespace {
 
-constexpr std::size_t max_incoming = 64 * 1024;  // a whole screen is about 21 KiB
-constexpr auto connect_wait = std::chrono::seconds(5);
+// Each step has a budget of its own: making the connection (ENet resends the request
+// and a fresh one follows when it gives up), then the welcome and the first screen.
+constexpr auto connect_budget = std::chrono::seconds(8);
+constexpr auto greeting_budget = std::chrono::seconds(20);
+constexpr int attempts = 3;  // connections the host dropped before it answered
 // A headless joiner's poll: a script's {idle:N} waits N of them.
 constexpr int poll_ms = 4;
 constexpr int slice_ms = 2;  // with a user: the terminal's and the network's turns
@@ -21,32 +24,50 @@ constexpr int slice_ms = 2;  // with a user: the terminal's and the network's tu
 
 Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
   start_enet();
-  client_ = enet_host_create(nullptr, 1, 1, 0, 0);
+  client_.reset(enet_host_create(nullptr, 1, 1, 0, 0));
   if (client_ == nullptr) throw std::runtime_error("cannot open a UDP socket");
+  client_->maximumPacketSize = max_message_size;
+  client_->maximumWaitingData = 8 * max_message_size;
   const std::string where = address_text(settings_.address);
-  peer_ = enet_host_connect(client_, &settings_.address, 1, 0);
-  if (peer_ == nullptr) throw std::runtime_error("cannot connect to " + where);
-  enet_peer_timeout(peer_, 0, peer_timeout_min_ms, peer_timeout_max_ms);
-  const auto give_up = Clock::now() + connect_wait;
-  ENetEvent e;
-  bool connected = false;
-  while (!connected && Clock::now() < give_up) {
-    if (enet_host_service(client_, &e, static_cast<enet_uint32>(ms_until(give_up, 100))) > 0 &&
-        e.type == ENET_EVENT_TYPE_CONNECT)
-      connected = true;
+  for (int attempt = 1;; ++attempt) {
+    if (!connect(Clock::now() + connect_budget))
+      throw std::runtime_error(attempt == 1 ? "no game answers at " + where
+                                            : "the game at " + where + " did not let us in");
+    send_to(peer_, hello_message(seq_++, protocol_version, settings_.role, settings_.code));
+    enet_host_flush(client_.get());
+    const auto give_up = Clock::now() + greeting_budget;
+    while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
+      service(ms_until(give_up, 100), false);
+    if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
+    if (welcomed_ && have_snapshot_) break;
+    // Dropped before it answered (its wait for our hello ran out on a bad link): again.
+    if (!host_gone_ || attempt == attempts)
+      throw std::runtime_error("the game at " + where + " did not let us in");
+    host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;
   }
-  if (!connected) throw std::runtime_error("no game answers at " + where);
-  send_to(peer_, hello_message(seq_++, protocol_version, settings_.role, settings_.code));
-  enet_host_flush(client_);
-  while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
-    service(ms_until(give_up, 100), false);
-  if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
-  if (!(welcomed_ && have_snapshot_))
-    throw std::runtime_error("the game at " + where + " did not let us in");
 }
 
-Joining::~Joining() {
-  if (client_ != nullptr) enet_host_destroy(client_);
+bool Joining::connect(Clock::time_point give_up) {
+  while (Clock::now() < give_up) {
+    peer_ = enet_host_connect(client_.get(), &settings_.address, 1, 0);
+    if (peer_ == nullptr)
+      throw std::runtime_error("cannot connect to " + address_text(settings_.address));
+    enet_peer_timeout(peer_, 0, peer_timeout_min_ms, peer_timeout_max_ms);
+    ENetEvent e;
+    for (bool given_up = false; !given_up;) {
+      if (Clock::now() >= give_up) {
+        enet_peer_reset(peer_);
+        return false;
+      }
+      if (enet_host_service(client_.get(), &e, static_cast<enet_uint32>(ms_until(give_up, 100))) <=
+          0)
+        continue;
+      if (e.type == ENET_EVENT_TYPE_CONNECT) return true;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) given_up = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  }
+  return false;
 }
 
 void Joining::attach(Machine& m) {
@@ -90,7 +111,7 @@ int Joining::run(Machine& m) {
 void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) {
     enet_peer_disconnect(peer_, 0);
-    enet_host_flush(client_);
+    enet_host_flush(client_.get());
   }
   inner_->finish(screen, exit_code);
   if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
@@ -113,7 +134,7 @@ bool Joining::service(int wait_ms, bool fixed) {
   for (;;) {
     // Once the screen changed it is shown at once, unless the poll's length is fixed.
     const int wait = changed && !fixed ? 0 : ms_until(until, wait_ms);
-    if (enet_host_service(client_, &e, static_cast<enet_uint32>(wait)) <= 0) {
+    if (enet_host_service(client_.get(), &e, static_cast<enet_uint32>(wait)) <= 0) {
       if (wait == 0) break;
       continue;
     }
@@ -131,7 +152,7 @@ bool Joining::service(int wait_ms, bool fixed) {
 
 void Joining::receive(std::span<const std::uint8_t> bytes) {
   const std::optional<Message> msg =
-      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+      bytes.size() <= max_message_size ? parse_message(bytes) : std::nullopt;
   if (!msg || (any_seq_ && msg->seq <= last_seq_)) {
     ++counts_.dropped;
     return;
@@ -195,7 +216,7 @@ void Joining::send_keys(Keyboard& keyboard) {
   for (Key k; keyboard.pop(k);) keys.push_back(k);
   if (keys.empty() || settings_.role != Role::player) return;  // a spectator's keys go nowhere
   send_to(peer_, keys_message(seq_++, keys));
-  enet_host_flush(client_);
+  enet_host_flush(client_.get());
   key_to_screen_.key();
 }
 

@@ -28,7 +28,7 @@ class Joining final : public SessionLayer, public platform::Frontend {
   // Connects and is welcomed, with the host's whole screen; throws std::runtime_error
   // with a one-line message when the host cannot be reached or refuses.
   explicit Joining(JoinSettings settings);
-  ~Joining() override;
+  ~Joining() override = default;
   Joining(const Joining&) = delete;
   Joining& operator=(const Joining&) = delete;
 
@@ -48,6 +48,8 @@ class Joining final : public SessionLayer, public platform::Frontend {
   void finish(const platform::Screen& screen, int exit_code) override;
 
  private:
+  // Makes the connection by `give_up`; false when no host answered.
+  bool connect(Clock::time_point give_up);
   // Handles what has come, waiting up to wait_ms; with `fixed`, waits the whole time
   // even when something came. True when the screen changed.
   bool service(int wait_ms, bool fixed);
@@ -56,7 +58,7 @@ class Joining final : public SessionLayer, public platform::Frontend {
   void show_round_trip();
 
   JoinSettings settings_;
-  ENetHost* client_ = nullptr;
+  HostHandle client_;
   ENetPeer* peer_ = nullptr;
   platform::Frontend* inner_ = nullptr;
   ScreenSnapshot snapshot_{};

@@ -29,8 +29,9 @@ void check(const OptionValues& o) {
              code = o.text("--code");
   if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
     throw OptionsError("--host, --join and --watch exclude each other");
-  if (code && !valid_join_code(*code))
-    throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+  if (code && !normal_join_code(*code))
+    throw OptionsError(
+        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
   if (host) {
     split_address(*host, true);
   } else if (!join && !watch) {
@@ -48,23 +49,25 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
              code = o.text("--code");
   const bool stats = o.given("--net-stats");
+  const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
   if (host) {
     HostSettings s{
-        .address = parse_address(*host, true), .code = code.value_or(""), .stats = stats};
+        .address = parse_address(*host, true), .code = plain_code.value_or(""), .stats = stats};
     if (s.address.port == 0) s.address.port = default_port;
     if (s.code.empty())
       s.code =
           make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
     auto layer = std::make_unique<Hosting>(s);
+    const std::string shown = shown_join_code(s.code);
     std::fprintf(
         stderr,
         "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-        address_text(s.address).c_str(), s.code.c_str(), s.address.port, s.code.c_str());
+        address_text(s.address).c_str(), shown.c_str(), s.address.port, shown.c_str());
     return layer;
   }
   if (!join && !watch) return nullptr;
   JoinSettings s{.address = parse_address(join ? *join : *watch, false),
-                 .code = *code,
+                 .code = *plain_code,
                  .role = join ? Role::player : Role::spectator,
                  .stats = stats};
   if (s.address.port == 0) s.address.port = default_port;

@@ -297,19 +297,35 @@ bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs) {
   return r.at_end();
 }
 
-std::string make_join_code(std::uint64_t entropy, int length) {
-  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+std::string make_join_code(std::uint64_t entropy) {
   std::string code;
-  for (int i = 0; i < length; ++i) {
-    code += letters[entropy % letters.size()];
-    entropy /= letters.size();
+  for (std::size_t i = 0; i < min_code_length; ++i) {
+    code += code_symbols[entropy % code_symbols.size()];
+    entropy /= code_symbols.size();
   }
   return code;
 }
 
-bool valid_join_code(std::string_view code) {
-  return !code.empty() && code.size() <= max_code_length &&
-         std::all_of(code.begin(), code.end(), code_char);
+std::optional<std::string> normal_join_code(std::string_view typed, std::size_t min_length) {
+  std::string plain;
+  for (char c : typed) {
+    if (c == '-') continue;
+    const char u = upper(c);
+    if (code_symbols.find(u) == std::string_view::npos || plain.size() == max_code_length)
+      return std::nullopt;
+    plain += u;
+  }
+  if (plain.size() < min_length) return std::nullopt;
+  return plain;
+}
+
+std::string shown_join_code(std::string_view plain) {
+  std::string shown;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && i % 4 == 0) shown += '-';
+    shown += plain[i];
+  }
+  return shown;
 }
 
 }  // namespace host::frontends::network
