@@ -5,6 +5,8 @@
 (function () {
   // Every parameter the page knows is checked (params.js) before the program sees it.
   const { params, problems } = Ironpit.params.check(location.search);
+  // What the game is given: those, and the stored settings (settings.js) where they give none.
+  const asked = Ironpit.settings.merged(params);
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const status = document.getElementById('status');
@@ -52,8 +54,9 @@
     if (noSave) args.push('--no-save');
     if (resume) args.push('--continue');
     const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
-    for (const name of watching || resume ? passed : ['seed', ...passed]) {
-      if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+    const fresh = ['seed', 'comforts', 'computer', 'level'];  // a recording brings its own
+    for (const name of watching || resume ? passed : [...fresh, ...passed]) {
+      if (asked.has(name)) args.push('--' + name + (asked.get(name) === '' ? '' : '=' + asked.get(name)));
     }
     if (watching) args.push('--replay=/replay.rec');
     else if (!resume && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
@@ -80,7 +83,6 @@
       syncAgain = true;
       return syncing;
     }
-    keysSinceSync = false;
     syncing = new Promise((done) => Module.FS.syncfs(false, (e) => {
       if (e) {
         console.warn('The session could not be kept in the browser\'s storage:', e);
@@ -96,12 +98,38 @@
     });
     return syncing;
   }
-  // Only once keys have come: a session in which none was typed is not kept.
+  // Only once keys have come (a session in which none was typed is not kept), and only
+  // when the session's file changed: a few seconds after a key, not on a timer that
+  // wakes the page while nobody types.
+  const syncDelay = 3000;
+  let syncTimer = null, syncStarted = false, syncedStamp = '';
+  function sessionStamp() {
+    const newest = saving ? sessionFiles()[0] : undefined;
+    if (newest === undefined) return '';
+    try {
+      const s = Module.FS.stat(newest);
+      return `${newest} ${s.size} ${s.mtime.getTime()}`;
+    } catch (e) { return ''; }
+  }
+  function syncIfChanged() {
+    if (!keysSinceSync) return;
+    keysSinceSync = false;
+    const stamp = sessionStamp();
+    if (stamp !== syncedStamp) {
+      syncedStamp = stamp;
+      syncSessions();
+    }
+  }
+  function keyCame() {
+    keysSinceSync = true;
+    if (syncStarted && syncTimer === null) {
+      syncTimer = setTimeout(() => { syncTimer = null; syncIfChanged(); }, syncDelay);
+    }
+  }
   function startSyncing() {
-    const changed = () => { if (keysSinceSync) syncSessions(); };
-    setInterval(changed, 3000);
-    window.addEventListener('pagehide', changed);
-    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') changed(); });
+    syncStarted = true;
+    window.addEventListener('pagehide', syncIfChanged);
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') syncIfChanged(); });
   }
 
   // "Continue where you left off" or "New game", when a saved session is there and the
@@ -131,7 +159,7 @@
   picture.height = 400;
   const pictureContext = picture.getContext('2d', { alpha: false });
   const stage = document.getElementById('stage');
-  const aspect = params.has('aspect');
+  const aspect = asked.has('aspect');
   const wholeSteps = params.get('scaling') === 'integer';
   game.picture = picture;
 
@@ -197,7 +225,8 @@
   const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
   let wake = null;
   function post(e) {
-    if (e.flags !== kind.blur) keysSinceSync = true;
+    const k = e.flags & 7;
+    if (k === kind.keyDown || k === kind.padDown) keyCame();
     events.push(e);
     if (wake !== null) wake();
   }
@@ -259,10 +288,11 @@
   window.addEventListener('gamepadconnected', () => { if (padTimer === null) padTimer = setInterval(pollPads, 16); });
 
   // Resolves after ms milliseconds, or at once when an event comes; 0 just lets the
-  // page draw and handle its events.
+  // page draw and handle its events. With the number of events waiting: the program
+  // asks for them only then.
   const channel = new MessageChannel();
   let nextTick = null;
-  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(); };
+  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(events.length); };
   function wait(ms) {
     return new Promise((resolve) => {
       if (ms <= 0 || events.length > 0) {
@@ -271,20 +301,24 @@
         return;
       }
       const timer = setTimeout(done, ms);
-      function done() { clearTimeout(timer); wake = null; resolve(); }
+      function done() { clearTimeout(timer); wake = null; resolve(events.length); }
       wake = done;
     });
   }
 
   // --- sound: the speaker's beep, 800 Hz for a quarter second --------------------------
+  // The audio context runs only while a beep sounds: a running one costs CPU all along.
   let audio = null;
   let soundFree = 0;  // when the last queued beep ends
+  let beeping = 0;    // beeps queued and not yet ended
   function startSound() {
     if (audio !== null || !window.AudioContext) return;
     audio = new AudioContext();
+    audio.suspend();
   }
   function beep() {
     if (audio === null) return;  // browsers allow no sound before a key or a click
+    if (beeping++ === 0) audio.resume();
     const start = Math.max(audio.currentTime, soundFree);
     const tone = audio.createOscillator();
     const level = audio.createGain();
@@ -292,6 +326,7 @@
     tone.frequency.value = 800;
     level.gain.value = 0.1;
     tone.connect(level).connect(audio.destination);
+    tone.onended = () => { if (--beeping === 0) audio.suspend(); };
     tone.start(start);
     tone.stop(start + 0.25);
     soundFree = start + 0.25;
@@ -369,7 +404,7 @@
 
   // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
   const wanted = [...dataFiles];
-  if (params.has('keymap')) wanted.push(`keymaps/${params.get('keymap')}.keymap`);
+  if (asked.has('keymap')) wanted.push(`keymaps/${asked.get('keymap')}.keymap`);
   const fetched = wanted.map((name) =>
     fetch('data/' + name).then((r) => {
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);

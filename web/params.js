@@ -9,6 +9,7 @@ window.Ironpit = window.Ironpit || {};
   const keymaps = ['pc', 'laptop', 'positions'];
   const maxKeys = 16384;      // characters of a key script in the address
   const maxCommandLine = 126;  // a DOS command line's length
+  const comfortNames = 'players-on-top|match-end|any-case|arrows|shop-feedback';
 
   // A short, printable form of a value for a message: control characters as \xNN,
   // long values cut.
@@ -40,6 +41,10 @@ window.Ironpit = window.Ironpit || {};
     continue: [oneOf('0', '1'), true],
     save: [oneOf('0', '1'), true],
     replay: [(v) => /^[0-9a-z-]{1,40}$/.test(v) ? null : 'a recording opened on this page', true],
+    comforts: [(v) => /^(|on|off)$/.test(v) || new RegExp(`^(${comfortNames})(,(${comfortNames}))*$`).test(v) ? null
+      : 'on, off, or comforts by name (players-on-top, match-end, any-case, arrows, shop-feedback)', true],
+    computer: [oneOf('1', '2', 'both'), true],
+    level: [oneOf('1', '2', '3'), true],
     aspect: [oneOf('', '1'), false],
     scaling: [oneOf('sharp', 'integer'), false],
   };

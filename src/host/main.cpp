@@ -79,7 +79,7 @@ std::optional<int> read_options(Program& p) {
   return std::nullopt;
 }
 
-// A resumed session brings its seed and command line, and its keys come first.
+// A resumed session brings its seed, command line and comforts, and its keys come first.
 std::optional<int> open_saved_session(Program& p) {
   host::Options& o = p.options;
   if (!o.resume) return std::nullopt;
@@ -96,6 +96,7 @@ std::optional<int> open_saved_session(Program& p) {
     if (!resume.warning.empty()) report(resume.warning);
     o.seed = resume.seed;
     o.command_line = std::move(resume.command_line);
+    o.comforts = resume.comforts;
     o.keys = std::move(resume.script);
   } catch (const host::SessionError& e) {
     report(e.what());
@@ -116,7 +117,7 @@ std::optional<int> start_recording(Program& p) {
     report(e.what());
     return 2;
   }
-  if (!p.recorder->start(*o.seed, o.command_line)) {
+  if (!p.recorder->start(*o.seed, o.command_line, o.comforts)) {
     report("cannot write the recording to " + o.record);
     return 2;
   }
@@ -144,7 +145,7 @@ std::optional<int> start_saving(Program& p) {
                                      [](const auto& layer) { return layer->replaces_game(); });
   if (!o.resume && !p.recorder && o.replay.empty() && !elsewhere && !o.no_save &&
       (p.frontend->takes_user_keys() || o.save))
-    p.session.start_new(*o.seed, o.command_line);
+    p.session.start_new(*o.seed, o.command_line, o.comforts);
   return std::nullopt;
 }
 
@@ -160,6 +161,7 @@ std::optional<int> wire_machine(Program& p) {
   p.machine = std::make_unique<platform::Machine>();
   platform::Machine& m = *p.machine;
   m.command_line = o.command_line;
+  m.comforts = o.comforts;
   m.data_dirs = p.data_dirs;
   m.frontend = p.frontend.get();
   m.key_source = p.computer_keys.get();

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <utility>
 
+#include "host/comfort_names.hpp"
 #include "host/named_files.hpp"
 #include "host/quoted_text.hpp"
 
@@ -72,35 +75,78 @@ bool next_line(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-std::uint32_t parse_seed(std::string_view line) {
+std::uint32_t parse_seed(std::string_view line, int number) {
   constexpr std::string_view prefix = "seed ";
-  if (line.substr(0, prefix.size()) != prefix) fail(2, "expected 'seed N'");
+  if (line.substr(0, prefix.size()) != prefix) fail(number, "expected 'seed N'");
   const std::string_view digits = line.substr(prefix.size());
   std::uint32_t seed = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
   if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
       seed >= seed_modulus)
-    fail(2, "the seed must be a whole number from 0 to " + std::to_string(seed_modulus - 1));
+    fail(number, "the seed must be a whole number from 0 to " + std::to_string(seed_modulus - 1));
   return seed;
 }
 
-std::string parse_command_line(std::string_view line) {
+std::string parse_command_line(std::string_view line, int number) {
   constexpr std::string_view prefix = "command-line \"";
   if (line.substr(0, prefix.size()) != prefix || line.size() < prefix.size() + 1 ||
       line.back() != '"')
-    fail(3, "expected 'command-line \"WORDS\"'");
+    fail(number, "expected 'command-line \"WORDS\"'");
   const std::string_view inner = line.substr(prefix.size(), line.size() - prefix.size() - 1);
   std::string out;
   try {
     for (const ScriptStep& step : parse_key_script(inner)) {
       if (step.key.size() != 1)
-        fail(3, "the command line holds only characters, not keys or idle polls");
+        fail(number, "the command line holds only characters, not keys or idle polls");
       out += step.key.view();
     }
   } catch (const KeyScriptError& e) {
-    fail(3, e.what());
+    fail(number, e.what());
   }
   return out;
+}
+
+Comforts parse_comforts(std::string_view value, int number) {
+  std::string error;
+  const std::optional<Comforts> c = parse_comfort_list(value, false, error);
+  if (!c) fail(number, error);
+  if (!c->any()) fail(number, "a comforts line names at least one comfort");
+  return *c;
+}
+
+// The lines of format 4 between the command line and the keys: a keyword, a blank and
+// its value, each keyword at most once and in this order.
+struct HeaderKeyword {
+  std::string_view word;
+  void (*read)(Recording& r, std::string_view value, int number);
+};
+constexpr HeaderKeyword header_keywords[] = {
+    {"comforts", [](Recording& r, std::string_view value,
+                    int number) { r.comforts = parse_comforts(value, number); }},
+};
+
+// Reads the keyword lines at the front of `text`, the first numbered `number`; a line
+// with no blank (the first key line) or a summary line stays. Returns the number of the line after.
+int parse_header_keywords(Recording& r, std::string_view& text, int number) {
+  std::size_t next = 0;  // the keywords before this place are read
+  for (std::string_view rest = text, line; next_line(rest, line); ++number) {
+    const std::size_t blank = line.find(' ');
+    // A summary belongs to the lines after the header (a session without keys has one).
+    if (blank == std::string_view::npos || line.starts_with("summary ")) break;
+    const std::string_view word = line.substr(0, blank);
+    std::size_t k = next;
+    while (k < std::size(header_keywords) && header_keywords[k].word != word) ++k;
+    if (k == std::size(header_keywords)) {
+      const bool known = std::any_of(std::begin(header_keywords), std::end(header_keywords),
+                                     [&](const HeaderKeyword& h) { return h.word == word; });
+      fail(number, known ? "the header line '" + std::string(word) + " ...' is out of its place"
+                         : "expected a key line, not a header line " + quoted(word, 24));
+    }
+    header_keywords[k].read(r, line.substr(blank + 1), number);
+    next = k + 1;
+    text = rest;
+  }
+  return number;
 }
 
 // The number of key polls some steps stand for.
@@ -176,10 +222,12 @@ Recording parse_lines(std::string_view text, std::string* damage) {
     fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
   }
   const bool checked = r.format > 1;
-  if (!next_line(text, line)) fail(2, "the recording ends before its seed");
-  r.seed = parse_seed(line);
-  if (!next_line(text, line)) fail(3, "the recording ends before its command line");
-  r.command_line = parse_command_line(line);
+  int number = 2;
+  if (!next_line(text, line)) fail(number, "the recording ends before its seed");
+  r.seed = parse_seed(line, number++);
+  if (!next_line(text, line)) fail(number, "the recording ends before its command line");
+  r.command_line = parse_command_line(line, number++);
+  if (r.format >= 4) number = parse_header_keywords(r, text, number);
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines' steps one after another are the script.
@@ -189,7 +237,7 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.steps.reserve(text.size() / 8);
   r.checks.reserve(checked ? text.size() / 34 : 0);
   std::uint64_t idle = 0;
-  for (int number = 4; next_line(text, line); ++number) {
+  for (; next_line(text, line); ++number) {
     r.summary_last = r.format >= 4 && line.starts_with("summary ");
     if (r.summary_last) continue;  // for the list of sessions only; never for the replay
     const std::size_t first = r.steps.size();
@@ -268,9 +316,12 @@ std::string check_line(const StateCheck& state, CheckHash hash) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-std::string recording_start(std::uint32_t seed, std::string_view command_line) {
-  return std::string(recording_header) + "\nseed " + std::to_string(seed) + "\ncommand-line " +
-         quoted_command_line(command_line) + "\n";
+std::string recording_start(std::uint32_t seed, std::string_view command_line,
+                            const Comforts& comforts) {
+  std::string text = std::string(recording_header) + "\nseed " + std::to_string(seed) +
+                     "\ncommand-line " + quoted_command_line(command_line) + "\n";
+  if (comforts.any()) text += "comforts " + comfort_list(comforts) + "\n";
+  return text;
 }
 
 Recording parse_recording(std::string_view text) { return parse_lines(text, nullptr); }
@@ -311,8 +362,8 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool Recorder::start(std::uint32_t seed, std::string_view command_line) {
-  write(recording_start(seed, command_line));
+bool Recorder::start(std::uint32_t seed, std::string_view command_line, const Comforts& comforts) {
+  write(recording_start(seed, command_line, comforts));
   flush();
   started_ = true;
   return failure_.empty();

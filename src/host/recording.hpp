@@ -25,12 +25,16 @@ namespace host {
 //   ironpitbrawler recording 4
 //   seed 4711
 //   command-line "zoom"
+//   comforts players-on-top,arrows
 //   {idle:3}{enter}Ann{enter}
 //   check seed 5A1B2C rows 0F9E8D7C
 //   {idle:120}{esc}
 //   check seed 00A3F1 rows 7C21D0E4
 //   summary matches 1 keys 9 wins 1 0 names "Ann" "Bob"
-// After the three header lines come key lines, each followed by its check line. The
+// The header lines are the format line, the seed, the command line, then lines of a
+// keyword and its value (a key line holds no blank: a blank key is {code:32}): the
+// comforts the session was played with, only where some were on. After the header come
+// key lines, each followed by its check line. The
 // key lines joined are a key script. A line starts with the empty polls before its
 // first key, and the keys that followed with no empty poll between them share it; a
 // last {idle:N} line holds the empty polls before the session ended. A blank is written
@@ -48,8 +52,8 @@ namespace host {
 // holds so far: written after each match ends and once more at the end, so that the
 // list of sessions reads the last line alone. The names are quoted as the command line
 // is (a quote as {code:34}). A replay skips summary lines, whatever they say.
-// Format 3 is format 4 without summaries and rows' checks; format 1, written before the
-// checks, has key lines only. Both still play, format 1 unchecked; a session continued
+// Format 3 is format 4 without its keyword lines, summaries and rows' checks; format 1, written
+// before the checks, has key lines only. Both still play, format 1 unchecked; a session continued
 // becomes format 4 (the first lines have the same length).
 inline constexpr int recording_format = 4;
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 4";
@@ -85,9 +89,10 @@ struct Recording {
   int format = recording_format;
   std::uint32_t seed = 0;
   std::string command_line;
+  platform::Comforts comforts;              // those the session was played with
   std::vector<platform::ScriptStep> steps;  // the key lines' steps, one after another
   std::vector<LineCheck> checks;            // in the order of the file; none in format 1
-  std::size_t header_end = 0;               // the bytes of the three header lines
+  std::size_t header_end = 0;               // the bytes of the header lines
   std::uint64_t polls = 0;                  // the key polls of all its key lines
   bool summary_last = false;                // the last line is a summary line
 };
@@ -113,8 +118,9 @@ Recording read_recording(const std::string& path);
 // Reads a file whole, up to the largest size of a recording; throws RecordingError.
 std::string read_recording_text(const std::string& path);
 
-// The header lines of a new recording for a seed and a command line.
-std::string recording_start(std::uint32_t seed, std::string_view command_line);
+// The header lines of a new recording for a seed, a command line and the comforts.
+std::string recording_start(std::uint32_t seed, std::string_view command_line,
+                            const platform::Comforts& comforts = {});
 // A check line, without its line end.
 std::string check_line(const StateCheck& state, CheckHash hash = CheckHash::screen);
 
@@ -140,7 +146,8 @@ class Recorder final : public PollWatcher {
   // be written: better no game than one whose recording is lost. A write that fails
   // after this is reported on standard error at once, and the recording stops there
   // while the game goes on.
-  bool start(std::uint32_t seed, std::string_view command_line);
+  bool start(std::uint32_t seed, std::string_view command_line,
+             const platform::Comforts& comforts = {});
   // The result of one key poll: "" when it found no key.
   void poll(const platform::Machine& m, std::string_view key) override {
     if (!key.empty()) {

@@ -10,7 +10,8 @@
 
 namespace host {
 
-void Session::start_new(std::uint32_t seed, std::string_view command_line) {
+void Session::start_new(std::uint32_t seed, std::string_view command_line,
+                        const platform::Comforts& comforts) {
   try {
     NewSessionFile file = create_session_file(sessions_folder(), std::time(nullptr));
     recorder_ = std::make_unique<Recorder>(file.path, file.file);
@@ -18,7 +19,7 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
     problem_ = std::string("the session is not saved: ") + e.what();
     return;
   }
-  if (!recorder_->start(seed, command_line)) {
+  if (!recorder_->start(seed, command_line, comforts)) {
     problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" +
                recorder_->failure() + ")";
     std::filesystem::remove(recorder_->path());
@@ -46,6 +47,7 @@ Session::Resume Session::resume(const std::string& path, SessionLock lock, bool 
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   // The steps go to the machine's script, which keeps them (resume_again() reads them
   // there): a long session's are megabytes.
   r.script = std::move(recording_.steps);
@@ -78,6 +80,7 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   r.script = first_polls(m.script.steps(), polls);
   r.script.insert(r.script.end(), keys_.begin(), keys_.end());
   r.unseen_polls = polls;

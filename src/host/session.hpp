@@ -24,13 +24,15 @@ class Session final : public PollWatcher {
  public:
   // Begins a new session file in the folder. When that fails the game goes on unsaved,
   // and finish() says why.
-  void start_new(std::uint32_t seed, std::string_view command_line);
+  void start_new(std::uint32_t seed, std::string_view command_line,
+                 const platform::Comforts& comforts = {});
 
   // What the machine plays to bring a resumed session back: the script's first
   // unseen_polls polls are the session's, replayed unseen, then come the keys given.
   struct Resume {
     std::uint32_t seed = 0;
     std::string command_line;
+    platform::Comforts comforts;
     std::vector<platform::ScriptStep> script;
     std::uint64_t unseen_polls = 0;
     std::string warning;  // "" or what of a damaged file is dropped

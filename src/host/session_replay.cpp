@@ -109,6 +109,7 @@ SessionPlan plan_session(std::string_view text, const std::vector<std::string>& 
   ProbeFrontend probe(bounds);
   auto m = std::make_unique<Machine>();
   m->command_line = r.command_line;
+  m->comforts = r.comforts;
   m->data_dirs = data_dirs;
   m->frontend = &probe;
   m->script = platform::ScriptPlayer(r.steps);

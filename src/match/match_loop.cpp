@@ -50,11 +50,28 @@ void keep_message_row_blank(platform::Machine& m, GameState& g) {
   kept.blank_attribute = attribute;
 }
 
+// The players drawn again over the objects; the colours and the cursor are left as the
+// objects left them, so what the pass prints next looks as it always did.
+void draw_players_on_top(platform::Machine& m, const GameState& g) {
+  const int fg = m.text.fg, bg = m.text.bg;
+  const int row = m.text.cursor_row, col = m.text.cursor_col;
+  draw_player(m, g, g.player(1));
+  draw_player(m, g, g.player(2));
+  platform::color(m, fg, bg);
+  m.text.cursor_row = row;
+  m.text.cursor_col = col;
+}
+
 // The items bought in the shop: a potion restores every hit point, a wand throws its
 // user onto a random square as a warp does.
 void use_potion(Player& p) {
   --p.potions;
   p.hit_points = p.max_hit_points;
+}
+
+// A potion to drink: one owned, and with the shop-feedback comfort a hit point to gain.
+bool potion_wanted(const platform::Machine& m, const Player& p) {
+  return p.potions > 0 && !(m.comforts.shop_feedback && p.hit_points >= p.max_hit_points);
 }
 
 void use_wand(platform::Machine& m, GameState& g, int p) {
@@ -85,11 +102,13 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
   Player& one = g.player(1);
   Player& two = g.player(2);
 
-  // Draw both players, the panel lines that change, then the objects over them.
+  // Draw both players, the panel lines that change, then the objects over them (and,
+  // with the players-on-top comfort, the players once more over those).
   draw_player(m, g, one);
   draw_player(m, g, two);
   refresh_panel(m, g);
   redraw_objects(m, g, g.trap_count);
+  if (m.comforts.players_on_top) draw_players_on_top(m, g);
 
   // A stunned player comes one pass closer to moving again.
   if (one.stun > 0) --one.stun;
@@ -153,7 +172,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     if (key == 'D') ++one.col, g.last_mover = 1;
     if (key == 'S') ++one.row, g.last_mover = 1;
     if (key == 'Z') attack(m, g, 1, 2), g.last_mover = 1;
-    if (key == 'E' && one.potions > 0) use_potion(one), g.last_mover = 1;
+    if (key == 'E' && potion_wanted(m, one)) use_potion(one), g.last_mover = 1;
     if (key == 'C' && one.wands > 0) use_wand(m, g, 1), g.last_mover = 1;
   }
 
@@ -165,7 +184,7 @@ bool match_pass(platform::Machine& m, GameState& g, MatchResult& result, MainMen
     if (k == '4') --two.col, g.last_mover = 2;
     if (k == '6') ++two.col, g.last_mover = 2;
     if (k == '1') attack(m, g, 2, 1), g.last_mover = 2;
-    if (k == '9' && two.potions > 0) use_potion(two), g.last_mover = 2;
+    if (k == '9' && potion_wanted(m, two)) use_potion(two), g.last_mover = 2;
     if (k == '3' && two.wands > 0) use_wand(m, g, 2), g.last_mover = 2;
   }
 

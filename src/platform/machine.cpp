@@ -225,7 +225,9 @@ void restart(Machine& m, ScriptPlayer script) {
 
 namespace {
 
-// The longest an idle poll sleeps waiting for the user; a key ends the sleep at once.
+// How long an idle poll of the script sleeps where a user watches (a key ends the sleep
+// at once): the pace of a watched replay. The user's own idle poll sleeps until input
+// comes, or as long as the front end likes (each has its own longest sleep).
 constexpr auto idle_poll_wait = std::chrono::milliseconds(100);
 
 void end_if_user_gone(Machine& m) {
@@ -247,7 +249,8 @@ void collect_keys(Machine& m) {
   if (f != nullptr && f->takes_user_keys()) {
     if (!scripted) f->take_keys(m.keyboard);
     if (m.empty_polls > 0 && m.keyboard.empty()) {
-      f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
+      f->wait_for_input(scripted ? Frontend::Clock::now() + idle_poll_wait
+                                 : Frontend::Clock::time_point::max());
       end_if_user_gone(m);
       if (!scripted) f->take_keys(m.keyboard);
     }
@@ -262,6 +265,7 @@ std::string inkey(Machine& m) {
   Key key;
   if (m.keyboard.pop(key)) {
     m.empty_polls = 0;
+    if (m.comforts.arrows) key = Key(arrow_key(m.comforts, key.view()));
   } else if (m.empty_polls < 1'000'000) {
     ++m.empty_polls;
   }

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/comforts.hpp"
 #include "platform/key_script.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/pacer.hpp"
@@ -29,6 +30,7 @@ struct Machine : Screen {
   Frontend* frontend = nullptr;        // shows the screen and brings keys; may be null in tests
   KeySource* key_source = nullptr;     // types after the script and the user; may be null
   Pacer pacer;                         // holds the passes of a match to their pace
+  Comforts comforts;                   // all off: the game as it always was
   // What a run of the program changes.
   Keyboard keyboard;
   ScriptPlayer script;     // keys typed before the user's own (--keys)

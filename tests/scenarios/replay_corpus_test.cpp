@@ -102,7 +102,9 @@ TEST(ReplayCorpus, EveryRecordingEndsOnItsExpectedScreen) {
     expected_dump.replace_extension(".dump");
     ASSERT_TRUE(fs::exists(expected_dump))
         << expected_dump << " is missing; make it with tests/replays/update.sh";
-    EXPECT_EQ(read_text_file(rec).rfind("ironpitbrawler recording 3\n", 0), 0u)
+    const std::string text = read_text_file(rec);
+    EXPECT_TRUE(text.rfind("ironpitbrawler recording 3\n", 0) == 0 ||
+                text.rfind("ironpitbrawler recording 4\n", 0) == 0)
         << "without checks after its key lines; remake it with tests/replays/update.sh";
     const Played p = play({"--replay=" + rec.string()});
     EXPECT_EQ(p.run.exit_code, 0) << p.run.err;

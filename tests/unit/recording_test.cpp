@@ -144,6 +144,25 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nab\ncheck seed 00002A row "
        "00000000\n",
        "line 5: expected the check"},
+      // Format 4's keyword lines: known ones in their place, well formed.
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nnote x\nab\n",
+       "line 4: expected a key line, not a header line 'note'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts\x1b[2J x\n",
+       "line 4: expected a key line, not a header line 'comforts\\x1B[2J'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,bogus\n",
+       "line 4: there is no comfort 'bogus'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,arrows\n",
+       "line 4: the comfort arrows is named twice"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts on\n",
+       "line 4: there is no comfort 'on'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts \n",
+       "line 4: no comfort named"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows\ncomforts "
+       "match-end\n",
+       "line 5: the header line 'comforts ...' is out of its place"},
+      // Format 3 has no keyword lines: a blank there is a key.
+      {"ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\ncomforts arrows\nab\n",
+       "line 5: expected the check"},
   };
   for (const auto& c : cases) {
     try {
@@ -153,6 +172,35 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
+}
+
+TEST(Recording, Format4NamesTheComfortsOnRightAfterTheCommandLine) {
+  // None on: no comforts line, and the header reads back as it was written.
+  EXPECT_EQ(host::recording_start(7, "zoom"),
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n");
+  const platform::Comforts some{.players_on_top = true, .arrows = true};
+  const std::string start = host::recording_start(7, "zoom", some);
+  EXPECT_EQ(start,
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n"
+            "comforts players-on-top,arrows\n");
+  EXPECT_EQ(parse_recording(host::recording_start(7, "", platform::all_comforts)).comforts,
+            platform::all_comforts);
+  // The key lines come after it, numbered from there; the header's bytes include it.
+  const std::string text = start + "ab\n" + host::check_line({1, 2}) + "\n{bogus}\n";
+  const host::RecordingPrefix p = host::parse_recording_prefix(text);
+  EXPECT_EQ(p.recording.comforts, some);
+  EXPECT_EQ(p.recording.header_end, start.size());
+  ASSERT_EQ(p.recording.checks.size(), 1u);
+  EXPECT_EQ(p.recording.checks[0].line, 5);
+  EXPECT_EQ(p.damage.rfind("line 7: unknown key", 0), 0u) << p.damage;
+  // A session without keys: its summary follows the comforts.
+  const host::Recording empty =
+      parse_recording(start + "summary matches 0 keys 0 wins 0 0 names \"\" \"\"\n");
+  EXPECT_EQ(empty.comforts, some);
+  EXPECT_EQ(empty.header_end, start.size());
+  // Formats 1 and 3 have none.
+  EXPECT_FALSE(parse_recording(checked_header("ab\n")).comforts.any());
+  EXPECT_FALSE(parse_recording(header("ab\n")).comforts.any());
 }
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {

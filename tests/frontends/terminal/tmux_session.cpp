@@ -133,8 +133,9 @@ TmuxSession::TmuxSession(const std::string& env, const std::string& program_args
   socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data "
-         << env << " " << program << " " << program_args << "'\n"
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_
+         << "/data XDG_CONFIG_HOME=" << dir_ << "/config " << env << " " << program << " "
+         << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
          << "exec sleep 600\n";
