@@ -5,12 +5,14 @@
 # this build (reading the file, the replay checked and unchecked).
 # The reference is exported with git archive (no checkout) and built headless alone
 # under the build folder.
-# Usage: bench/continue_bench.sh [COMMIT] (PRESET=ci by default, CORE=3 by default)
+# Usage: bench/continue_bench.sh [COMMIT] (PRESET=ci, CORE=3 and REPS=5 by default:
+# the median of five runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ref=${1:-main}
 preset=${PRESET:-ci}
 core=${CORE:-3}
+reps=${REPS:-5}
 case $preset in
   default) build=build ;;
   *) build=build-$preset ;;
@@ -39,4 +41,5 @@ echo "reference: $ref ($(git log -1 --format='%h %s' "$commit"))"
 echo "this build: $(git log -1 --format='%h %s')$(git diff --quiet HEAD || echo ' (and changes not committed)')"
 IRONPIT_REFERENCE_PROGRAM=$PWD/$reference/build/ironpitbrawler \
   taskset -c "$core" "$build/bench/ironpit_bench" \
-  --benchmark_filter='ContinueSessionOf100Matches|ReadSessionOf100Matches'
+  --benchmark_filter='ContinueSessionOf100Matches|ReadSessionOf100Matches' \
+  --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true

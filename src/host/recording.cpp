@@ -238,7 +238,9 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.checks.reserve(checked ? text.size() / 34 : 0);
   std::uint64_t idle = 0;
   for (; next_line(text, line); ++number) {
-    r.summary_last = r.format >= 4 && line.starts_with("summary ");
+    // A key line holds no blank, so its first byte alone tells most of them apart.
+    r.summary_last =
+        r.format >= 4 && !line.empty() && line[0] == 's' && line.starts_with("summary ");
     if (r.summary_last) continue;  // for the list of sessions only; never for the replay
     const std::size_t first = r.steps.size();
     try {

@@ -1,6 +1,6 @@
-// Format 4's check: each text row hashed alone, then the rows' hashes and the cursor
-// hashed together; a checker hashes again only the rows marked written since its last
-// check.
+// Format 4's check: each text row hashed alone, the rows' hashes summed by their
+// places' weights, the sum and the cursor hashed together; a checker hashes again only
+// the rows marked written since its last check, and changes the sum by their change.
 #include "host/row_state_check.hpp"
 
 #include <bit>
@@ -35,9 +35,14 @@ inline std::uint64_t mix(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
+// Four lanes into one: each lane's own multiplier keeps them apart.
 inline std::uint64_t fold(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
-  return mix(a) ^ std::rotl(mix(b), 16) ^ std::rotl(mix(c), 32) ^ std::rotl(mix(d), 48);
+  return mix(a * 0xD6E8FEB86659FD93u + b * 0xC2B2AE3D27D4EB4Fu + c * 0x165667B19E3779F9u +
+             d * 0x27D4EB2F165667C5u);
 }
+
+// The weight of row r (0-based) in the screen's sum: odd, and another for every row.
+constexpr std::uint64_t row_weight(std::size_t r) { return (2 * r + 1) * k; }
 
 inline std::uint64_t word_at(const unsigned char* p) {
   std::uint64_t w;
@@ -64,21 +69,19 @@ std::uint64_t row_hash(const TextScreen& t, int row) {
   return fold(a, b, c, d);
 }
 
-// The rows' hashes in order, and the cursor.
-std::uint32_t screen_value(const TextScreen& t,
-                           const std::array<std::uint64_t, TextScreen::rows>& rows) {
-  std::uint64_t a = static_cast<std::uint64_t>(t.cursor_row),
-                b = static_cast<std::uint64_t>(t.cursor_col);
-  std::uint64_t c = TextScreen::rows, d = TextScreen::cols;
-  std::size_t r = 0;
-  for (; r + 4 <= rows.size(); r += 4) {
-    a = step(a, rows[r]);
-    b = step(b, rows[r + 1]);
-    c = step(c, rows[r + 2]);
-    d = step(d, rows[r + 3]);
-  }
-  for (; r < rows.size(); ++r) a = step(a, rows[r]);
-  const std::uint64_t h = mix(fold(a, b, c, d));
+// The sum of the rows' hashes, each by its row's weight: a row that changes changes
+// the sum by its own difference alone.
+std::uint64_t rows_sum(const std::array<std::uint64_t, TextScreen::rows>& rows) {
+  std::uint64_t sum = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) sum += row_weight(r) * rows[r];
+  return sum;
+}
+
+// The rows' sum and the cursor.
+std::uint32_t screen_value(const TextScreen& t, std::uint64_t sum) {
+  const auto cursor =
+      static_cast<std::uint64_t>(t.cursor_row) << 8 | static_cast<std::uint64_t>(t.cursor_col);
+  const std::uint64_t h = mix(sum + mix(cursor ^ k));
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -89,7 +92,7 @@ StateCheck row_state_check(const Machine& m) {
   std::array<std::uint64_t, TextScreen::rows> rows;
   for (int r = 1; r <= TextScreen::rows; ++r)
     rows[static_cast<std::size_t>(r - 1)] = row_hash(m.text, r);
-  return {m.seed, screen_value(m.text, rows)};
+  return {m.seed, screen_value(m.text, rows_sum(rows))};
 }
 
 StateCheck RowStateChecker::operator()(const Machine& m) {
@@ -99,15 +102,23 @@ StateCheck RowStateChecker::operator()(const Machine& m) {
   }
   std::uint32_t written = platform::rows_written(m, check_marks, this);
   if (machine_ != &m) written = platform::RowMarks::all;
-  for (; written != 0; written &= written - 1) {
-    const int r = std::countr_zero(written);
-    rows_[static_cast<std::size_t>(r)] = row_hash(m.text, r + 1);
+  if (written == platform::RowMarks::all) {
+    for (int r = 0; r < TextScreen::rows; ++r)
+      rows_[static_cast<std::size_t>(r)] = row_hash(m.text, r + 1);
+    sum_ = rows_sum(rows_);
+  } else {
+    for (; written != 0; written &= written - 1) {
+      const auto r = static_cast<std::size_t>(std::countr_zero(written));
+      const std::uint64_t now = row_hash(m.text, static_cast<int>(r) + 1);
+      sum_ += row_weight(r) * (now - rows_[r]);  // modulo 2^64, as the sum is
+      rows_[r] = now;
+    }
   }
   // The set of marks is this checker's alone: clearing it changes nothing that the
   // game or a front end sees.
   platform::keep_rows(const_cast<Machine&>(m), check_marks, this);
   machine_ = &m;
-  const StateCheck check{m.seed, screen_value(m.text, rows_)};
+  const StateCheck check{m.seed, screen_value(m.text, sum_)};
 #ifndef NDEBUG
   // Debug builds (the sanitizers' tests) hold every check to the rows worked out anew.
   if (check != row_state_check(m))

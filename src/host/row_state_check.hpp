@@ -30,6 +30,7 @@ class RowStateChecker {
  private:
   const platform::Machine* machine_ = nullptr;  // whose rows are kept; null: none
   std::array<std::uint64_t, platform::TextScreen::rows> rows_{};
+  std::uint64_t sum_ = 0;  // of rows_, each by its row's weight
 };
 
 // The check a line of this kind holds, as `rows` (the checker of its machine) keeps it.
