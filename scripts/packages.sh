@@ -5,6 +5,7 @@ ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
+  libboost-dev libqrencode-dev
   tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )

@@ -2,7 +2,7 @@
 # Builds the game and runs every test: in the GCC build with warnings as errors, and
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer; builds everything
 # with clang too and runs its headless tests; then a short run of each fuzzer and a
-# test of the Debian package; then the web build in a headless Chromium.
+# the web build in a headless Chromium; then a test of the Debian package, page and all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -16,5 +16,6 @@ for preset in ci sanitize clang; do
   ctest --preset "$preset"
 done
 bash scripts/fuzz-smoke.sh
-bash scripts/package-test.sh build-ci
 bash scripts/web-test.sh build-ci/ironpitbrawler
+# After the web build: the package ships its page.
+bash scripts/package-test.sh build-ci

@@ -16,6 +16,7 @@
   const dataHome = '/saved';
   const sessionsDir = dataHome + '/ironpitbrawler/sessions';
   const sessionName = /^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.rec$/;
+  const join = window.ironpitJoin(params, status);  // ?code=: a host's game (join.js)
 
   const game = {
     // then "choosing" while continuing is offered, "running", "ended"; "failed" when the
@@ -35,6 +36,7 @@
     },
     // Resolves once the saved sessions are in the browser's storage.
     sync: () => syncSessions(),
+    join,
   };
   window.ironpitbrawler = game;
 
@@ -229,6 +231,7 @@
     if (k === kind.keyDown || k === kind.padDown) keyCame();
     events.push(e);
     if (wake !== null) wake();
+    if (join.active) join.wakeUp();
   }
   // Keys the game uses, kept from the browser while the screen has focus.
   const kept = /^(Backspace|Tab|Escape|Enter|F([1-9]|10)|Arrow.*|Home|End|PageUp|PageDown|Insert|Delete| )$/;
@@ -392,7 +395,11 @@
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
-    if (exitCode !== 0 && lastError !== null) failure.programFailed(lastError, drawn);  // its own words
+    if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
+    else if (exitCode !== 0 && lastError !== null) {
+      // its own words
+      failure.programFailed(join.active ? lastError.replace(/^ironpitbrawler: /, '') : lastError, drawn);
+    }
     document.getElementById('again').hidden = false;
   }
 
@@ -417,11 +424,17 @@
   window.Module = {
     arguments: args,
     env: { XDG_DATA_HOME: dataHome },
-    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift() },
+    page: { draw, beep, wait, ended, notice, nextEvent: () => events.shift(), net: join.net,
+      status: (text) => { if (join.active) join.showStatus(text); } },
     preRun: [() => {
       Module.addRunDependency('data files');
       Module.addRunDependency('saved sessions');
       Module.FS.mkdir(dataHome);
+      if (join.active) {
+        // The program starts once the host answers.
+        Module.addRunDependency('host');
+        join.open(() => Module.removeRunDependency('host'), (text) => failure.cannotLoad(text));
+      }
       // Without IndexedDB at all (the browser-storage file system would abort the
       // program) the folder lives in memory only.
       let storage = null;
@@ -433,6 +446,12 @@
         if (e) {
           console.warn('No sessions from the browser\'s storage:', e);
           unkept();
+        }
+        if (join.active) {
+          args.push(...join.args());
+          for (const name of ['keymap', 'key-repeat']) if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+          Module.removeRunDependency('saved sessions');
+          return;
         }
         choose((resume) => {
           args.push(...commandLine(resume));
@@ -465,7 +484,9 @@
     }],
     onRuntimeInitialized() {
       game.state = 'running';
-      status.textContent = Ironpit.legend(keymapText);
+      status.textContent = join.active
+        ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are player two, keypad 8 4 6 2 1`)
+        : Ironpit.legend(keymapText);
       canvas.focus();
     },
     onExit: finished,

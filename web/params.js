@@ -41,6 +41,10 @@ window.Ironpit = window.Ironpit || {};
     continue: [oneOf('0', '1'), true],
     save: [oneOf('0', '1'), true],
     replay: [(v) => /^[0-9a-z-]{1,40}$/.test(v) ? null : 'a recording opened on this page', true],
+    // A host's game (join.js): its code in any case, '-' anywhere, as the host shows it.
+    code: [(v) => /^[2-9A-HJ-NP-Z]{8,16}$/i.test(v.replaceAll('-', '')) && v.length <= 40 ? null
+      : 'a join code such as K7QZ-P3MA (8 to 16 of 2-9 and A-Z without I and O)', true],
+    watch: [oneOf('0', '1'), true],
     comforts: [(v) => /^(|on|off)$/.test(v) || new RegExp(`^(${comfortNames})(,(${comfortNames}))*$`).test(v) ? null
       : 'on, off, or comforts by name (players-on-top, match-end, any-case, arrows, shop-feedback)', true],
     computer: [oneOf('1', '2', 'both'), true],

@@ -210,5 +210,19 @@ TEST(NetworkProtocol, EveryMessageFitsTheLargestSize) {
   EXPECT_LE(whole_message(1, after).size(), max_message_size);
 }
 
+TEST(Protocol, PingsCarryTheirStampBackAndOtherVersionsAreToldToUpdate) {
+  const Bytes ping = stamp_message(Type::ping, 9, 123456);
+  const auto msg = parse_message(ping);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->type, Type::ping);
+  EXPECT_EQ(msg->stamp, 123456u);
+  const Bytes pong = stamp_message(Type::pong, 10, 123456);
+  EXPECT_EQ(parse_message(pong)->stamp, 123456u);
+  EXPECT_FALSE(parse_message(std::span(ping).first(ping.size() - 1)));
+  EXPECT_EQ(protocol_version, 2);
+  EXPECT_NE(refusal_text(Refusal::version, 1).find("update the host's"), std::string::npos);
+  EXPECT_NE(refusal_text(Refusal::version, 3).find("update this"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace host::frontends::network

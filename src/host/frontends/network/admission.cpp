@@ -94,18 +94,24 @@ std::optional<Refusal> Admission::greet(PeerId id, std::uint16_t version, Role r
   p.state = State::refused;
   p.until = now + limits_.refused_grace;
   if (version != protocol_version) return Refusal::version;
-  if (wrong_codes_.get(p.from, now)) return Refusal::too_soon;
-  const std::optional<std::string> given = normal_join_code(code, 1);
-  if (!given || !same_code(*given, host_code)) {
-    wrong_codes_.set(p.from, now);
-    misbehaved_.set(p.from, now);
-    return Refusal::code;
-  }
+  if (const auto refusal = check_code(p.from, code, host_code, now)) return refusal;
   const int room = role == Role::player ? limits_.players : limits_.watchers;
   if (count(State::admitted, role) >= room) return Refusal::full;
   p.state = State::admitted;
   p.role = role;
   p.last_whole = now;  // the welcome brings one
+  return std::nullopt;
+}
+
+std::optional<Refusal> Admission::check_code(const Address& from, std::string_view code,
+                                             std::string_view host_code, Clock::time_point now) {
+  if (wrong_codes_.get(from, now)) return Refusal::too_soon;
+  const std::optional<std::string> given = normal_join_code(code, 1);
+  if (!given || !same_code(*given, host_code)) {
+    wrong_codes_.set(from, now);
+    misbehaved_.set(from, now);
+    return Refusal::code;
+  }
   return std::nullopt;
 }
 

@@ -105,6 +105,10 @@ class Admission {
   // from a peer unknown here, is refused as a wrong code.
   std::optional<Refusal> greet(PeerId id, std::uint16_t version, Role role, std::string_view code,
                                std::string_view host_code, Clock::time_point now);
+  // A code that comes before any hello (a WebSocket's address brings one): nullopt when
+  // it is the host's, else why not. A wrong one makes its address wait as a hello's does.
+  std::optional<Refusal> check_code(const Address& from, std::string_view code,
+                                    std::string_view host_code, Clock::time_point now);
   std::optional<Role> role(PeerId id) const;  // nullopt until it was let in
   std::vector<PeerId> admitted() const;
 

@@ -1,4 +1,5 @@
-// Hosting: greeting joiners, their keys, and the screen sent after every pass.
+// Hosting: greeting joiners, their keys, and the screen sent after every pass, whatever
+// carries them (the ENet transport's own part is in enet_hosting.cpp).
 #include "host/frontends/network/hosting.hpp"
 
 #include <algorithm>
@@ -12,43 +13,12 @@ namespace {
 
 constexpr std::size_t max_incoming = 256;    // a joiner's messages are all far smaller
 constexpr std::size_t max_queued_keys = 64;  // typed faster than the game polls: dropped
-constexpr int max_events = 256;              // handled in one turn; the rest wait for the next
 constexpr int slice_ms = 5;                  // the longest a wait leaves the network unserviced
-
-// The host whose service is running: the one its intercept belongs to.
-thread_local Hosting* serviced = nullptr;
-
-Admission::PeerId id_of(const ENetHost* host, const ENetPeer* peer) {
-  return (static_cast<Admission::PeerId>(peer - host->peers) << 32) | peer->connectID;
-}
-
-// A datagram that starts a connection: it names no peer of ours yet.
-bool connects(std::span<const std::uint8_t> datagram) {
-  if (datagram.size() < 2) return false;
-  const unsigned word = static_cast<unsigned>(datagram[0] << 8 | datagram[1]);
-  return (word & ~unsigned{ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK}) ==
-         ENET_PROTOCOL_MAXIMUM_PEER_ID;
-}
 
 }  // namespace
 
-struct Hosting::Sent {
-  Hosting* hosting;
-  Admission::PeerId id;
-  std::size_t bytes;
-};
-
-Hosting::Hosting(HostSettings settings) : settings_(std::move(settings)) {
-  start_enet();
-  host_.reset(enet_host_create(&settings_.address, static_cast<std::size_t>(admission_.capacity()),
-                               1, 0, 0));
-  if (host_ == nullptr)
-    throw std::runtime_error("cannot listen on UDP " + address_text(settings_.address) +
-                             " (is another game hosting there?)");
-  // A message is at most a whole screen; what waits unread is small.
-  host_->maximumPacketSize = max_message_size;
-  host_->maximumWaitingData = 64 * 1024;
-  host_->intercept = &Hosting::intercept;
+Hosting::~Hosting() {
+  web_.reset();  // its joiners go before the table and the links they name
 }
 
 void Hosting::attach(Machine& m) {
@@ -82,28 +52,36 @@ void Hosting::wait_for_input(Clock::time_point deadline) {
 
 void Hosting::beep() {
   broadcast(simple_message(Type::beep, seq_++));
-  enet_host_flush(host_.get());
   inner_->beep();
 }
 
 void Hosting::finish(const Screen& screen, int exit_code) {
-  // Everything queued still goes out, then each joiner hears the host leave.
-  for (auto it = peers_.begin(); it != peers_.end();) {
-    ENetPeer* peer = (it++)->first;
-    if (admission_.role(peers_[peer].id))
-      enet_peer_disconnect_later(peer, 0);
+  // The last screen (the game may end without showing it), everything queued, then
+  // each joiner hears the host leave; those not let in go at once.
+  if (const ScreenSnapshot now = take_snapshot(screen); now != shown_) {
+    broadcast(changes_message(seq_++, shown_, now));
+    shown_ = now;
+  }
+  std::vector<Admission::PeerId> ids;
+  for (const auto& [id, j] : joiners_) ids.push_back(id);
+  for (const Admission::PeerId id : ids) {
+    const auto found = joiners_.find(id);
+    if (found == joiners_.end()) continue;
+    if (admission_.role(id))
+      found->second.link->close();
     else
-      drop(peer);
+      drop(id);
   }
   const auto give_up = Clock::now() + std::chrono::seconds(1);
-  while (!peers_.empty() && Clock::now() < give_up) service(ms_until(give_up, 50));
+  while (!joiners_.empty() && Clock::now() < give_up) service(ms_until(give_up, 50));
   inner_->finish(screen, exit_code);
   if (settings_.stats)
     std::fprintf(stderr,
-                 "network: sent %u bytes; a player's key to its screen change %s; dropped %llu "
-                 "messages and %llu spectator keys\n",
-                 host_->totalSentData, key_to_screen_.text().c_str(),
-                 static_cast<unsigned long long>(counts_.dropped),
+                 "network: sent %u bytes (and %llu to web pages); a player's key to its screen "
+                 "change %s; dropped %llu messages and %llu spectator keys\n",
+                 host_->totalSentData,
+                 static_cast<unsigned long long>(web_ ? web_->bytes_sent() : 0),
+                 key_to_screen_.text().c_str(), static_cast<unsigned long long>(counts_.dropped),
                  static_cast<unsigned long long>(counts_.dropped_keys));
 }
 
@@ -115,112 +93,38 @@ void Hosting::poll(const Screen& screen, Keyboard& keyboard) {
 }
 
 void Hosting::service(int wait_ms) {
-  serviced = this;
-  ENetEvent e;
-  int handled = 0;
-  for (int wait = wait_ms; handled < max_events &&
-                           enet_host_service(host_.get(), &e, static_cast<enet_uint32>(wait)) > 0;
-       wait = 0, ++handled) {
-    switch (e.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        enet_peer_timeout(e.peer, 0, peer_timeout_min_ms, peer_timeout_max_ms);
-        keep_window(e.peer);
-        track(e.peer);
-        break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        receive(e.peer, packet_bytes(e.packet));
-        enet_packet_destroy(e.packet);
-        break;
-      case ENET_EVENT_TYPE_DISCONNECT:
-        if (const auto found = peers_.find(e.peer); found != peers_.end()) {
-          admission_.left(found->second.id);
-          peers_.erase(found);
-        }
-        break;
-      case ENET_EVENT_TYPE_NONE: break;
-    }
+  if (web_) {
+    // The web server's wait watches the ENet socket too.
+    web_->service(wait_ms, static_cast<int>(host_->socket));
+    wait_ms = 0;
   }
-  serviced = nullptr;
-  keep_table(true);
-  for (const Admission::PeerId id : admission_.wholes_due(Clock::now())) {
-    ENetPeer* peer = &host_->peers[id >> 32];
-    if (id_of(host_.get(), peer) == id && !send(peer, whole_message(seq_++, shown_))) drop(peer);
-  }
+  service_enet(wait_ms);  // and the overdue of both go
+  for (const Admission::PeerId id : admission_.wholes_due(Clock::now()))
+    if (const auto found = joiners_.find(id); found != joiners_.end())
+      send_or_drop(*found->second.link, whole_message(seq_++, shown_));
 }
 
-void Hosting::keep_table(bool tell) {
-  for (std::size_t i = 0; i < host_->peerCount; ++i) {
-    ENetPeer* peer = &host_->peers[i];
-    const auto found = peers_.find(peer);
-    if (peer->state == ENET_PEER_STATE_DISCONNECTED) {
-      if (found != peers_.end()) {
-        admission_.left(found->second.id);
-        peers_.erase(found);
-      }
-    } else {
-      track(peer);
-    }
-  }
-  for (const Admission::PeerId id : admission_.overdue(Clock::now())) {
-    ENetPeer* peer = &host_->peers[id >> 32];
-    if (id_of(host_.get(), peer) != id) continue;
-    // One whose connection was made hears it, so that a joiner on a bad link tries again
-    // at once; a connection never made may come from a forged address: no word to it.
-    if (tell && peer->state == ENET_PEER_STATE_CONNECTED) {
-      peers_.erase(peer);
-      enet_peer_disconnect_now(peer, 0);
-    } else {
-      drop(peer);
-    }
-  }
+bool Hosting::wait_for_joiner(int wait_ms) {
+  service(wait_ms);
+  return !admission_.admitted().empty();
 }
 
-Hosting::Peer& Hosting::track(ENetPeer* peer) {
-  const Admission::PeerId id = id_of(host_.get(), peer);
-  Peer& p = peers_[peer];
-  if (p.id != id || !admission_.knows(id)) {
-    // A place taken anew: what was there before is gone.
-    admission_.left(p.id);
-    p = Peer{.id = id, .connect_id = peer->connectID};
-    admission_.entered(id, host_text(peer->address), Clock::now());
-  }
-  return p;
-}
-
-void Hosting::drop(ENetPeer* peer) {
-  if (const auto found = peers_.find(peer); found != peers_.end()) {
-    admission_.left(found->second.id);
-    peers_.erase(found);
-  }
-  enet_peer_reset(peer);
-}
-
-int ENET_CALLBACK Hosting::intercept(ENetHost* host, ENetEvent*) {
-  Hosting* self = serviced;
-  if (self == nullptr || self->host_.get() != host ||
-      !connects({host->receivedData, host->receivedDataLength}))
-    return 0;               // ENet's own business
-  self->keep_table(false);  // the places taken since the last turn count too
-  const Admission::Entry entry =
-      self->admission_.may_enter(host_text(host->receivedAddress), Clock::now());
-  if (entry.evict) self->drop(&host->peers[*entry.evict >> 32]);
-  return entry.accept ? 0 : 1;  // 1: the datagram is dropped here
-}
-
-void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
-  Peer& p = track(peer);
+void Hosting::receive(PeerLink& link, std::span<const std::uint8_t> bytes) {
+  const auto found = joiners_.find(link.id());
   const std::optional<Message> msg =
       bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
-  if (!msg || (p.any_seq && msg->seq <= p.last_seq)) {
+  if (found == joiners_.end() || !msg ||
+      (found->second.any_seq && msg->seq <= found->second.last_seq)) {
     ++counts_.dropped;
     return;
   }
-  p.last_seq = msg->seq;
-  p.any_seq = true;
-  const std::optional<Role> role = admission_.role(p.id);
+  Joiner& j = found->second;
+  j.last_seq = msg->seq;
+  j.any_seq = true;
+  const std::optional<Role> role = admission_.role(link.id());
   if (!role) {
     if (msg->type == Type::hello) {
-      greet(peer, p, *msg);
+      greet(link, *msg);
     } else {
       ++counts_.dropped;
     }
@@ -238,53 +142,50 @@ void Hosting::receive(ENetPeer* peer, std::span<const std::uint8_t> bytes) {
       break;
     case Type::resend:
       // At most one whole screen an interval; asks in between are kept as one.
-      if (admission_.ask_whole(p.id, Clock::now()) && !send(peer, whole_message(seq_++, shown_)))
-        drop(peer);
+      if (admission_.ask_whole(link.id(), Clock::now()))
+        send_or_drop(link, whole_message(seq_++, shown_));
       break;
+    case Type::ping: send_or_drop(link, stamp_message(Type::pong, seq_++, msg->stamp)); break;
     default: ++counts_.dropped;
   }
 }
 
-void Hosting::greet(ENetPeer* peer, Peer& p, const Message& hello) {
-  const std::optional<Refusal> refusal =
-      admission_.greet(p.id, hello.version, hello.role, hello.code, settings_.code, Clock::now());
-  if (refusal) return refuse(peer, *refusal);
-  send(peer, welcome_message(seq_++, hello.role));
-  send(peer, whole_message(seq_++, shown_));
+void Hosting::greet(PeerLink& link, const Message& hello) {
+  const std::optional<Refusal> refusal = admission_.greet(link.id(), hello.version, hello.role,
+                                                          hello.code, settings_.code, Clock::now());
+  if (refusal) return refuse(link, *refusal);
+  link.send(welcome_message(seq_++, hello.role));
+  link.send(whole_message(seq_++, shown_));
   enet_host_flush(host_.get());
 }
 
-void Hosting::refuse(ENetPeer* peer, Refusal reason) {
-  send(peer, refused_message(seq_++, reason));
-  enet_peer_disconnect_later(peer, 0);
+void Hosting::refuse(PeerLink& link, Refusal reason) {
+  link.send(refused_message(seq_++, reason));
+  link.close();
 }
 
-bool Hosting::send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
-  const auto found = peers_.find(peer);
-  const Admission::PeerId id = found != peers_.end() ? found->second.id : id_of(host_.get(), peer);
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (packet == nullptr) return false;
-  packet->userData = new Sent{this, id, bytes.size()};
-  packet->freeCallback = &Hosting::released;
-  if (enet_peer_send(peer, 0, packet) != 0) {
-    enet_packet_destroy(packet);
-    return false;
-  }
-  return admission_.queued(id, bytes.size());
-}
-
-void ENET_CALLBACK Hosting::released(ENetPacket* packet) {
-  const auto* sent = static_cast<const Sent*>(packet->userData);
-  sent->hosting->admission_.delivered(sent->id, sent->bytes);
-  delete sent;
+void Hosting::send_or_drop(PeerLink& link, const std::vector<std::uint8_t>& bytes) {
+  if (!link.send(bytes)) drop(link.id());  // it cannot keep up: it joins again
 }
 
 void Hosting::broadcast(const std::vector<std::uint8_t>& bytes) {
-  std::vector<ENetPeer*> lagging;
-  for (auto& [peer, p] : peers_)
-    if (admission_.role(p.id) && !send(peer, bytes)) lagging.push_back(peer);
-  for (ENetPeer* peer : lagging) drop(peer);  // it cannot keep up: it joins again
+  std::vector<Admission::PeerId> lagging;
+  for (auto& [id, j] : joiners_)
+    if (admission_.role(id) && !j.link->send(bytes)) lagging.push_back(id);
+  for (const Admission::PeerId id : lagging) drop(id);  // it cannot keep up: it joins again
   enet_host_flush(host_.get());
+}
+
+void Hosting::drop(Admission::PeerId id) {
+  if ((id & web_peer_bit) != 0) {
+    if (web_) web_->drop(id);  // its left() follows
+    admission_.left(id);
+    return;
+  }
+  if ((id >> 32) >= host_->peerCount) return;
+  ENetPeer* peer = &host_->peers[id >> 32];
+  if (const auto found = enet_.find(peer); found != enet_.end() && found->second.id == id)
+    drop(peer);
 }
 
 }  // namespace host::frontends::network

@@ -9,28 +9,38 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/frontends/network/admission.hpp"
 #include "host/frontends/network/link.hpp"
+#include "host/frontends/network/peer_link.hpp"
 #include "host/frontends/network/protocol.hpp"
+#include "host/frontends/network/web_server.hpp"
 #include "host/session_layer.hpp"
 #include "platform/frontend.hpp"
 
 namespace host::frontends::network {
 
 struct HostSettings {
-  ENetAddress address{};  // where to listen
-  std::string code;       // the join code, plain (normal_join_code)
-  bool stats = false;     // print the counts at the end
+  ENetAddress address{};                 // where to listen
+  std::string code;                      // the join code, plain (normal_join_code)
+  bool stats = false;                    // print the counts at the end
+  std::optional<WebServerSettings> web;  // the page and its WebSocket, where wanted
 };
 
-class Hosting final : public SessionLayer, public platform::Frontend, public platform::KeySource {
+// One admission table for both transports: one player in all, the watchers' places, and
+// the places of those not yet let in are shared by ENet peers and WebSockets alike.
+class Hosting final : public SessionLayer,
+                      public platform::Frontend,
+                      public platform::KeySource,
+                      private WebPeers {
  public:
   // Listens at once; throws std::runtime_error with a one-line message when it cannot.
   explicit Hosting(HostSettings settings);
-  ~Hosting() override = default;
+  ~Hosting() override;
   Hosting(const Hosting&) = delete;
   Hosting& operator=(const Hosting&) = delete;
 
@@ -52,40 +62,66 @@ class Hosting final : public SessionLayer, public platform::Frontend, public pla
   void poll(const platform::Screen& screen, platform::Keyboard& keyboard) override;
 
   const Counts& counts() const { return counts_; }
+  // The web server's port, or 0 when there is none.
+  std::uint16_t web_port() const { return web_ ? web_->port() : 0; }
+  // Serves the joiners for up to wait_ms (before the game has started); true once a
+  // player or a spectator has been welcomed.
+  bool wait_for_joiner(int wait_ms);
 
  private:
-  // A connection holding one of the ENet host's places, greeted or not.
-  struct Peer {
-    Admission::PeerId id = 0;
-    enet_uint32 connect_id = 0;  // a place taken anew has another
+  // A joiner's place, greeted or not, whatever carries it.
+  struct Joiner {
+    PeerLink* link = nullptr;
     std::uint32_t last_seq = 0;
     bool any_seq = false;  // a message came, so last_seq counts
   };
-  struct Sent;  // what a packet's release tells the table
+  // A connection holding one of the ENet host's places.
+  struct EnetPlace {
+    Admission::PeerId id = 0;
+    std::unique_ptr<PeerLink> link;
+  };
+  class EnetLink;
 
   void service(int wait_ms);
+  // The joiners' part of a turn: the overdue go, owed whole screens are sent.
+  void keep_joiners();
+  void receive(PeerLink& link, std::span<const std::uint8_t> bytes);
+  void greet(PeerLink& link, const Message& hello);
+  void refuse(PeerLink& link, Refusal reason);
+  void broadcast(const std::vector<std::uint8_t>& bytes);
+  void send_or_drop(PeerLink& link, const std::vector<std::uint8_t>& bytes);
+  // At once and without a word, whatever carries it.
+  void drop(Admission::PeerId id);
+
+  // The ENet transport (enet_hosting.cpp).
+  void service_enet(int wait_ms);
   // Brings the table up to date with the ENet host's places and drops the overdue
   // (with `tell`, those connected hear it).
   void keep_table(bool tell);
-  Peer& track(ENetPeer* peer);
-  void drop(ENetPeer* peer);  // at once and without a word
-  void receive(ENetPeer* peer, std::span<const std::uint8_t> bytes);
-  void greet(ENetPeer* peer, Peer& p, const Message& hello);
-  void refuse(ENetPeer* peer, Refusal reason);
-  bool send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes);  // false: it lags
-  void broadcast(const std::vector<std::uint8_t>& bytes);
+  EnetPlace& track(ENetPeer* peer);
+  void drop(ENetPeer* peer);
+  void forget(ENetPeer* peer);
   static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event);
-  static void ENET_CALLBACK released(ENetPacket* packet);
+
+  // The web server's side.
+  void joined(PeerLink& link) override { joiners_[link.id()] = Joiner{.link = &link}; }
+  void message(PeerLink& link, std::span<const std::uint8_t> bytes) override {
+    receive(link, bytes);
+  }
+  void left(PeerLink& link) override { joiners_.erase(link.id()); }
+  void evict(PeerLink::Id id) override { drop(id); }
 
   HostSettings settings_;
   Admission admission_;
   HostHandle host_;
+  std::unique_ptr<WebServer> web_;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
   const platform::ScriptPlayer* script_ = nullptr;  // the machine's
-  std::map<ENetPeer*, Peer> peers_;
-  std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
-  ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
+  std::map<ENetPeer*, EnetPlace> enet_;
+  std::map<Admission::PeerId, Joiner> joiners_;  // every joiner, whatever carries it
+  std::deque<platform::Key> keys_;               // the player's keys, not yet in the buffer
+  ScreenSnapshot shown_{};                       // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;

@@ -19,22 +19,18 @@ constexpr int attempts = 3;  // connections the host dropped before it answered
 // A headless joiner's poll: a script's {idle:N} waits N of them.
 constexpr int poll_ms = 4;
 constexpr int slice_ms = 2;  // with a user: the terminal's and the network's turns
+constexpr auto ping_every = std::chrono::seconds(1);
 
 }  // namespace
 
-Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
-  start_enet();
-  client_.reset(enet_host_create(nullptr, 1, 1, 0, 0));
-  if (client_ == nullptr) throw std::runtime_error("cannot open a UDP socket");
-  client_->maximumPacketSize = max_message_size;
-  client_->maximumWaitingData = 8 * max_message_size;
-  const std::string where = address_text(settings_.address);
+Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
+    : settings_(std::move(settings)), link_(std::move(link)) {
+  const std::string where = link_->where();
   for (int attempt = 1;; ++attempt) {
-    if (!connect(Clock::now() + connect_budget))
+    if (!link_->connect(Clock::now() + connect_budget))
       throw std::runtime_error(attempt == 1 ? "no game answers at " + where
                                             : "the game at " + where + " did not let us in");
-    send_to(peer_, hello_message(seq_++, protocol_version, settings_.role, settings_.code));
-    enet_host_flush(client_.get());
+    link_->send(hello_message(seq_++, protocol_version, settings_.role, settings_.code));
     const auto give_up = Clock::now() + greeting_budget;
     while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
       service(ms_until(give_up, 100), false);
@@ -47,28 +43,7 @@ Joining::Joining(JoinSettings settings) : settings_(std::move(settings)) {
   }
 }
 
-bool Joining::connect(Clock::time_point give_up) {
-  while (Clock::now() < give_up) {
-    peer_ = enet_host_connect(client_.get(), &settings_.address, 1, 0);
-    if (peer_ == nullptr)
-      throw std::runtime_error("cannot connect to " + address_text(settings_.address));
-    enet_peer_timeout(peer_, 0, peer_timeout_min_ms, peer_timeout_max_ms);
-    ENetEvent e;
-    for (bool given_up = false; !given_up;) {
-      if (Clock::now() >= give_up) {
-        enet_peer_reset(peer_);
-        return false;
-      }
-      if (enet_host_service(client_.get(), &e, static_cast<enet_uint32>(ms_until(give_up, 100))) <=
-          0)
-        continue;
-      if (e.type == ENET_EVENT_TYPE_CONNECT) return true;
-      if (e.type == ENET_EVENT_TYPE_DISCONNECT) given_up = true;
-      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
-    }
-  }
-  return false;
-}
+Joining::~Joining() = default;
 
 void Joining::attach(Machine& m) {
   inner_ = m.frontend;
@@ -84,6 +59,7 @@ int Joining::run(Machine& m) {
         changed_ = false;
       }
       for (; beeps_ > 0; --beeps_) inner_->beep();
+      ping();
       show_round_trip();
       inner_->present(m);
       inner_->wait_for_input(Clock::time_point{});
@@ -109,20 +85,18 @@ int Joining::run(Machine& m) {
 }
 
 void Joining::finish(const Screen& screen, int exit_code) {
-  if (!host_gone_) {
-    enet_peer_disconnect(peer_, 0);
-    enet_host_flush(client_.get());
-  }
+  if (!host_gone_) link_->leave();
   inner_->finish(screen, exit_code);
   if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
-                 "network: received %u bytes in %.1f s (%.0f bytes/s), sent %u; key to screen "
+                 "network: received %llu bytes in %.1f s (%.0f bytes/s), sent %llu; key to screen "
                  "%s; round trip %u ms; dropped %llu\n",
-                 client_->totalReceivedData, seconds,
-                 seconds > 0 ? client_->totalReceivedData / seconds : 0.0, client_->totalSentData,
-                 key_to_screen_.text().c_str(), peer_->roundTripTime,
+                 static_cast<unsigned long long>(link_->bytes_received()), seconds,
+                 seconds > 0 ? static_cast<double>(link_->bytes_received()) / seconds : 0.0,
+                 static_cast<unsigned long long>(link_->bytes_sent()),
+                 key_to_screen_.text().c_str(), round_trip_.value_or(0),
                  static_cast<unsigned long long>(counts_.dropped));
   }
 }
@@ -130,18 +104,15 @@ void Joining::finish(const Screen& screen, int exit_code) {
 bool Joining::service(int wait_ms, bool fixed) {
   const auto until = Clock::now() + std::chrono::milliseconds(wait_ms);
   bool changed = false;
-  ENetEvent e;
+  const JoinLink::Take take = [this](std::span<const std::uint8_t> bytes) { receive(bytes); };
   for (;;) {
     // Once the screen changed it is shown at once, unless the poll's length is fixed.
     const int wait = changed && !fixed ? 0 : ms_until(until, wait_ms);
-    if (enet_host_service(client_.get(), &e, static_cast<enet_uint32>(wait)) <= 0) {
+    if (!link_->poll(wait, take)) {
       if (wait == 0) break;
       continue;
     }
-    if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-      receive(packet_bytes(e.packet));
-      enet_packet_destroy(e.packet);
-    } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+    if (link_->gone()) {
       host_gone_ = true;
       return true;
     }
@@ -199,7 +170,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       } else if (!resend_asked_) {
         // Out of step with the host: ask for the whole screen once, until it comes.
         ++counts_.dropped;
-        send_to(peer_, simple_message(Type::resend, seq_++));
+        link_->send(simple_message(Type::resend, seq_++));
         resend_asked_ = true;
       }
       break;
@@ -207,6 +178,12 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
     case Type::beep:
       if (welcomed_) ++beeps_;
       break;
+    case Type::pong: {
+      const auto now = static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+      if (welcomed_ && msg->stamp <= now) round_trip_ = now - msg->stamp;
+      break;
+    }
     default: ++counts_.dropped;
   }
 }
@@ -215,16 +192,27 @@ void Joining::send_keys(Keyboard& keyboard) {
   std::vector<Key> keys;
   for (Key k; keyboard.pop(k);) keys.push_back(k);
   if (keys.empty() || settings_.role != Role::player) return;  // a spectator's keys go nowhere
-  send_to(peer_, keys_message(seq_++, keys));
-  enet_host_flush(client_.get());
+  link_->send(keys_message(seq_++, keys));
   key_to_screen_.key();
 }
 
+void Joining::ping() {
+  const auto now = Clock::now();
+  if (now < next_ping_) return;
+  next_ping_ = now + ping_every;
+  const auto stamp = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count());
+  link_->send(stamp_message(Type::ping, seq_++, stamp));
+}
+
 void Joining::show_round_trip() {
-  if (peer_->roundTripTime == shown_round_trip_) return;
-  shown_round_trip_ = peer_->roundTripTime;
-  inner_->show_status("Ironpitbrawler - joined " + address_text(settings_.address) +
-                      " - round trip " + std::to_string(shown_round_trip_) + " ms");
+  if (status_shown_ && round_trip_ == shown_round_trip_) return;
+  status_shown_ = true;
+  shown_round_trip_ = round_trip_;
+  std::string text = std::string("Ironpitbrawler - ") +
+                     (settings_.role == Role::player ? "joined " : "watching ") + link_->where();
+  if (round_trip_) text += " - round trip " + std::to_string(*round_trip_) + " ms";
+  inner_->show_status(text);
 }
 
 }  // namespace host::frontends::network

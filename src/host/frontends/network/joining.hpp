@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "host/frontends/network/link.hpp"
+#include "host/frontends/network/counts.hpp"
+#include "host/frontends/network/join_link.hpp"
 #include "host/frontends/network/protocol.hpp"
 #include "host/session_layer.hpp"
 #include "platform/frontend.hpp"
@@ -17,7 +19,6 @@
 namespace host::frontends::network {
 
 struct JoinSettings {
-  ENetAddress address{};
   std::string code;
   Role role = Role::player;
   bool stats = false;  // print the counts at the end
@@ -25,10 +26,10 @@ struct JoinSettings {
 
 class Joining final : public SessionLayer, public platform::Frontend {
  public:
-  // Connects and is welcomed, with the host's whole screen; throws std::runtime_error
-  // with a one-line message when the host cannot be reached or refuses.
-  explicit Joining(JoinSettings settings);
-  ~Joining() override = default;
+  // Connects through the link and is welcomed, with the host's whole screen; throws
+  // std::runtime_error with a one-line message when the host cannot be reached or refuses.
+  Joining(JoinSettings settings, std::unique_ptr<JoinLink> link);
+  ~Joining() override;
   Joining(const Joining&) = delete;
   Joining& operator=(const Joining&) = delete;
 
@@ -48,18 +49,16 @@ class Joining final : public SessionLayer, public platform::Frontend {
   void finish(const platform::Screen& screen, int exit_code) override;
 
  private:
-  // Makes the connection by `give_up`; false when no host answered.
-  bool connect(Clock::time_point give_up);
   // Handles what has come, waiting up to wait_ms; with `fixed`, waits the whole time
   // even when something came. True when the screen changed.
   bool service(int wait_ms, bool fixed);
   void receive(std::span<const std::uint8_t> bytes);
   void send_keys(platform::Keyboard& keyboard);
+  void ping();
   void show_round_trip();
 
   JoinSettings settings_;
-  HostHandle client_;
-  ENetPeer* peer_ = nullptr;
+  std::unique_ptr<JoinLink> link_;
   platform::Frontend* inner_ = nullptr;
   ScreenSnapshot snapshot_{};
   bool have_snapshot_ = false;
@@ -74,7 +73,10 @@ class Joining final : public SessionLayer, public platform::Frontend {
   std::uint32_t last_seq_ = 0;
   bool any_seq_ = false;
   Counts counts_;
-  std::uint32_t shown_round_trip_ = 0;
+  std::optional<std::uint32_t> round_trip_;  // ms, from the last ping's answer
+  std::optional<std::uint32_t> shown_round_trip_;
+  bool status_shown_ = false;
+  Clock::time_point next_ping_{};
   KeyTimer key_to_screen_;
   Clock::time_point started_ = Clock::now();
 };

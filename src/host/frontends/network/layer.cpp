@@ -2,7 +2,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/frontends/network/hosting.hpp"
+#include "host/frontends/network/enet_join_link.hpp"
+#include "host/frontends/network/host_start.hpp"
 #include "host/frontends/network/joining.hpp"
 
 namespace host::frontends::network {
@@ -12,15 +13,17 @@ constexpr OptionSpec network_options[] = {
     {.name = "--host",
      .kind = OptionKind::text,
      .value_optional = true,
-     .help = "--host[=ADDRESS:PORT]  let another join (UDP port 24737); prints a join code"},
+     .help = "--host[=ADDR:PORT]  let others join (UDP and, for browsers, TCP port 24737)"},
     {.name = "--join",
      .kind = OptionKind::text,
      .help = "--join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game"},
     {.name = "--watch", .kind = OptionKind::text},
     {.name = "--code",
      .kind = OptionKind::text,
-     .help = "--code=CODE       the join code    --net-stats  print the traffic's counts"},
+     .help = "--code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)"},
     {.name = "--net-stats"},
+    {.name = "--web-port", .kind = OptionKind::text},
+    {.name = "--site-dir", .kind = OptionKind::folder},
 };
 
 // The options' rules: mistakes of the command line, refused before anything starts.
@@ -32,6 +35,10 @@ void check(const OptionValues& o) {
   if (code && !normal_join_code(*code))
     throw OptionsError(
         "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
+  if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
+    split_address(":" + *web_port, true);
+  if (!host && (o.given("--web-port") || o.given("--site-dir")))
+    throw OptionsError("--web-port and --site-dir go with --host");
   if (host) {
     split_address(*host, true);
   } else if (!join && !watch) {
@@ -49,29 +56,34 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   const auto host = o.text("--host"), join = o.text("--join"), watch = o.text("--watch"),
              code = o.text("--code");
   const bool stats = o.given("--net-stats");
+  const auto web_port = o.text("--web-port"), site_dir = o.text("--site-dir");
   const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
   if (host) {
-    HostSettings s{
-        .address = parse_address(*host, true), .code = plain_code.value_or(""), .stats = stats};
+    HostSettings s{.address = parse_address(*host, true),
+                   .code = plain_code.value_or(""),
+                   .stats = stats,
+                   .web = {}};
     if (s.address.port == 0) s.address.port = default_port;
     if (s.code.empty())
       s.code =
           make_join_code(std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
-    auto layer = std::make_unique<Hosting>(s);
-    const std::string shown = shown_join_code(s.code);
-    std::fprintf(
-        stderr,
-        "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-        address_text(s.address).c_str(), shown.c_str(), s.address.port, shown.c_str());
-    return layer;
+    WebChoice web{.on = true,
+                  .port = std::nullopt,
+                  .site_dir = site_dir.value_or(""),
+                  .may_wait = options.frontend != "headless"};
+    if (web_port == "off") {
+      web.on = false;
+    } else if (web_port) {
+      web.port = parse_address(":" + *web_port, true).port;
+    }
+    return start_hosting(s, web);
   }
   if (!join && !watch) return nullptr;
-  JoinSettings s{.address = parse_address(join ? *join : *watch, false),
-                 .code = *plain_code,
-                 .role = join ? Role::player : Role::spectator,
-                 .stats = stats};
-  if (s.address.port == 0) s.address.port = default_port;
-  return std::make_unique<Joining>(s);
+  ENetAddress address = parse_address(join ? *join : *watch, false);
+  if (address.port == 0) address.port = default_port;
+  JoinSettings s{
+      .code = *plain_code, .role = join ? Role::player : Role::spectator, .stats = stats};
+  return std::make_unique<Joining>(s, enet_join_link(address));
 }
 
 const SessionLayerRegistrar registrar({

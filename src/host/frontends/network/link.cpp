@@ -62,13 +62,6 @@ std::string address_text(const ENetAddress& a) {
   return host_text(a) + ":" + std::to_string(a.port);
 }
 
-std::string KeyTimer::text() const {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.1f ms on average, %.1f ms at worst over %d keys",
-                count_ > 0 ? total_ms_ / count_ : 0.0, worst_ms_, count_);
-  return line;
-}
-
 bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (p == nullptr) return false;

@@ -134,8 +134,9 @@ std::string refusal_text(Refusal r, std::uint16_t host_version) {
   switch (r) {
     case Refusal::version:
       return "the host speaks network protocol version " + std::to_string(host_version) +
-             " and this program version " + std::to_string(protocol_version) +
-             ": both need the same version of ironpitbrawler";
+             " and this program version " + std::to_string(protocol_version) + ": update " +
+             (host_version < protocol_version ? "the host's" : "this") +
+             " ironpitbrawler so that both are the same version";
     case Refusal::code: return "the host refused the join code";
     case Refusal::too_soon:
       return "the host refused: a wrong code came from here a moment ago; try again in a few "
@@ -183,6 +184,10 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
     }
     case Type::resend:
     case Type::beep: break;
+    case Type::ping:
+    case Type::pong:
+      if (!r.u32(msg.stamp)) return std::nullopt;
+      break;
     case Type::welcome:
       if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u)) return std::nullopt;
       msg.role = static_cast<Role>(u);
@@ -232,6 +237,12 @@ std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const Key> k
 
 std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq) {
   return std::move(Writer(type, seq).bytes());
+}
+
+std::vector<std::uint8_t> stamp_message(Type type, std::uint32_t seq, std::uint32_t stamp) {
+  Writer w(type, seq);
+  w.u32(stamp);
+  return std::move(w.bytes());
 }
 
 std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role) {

@@ -15,7 +15,8 @@
 
 namespace host::frontends::network {
 
-constexpr std::uint16_t protocol_version = 1;
+// 2: a ping and its answer for the round trip (a WebSocket has no round trip of its own).
+constexpr std::uint16_t protocol_version = 2;
 constexpr std::uint16_t default_port = 24737;
 // The first bytes of a hello, so that another program's traffic is told apart.
 constexpr std::array<std::uint8_t, 4> magic = {'I', 'P', 'B', 'N'};
@@ -61,12 +62,14 @@ enum class Type : std::uint8_t {
   hello = 1,   // magic, version, role, code
   keys = 2,    // up to 15 keys, each 1 or 2 bytes
   resend = 3,  // the joiner's screen does not match: send the whole screen
+  ping = 4,    // a stamp for the host to answer
   // host to joiner
   welcome = 16,  // version, role
   refused = 17,  // version, reason
   whole = 18,    // the whole snapshot
   changes = 19,  // runs of changed bytes and the hash of the snapshot they make
   beep = 20,
+  pong = 21,  // the ping's stamp, back
 };
 
 // One decoded message. Every message starts with its type and a sequence number that
@@ -80,6 +83,7 @@ struct Message {
   std::string code;                    // hello
   std::vector<platform::Key> keys;     // keys
   std::uint32_t hash = 0;              // changes
+  std::uint32_t stamp = 0;             // ping, pong
   std::span<const std::uint8_t> body;  // whole: the snapshot; changes: the runs
 };
 
@@ -93,6 +97,8 @@ std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version
                                         std::string_view code);
 std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const platform::Key> keys);
 std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq);  // resend, beep
+std::vector<std::uint8_t> stamp_message(Type type, std::uint32_t seq,
+                                        std::uint32_t stamp);  // ping, pong
 std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role);
 std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason);
 std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot& snap);

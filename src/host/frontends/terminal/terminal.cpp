@@ -153,6 +153,7 @@ class TerminalFrontend final : public Frontend {
   void show_status(std::string_view text) override {
     status_ = text;
     status_dirty_ = true;
+    set_title(text);
   }
 
   // Returns at the next blink toggle too, so that the poll after it shows the blink.
@@ -196,8 +197,26 @@ class TerminalFrontend final : public Frontend {
     return true;
   }
 
+  // The terminal's own title (OSC 2) shows the line too, where no row is left for it:
+  // a host's join code stays in sight. The title it had is pushed, and popped at the end.
+  void set_title(std::string_view text) {
+    if (screen_ == nullptr) return;
+    std::string seq = titled_ ? "" : "\033[22;0t";
+    titled_ = true;
+    seq += "\033]2;";
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) seq += c;  // no control bytes
+    seq += "\007";
+    std::fwrite(seq.data(), 1, seq.size(), stdout);
+    std::fflush(stdout);
+  }
+
   void close_screen() {
     if (screen_ == nullptr) return;
+    if (titled_) {
+      std::fputs("\033[23;0t", stdout);
+      titled_ = false;
+    }
     send_key_modes(false);
     endwin();
     delscreen(screen_);
@@ -456,7 +475,8 @@ class TerminalFrontend final : public Frontend {
   std::array<int, 4> last_palette_{};
   std::array<std::uint8_t, GraphicsScreen::memory_size> last_memory_{};
   std::vector<std::uint8_t> samples_;
-  std::string status_;  // ASCII: the round trip of network play
+  std::string status_;   // ASCII: the round trip of network play
+  bool titled_ = false;  // the terminal's title was pushed and set
   bool status_dirty_ = false;
 };
 

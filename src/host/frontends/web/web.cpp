@@ -25,6 +25,7 @@ EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int fir
 });
 EM_JS(void, page_beep, (), { Module.page.beep(); });
 EM_JS(void, page_notice, (const char* text), { Module.page.notice(UTF8ToString(text)); });
+EM_JS(void, page_status, (const char* text), { Module.page.status(UTF8ToString(text)); });
 // The oldest event the page holds: its kind and flags (see Event below), `code` and
 // `key` as UTF-8, its time stamp; -1 when none is waiting.
 EM_JS(int, page_next_event, (char* code, char* key, int size, double* time), {
@@ -118,6 +119,8 @@ class WebFrontend final : public Frontend {
   bool takes_user_keys() const override { return user_keys_; }
 
   void beep() override { page_beep(); }
+
+  void show_status(std::string_view text) override { page_status(std::string(text).c_str()); }
 
   void finish(const Screen& m, int exit_code) override {
     shown_ = &m;

@@ -1,0 +1,34 @@
+// How a joiner reaches its host, whatever carries the messages: ENet for the native
+// program, the page's WebSocket in the browser.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace host::frontends::network {
+
+class JoinLink {
+ public:
+  using Take = std::function<void(std::span<const std::uint8_t>)>;
+  virtual ~JoinLink() = default;
+
+  // Makes the connection by `give_up`; false when nobody answered. Once the host has
+  // gone, a call starts a connection afresh where the link can (the page's cannot).
+  virtual bool connect(std::chrono::steady_clock::time_point give_up) = 0;
+  // One message, reliable and in order, sent at once.
+  virtual void send(std::span<const std::uint8_t> bytes) = 0;
+  // Waits up to wait_ms for something to come and hands over what came (a message to
+  // `take`); false when nothing did. Once the host has gone, gone() says so.
+  virtual bool poll(int wait_ms, const Take& take) = 0;
+  virtual bool gone() const = 0;
+  // Leaves, after what is queued.
+  virtual void leave() = 0;
+  virtual std::string where() const = 0;  // "127.0.0.1:24737"
+  virtual std::uint64_t bytes_received() const = 0;
+  virtual std::uint64_t bytes_sent() const = 0;
+};
+
+}  // namespace host::frontends::network

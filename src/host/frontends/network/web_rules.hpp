@@ -1,0 +1,33 @@
+// What the host's web server decides without a socket: which file an address names,
+// its content type, a value in an address's query and whether a page's Origin is the
+// host's own.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::frontends::network {
+
+// The regular file inside the site folder that a request's target ("/a/b.js?x=1")
+// names ("/" is index.html); nullopt for anything else: a bad escape, a NUL, a
+// backslash, a hidden or "."/".." part, a folder, a missing file, or a symbolic link
+// that leads out of the folder.
+std::optional<std::filesystem::path> site_file(const std::filesystem::path& site,
+                                               std::string_view target);
+
+// "text/javascript" for .js and so on; application/octet-stream for the rest.
+std::string_view content_type(const std::filesystem::path& file);
+
+// The value of NAME in the target's query, percent-decoded; nullopt when absent or
+// badly escaped.
+std::optional<std::string> query_value(std::string_view target, std::string_view name);
+// The target's path without its query.
+std::string_view target_path(std::string_view target);
+
+// Whether an Origin header ("http://host:port") names the site the request was sent to
+// (its Host header); "null" and anything unreadable do not.
+bool same_origin(std::string_view origin, std::string_view host);
+
+}  // namespace host::frontends::network

@@ -1,0 +1,107 @@
+// Joining a host from the page: ?code=CODE plays a host's game as its second player
+// (&watch=1 watches it), through a WebSocket to the host that served the page, or to
+// ?join=HOST:PORT. The socket is opened here; the program's joiner (Module.page.net)
+// takes its messages and sends its own, one per binary frame.
+'use strict';
+window.ironpitJoin = function (params, status) {
+  const code = params.get('code') ?? '';
+  const watching = params.get('watch') === '1';
+  const given = params.get('join');
+  const join = {
+    active: code !== '',
+    watching,
+    where: given ?? location.host,
+    state: 'none',  // "opening", "open", "closed", or "blocked" when the browser forbids it
+    hostLeft: false,
+    received: 0,  // payload bytes, both ways, and their messages
+    sent: 0,
+    messagesIn: 0,
+    messagesOut: 0,
+    status: '',   // the program's line: the host and the round trip
+  };
+  if (!join.active) return join;
+
+  let socket = null;
+  const queue = [];
+  let wake = null;
+  const woken = () => { const w = wake; wake = null; if (w) w(); };
+
+  // The program's side, through Module.page.net.
+  join.net = {
+    state: () => ({ opening: 0, open: 1 })[join.state] ?? 2,
+    send(bytes) {
+      if (join.state !== 'open') return;
+      socket.send(bytes);
+      join.sent += bytes.length;
+      join.messagesOut++;
+    },
+    next: () => queue.shift() ?? null,
+    // Until a message, the socket's end or another wake-up (a key: wakeUp()), or ms.
+    wait(ms) {
+      return new Promise((resolve) => {
+        if (queue.length > 0 || join.state === 'closed' || ms <= 0) { resolve(); return; }
+        const timer = setTimeout(done, ms);
+        function done() { clearTimeout(timer); resolve(); }
+        wake = done;
+      });
+    },
+    close() { if (socket) socket.close(1000); },
+    count: (sent) => (sent ? join.sent : join.received),
+  };
+  join.wakeUp = woken;
+
+  // The program's arguments: the joiner's, and the page's own keyboard settings.
+  join.args = () => [`--${watching ? 'watch' : 'join'}=${join.where}`, `--code=${code}`, '--no-save'];
+
+  // Opens the socket; onOpen() once it is open, else onFail(text) says why not.
+  join.open = (onOpen, onFail) => {
+    if (given !== null && !/^[A-Za-z0-9.-]+:\d{1,5}$|^\[[0-9A-Fa-f:.]+\]:\d{1,5}$/.test(given)) {
+      join.state = 'blocked';
+      onFail(`"${given}" is no HOST:PORT to join.`);
+      return;
+    }
+    const secure = location.protocol === 'https:';
+    if (given !== null && secure) {
+      // A page that came over https may not open a plain ws:// link, and a host has no
+      // certificate for wss://.
+      join.state = 'blocked';
+      onFail(`This page came over https, and the browser lets it open no plain link to ${given}. ` +
+             `Open http://${given}/?code=${encodeURIComponent(code)} instead.`);
+      return;
+    }
+    const scheme = given === null && secure ? 'wss' : 'ws';
+    join.state = 'opening';
+    try {
+      socket = new WebSocket(`${scheme}://${join.where}/net?code=${encodeURIComponent(code)}`);
+    } catch (e) {
+      join.state = 'blocked';
+      onFail(`The browser refused to reach ${join.where}: ${e.message}`);
+      return;
+    }
+    socket.binaryType = 'arraybuffer';
+    let opened = false;
+    socket.onopen = () => { opened = true; join.state = 'open'; onOpen(); };
+    socket.onmessage = (e) => {
+      if (!(e.data instanceof ArrayBuffer)) return;
+      const bytes = new Uint8Array(e.data);
+      join.received += bytes.length;
+      join.messagesIn++;
+      queue.push(bytes);
+      woken();
+    };
+    socket.onclose = () => {
+      const was = join.state;
+      join.state = 'closed';
+      if (was === 'open') join.hostLeft = true;
+      woken();
+      if (!opened) onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+    };
+  };
+
+  // The bar's part while joined: the program's line (the host and the round trip).
+  join.showStatus = (text) => {
+    join.status = text;
+    status.textContent = text.replace(/^Ironpitbrawler - /, '');
+  };
+  return join;
+};
