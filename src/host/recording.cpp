@@ -397,7 +397,7 @@ void Recorder::write(std::string_view text) {
 }
 
 void Recorder::flush() {
-  if (file_ != nullptr && !held_ && failure_.empty() && std::fflush(file_) != 0)
+  if (file_ != nullptr && !held_ && !skimming_ && failure_.empty() && std::fflush(file_) != 0)
     stop(std::strerror(errno));
 }
 
@@ -424,6 +424,10 @@ void Recorder::rewrite_first_line(std::string_view line) {
 }
 
 void Recorder::write_idle() {
+  if (skimming_) {  // the file has them already
+    empty_polls_ = 0;
+    return;
+  }
   char token[32];
   while (empty_polls_ > 0) {
     const std::uint64_t n = empty_polls_ < max_idle_token ? empty_polls_ : max_idle_token;
@@ -463,9 +467,16 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
     write_idle();
   }
   ++keys_;
-  const std::string token = key_token(key);
-  write(token);
-  line_length_ += token.size();
+  // Most keys are a printable character that stands for itself: written as it is.
+  const auto c = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+  if (c > ' ' && c < 0x7F && c != '{') {
+    write(key);
+    ++line_length_;
+  } else {
+    const std::string token = key_token(key);
+    write(token);
+    line_length_ += token.size();
+  }
   flush();
 }
 
