@@ -39,8 +39,9 @@ class Background {
   std::filesystem::path dir_;
 };
 
-// A UDP port on the loopback nobody uses right now.
-int free_udp_port();
+// A port number on the loopback that nobody uses right now for UDP or TCP (a host
+// listens on both).
+int free_port();
 
 // Forwards datagrams between one client (whoever sends to its port first) and a
 // server on the loopback, dropping a share of them and delaying the rest.

@@ -25,7 +25,7 @@ class NetworkAttack : public ::testing::Test {
            ("ironpit-attack-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    port_ = free_udp_port();
+    port_ = free_port();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -79,7 +79,7 @@ TEST_F(NetworkAttack, PeersThatHoldPlacesWithoutGreetingLockNobodyOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    port_ = free_udp_port();
+    port_ = free_port();
     auto host = start_host(1000);
     std::unique_ptr<Background> silent, forged;
     if (c.silent) silent = attack({"silent", port(), "2", "14", "8"});
@@ -159,7 +159,7 @@ TEST_F(NetworkAttack, ACodeGivenByHandHasEightToSixteenSymbols) {
       {"K7QZP3MO", false}, {"K7QZP3MAK7QZP3MAK", false},
   };
   for (const Case& c : cases) {
-    Background host({"--headless", "--host=127.0.0.1:" + std::to_string(free_udp_port()),
+    Background host({"--headless", "--host=127.0.0.1:" + std::to_string(free_port()),
                      std::string("--code=") + c.code, "--keys=x"});
     const int rc = host.wait();
     if (c.taken) {
