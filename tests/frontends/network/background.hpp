@@ -71,6 +71,20 @@ class Relay {
 // The memory a running process holds (VmRSS), in bytes; 0 when it cannot be read.
 std::size_t resident_bytes(pid_t pid);
 
+// Whether a program's resident size tells how much memory it uses: not under the
+// address sanitizer, which maps its shadow and keeps freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool resident_size_tells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool resident_size_tells = false;
+#else
+inline constexpr bool resident_size_tells = true;
+#endif
+#else
+inline constexpr bool resident_size_tells = true;
+#endif
+
 // Sends `count` datagrams of random bytes and lengths to a loopback port.
 void send_garbage(int port, int count, unsigned seed);
 

@@ -110,7 +110,9 @@ TEST_F(NetworkAttack, AFloodOfResendAsksNeitherFreezesNorBalloonsTheHost) {
   EXPECT_EQ(flood->wait(10s), 0) << flood->out();
   EXPECT_EQ(honest->wait(10s), 0) << honest->out();
   // Generous bounds: unbounded, the host grew past 290 MB and the watcher waited 6 s.
-  EXPECT_LT(most, 64u << 20);
+  if (resident_size_tells) {
+    EXPECT_LT(most, 64u << 20);
+  }
   double gap = 99;
   EXPECT_EQ(std::sscanf(honest->out().c_str(), "watch: longest wait for a screen %lf", &gap), 1)
       << honest->out();
@@ -128,7 +130,9 @@ TEST_F(NetworkAttack, PacketsLargerThanAScreenAreRefusedUnread) {
     most = std::max(most, resident_bytes(host->pid()));
   EXPECT_EQ(big->wait(10s), 0);
   EXPECT_NE(big->out().find("big: 0 of 12 packets delivered"), std::string::npos) << big->out();
-  EXPECT_LT(most, 64u << 20);
+  if (resident_size_tells) {
+    EXPECT_LT(most, 64u << 20);
+  }
   EXPECT_GT(join("--join"), 0);
 }
 
