@@ -4,8 +4,9 @@
 #include "host/row_state_check.hpp"
 
 #include <bit>
-#include <cstring>
 #include <stdexcept>
+
+#include "host/hash_words.hpp"
 
 namespace host {
 namespace {
@@ -18,21 +19,15 @@ using platform::TextScreen;
 // the others.
 constexpr int check_marks = platform::RowMarks::sets - 1;
 
-constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+using hash_words::k;
+using hash_words::mix;
+using hash_words::word_at;
 
 // Each step is a bijection of its lane; the turn carries the top bits of one word
 // into the low bits that the next multiply spreads, so that two changes in one lane
 // never cancel as they could in the top bit of a bare multiply.
 inline std::uint64_t step(std::uint64_t lane, std::uint64_t word) {
   return std::rotl((lane ^ word) * k, 31);
-}
-
-inline std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 33);
 }
 
 // Four lanes into one: each lane's own multiplier keeps them apart.
@@ -43,13 +38,6 @@ inline std::uint64_t fold(std::uint64_t a, std::uint64_t b, std::uint64_t c, std
 
 // The weight of row r (0-based) in the screen's sum: odd, and another for every row.
 constexpr std::uint64_t row_weight(std::size_t r) { return (2 * r + 1) * k; }
-
-inline std::uint64_t word_at(const unsigned char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
 
 static_assert(sizeof(platform::Cell) == 2, "the cells are hashed as glyph and attribute bytes");
 constexpr std::size_t row_bytes = TextScreen::cols * sizeof(platform::Cell);

@@ -3,13 +3,17 @@
 #include "host/state_check.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <span>
+
+#include "host/hash_words.hpp"
 
 namespace host {
 namespace {
 
+using hash_words::k;
+using hash_words::mix;
+using hash_words::word_at;
 using platform::Cell;
 using platform::ScreenMode;
 
@@ -47,21 +51,6 @@ class WordHash {
 
  private:
   static constexpr std::size_t lanes = 4;
-  static constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
-
-  static std::uint64_t word_at(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-  }
-  static std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDu;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53u;
-    return h ^ (h >> 33);
-  }
   void step(std::size_t lane, std::uint64_t word) { lanes_[lane] = (lanes_[lane] ^ word) * k; }
 
   std::uint64_t lanes_[lanes] = {1, 2, 3, 4};

@@ -14,6 +14,7 @@
 #include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"
 #include "support/program_runner.hpp"
+#include "support/quiet_frontend.hpp"
 
 using testing_support::read_text_file;
 using testing_support::run_program;
@@ -30,7 +31,7 @@ fs::path temp_file(const std::string& name) {
 // Seats the computers itself, so that every key is known with its player, its time and
 // the screen it was typed at. A script presses Enter for the main menu; after `polls`
 // polls the user "goes" and the program ends.
-class Seats : public platform::KeySource, public platform::Frontend {
+class Seats : public platform::KeySource, public testing_support::QuietUntil {
  public:
   struct Typed {
     int player;
@@ -39,11 +40,11 @@ class Seats : public platform::KeySource, public platform::Frontend {
     computer::Screen screen;
   };
 
-  Seats(computer::Level level, long polls) : polls_left_(polls) {
+  Seats(computer::Level level, long polls) : QuietUntil(polls) {
     for (int p = 1; p <= 2; ++p) players_.emplace_back(p, level, 77);
   }
   void poll(const platform::Screen& m, platform::Keyboard& keyboard) override {
-    --polls_left_;
+    count_poll();
     const long ms = 50 * ++polls_;
     for (computer::Player& p : players_) {
       if (!keyboard.empty()) break;
@@ -53,19 +54,12 @@ class Seats : public platform::KeySource, public platform::Frontend {
       typed.push_back({p.number(), key, ms, computer::classify(m.text)});
     }
   }
-  void present(const platform::Screen&) override {}
-  void wait_for_input(Clock::time_point) override {}
-  void take_keys(platform::Keyboard&) override {}
-  bool closed() const override { return polls_left_ <= 0; }
-  void beep() override {}
-  void finish(const platform::Screen&, int) override {}
-
   std::vector<Typed> typed;
   const std::vector<computer::Player>& players() const { return players_; }
 
  private:
   std::vector<computer::Player> players_;
-  long polls_left_, polls_ = 0;
+  long polls_ = 0;
 };
 
 std::set<char> own_match_keys(int player) {

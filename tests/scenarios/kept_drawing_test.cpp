@@ -15,6 +15,7 @@
 #include "match/status_panel.hpp"
 #include "platform/colours.hpp"
 #include "shell/game_flow.hpp"
+#include "support/match_start.hpp"
 
 namespace {
 
@@ -35,29 +36,12 @@ struct Side {
 void start_match(Side& s, std::uint32_t seed, int games, bool full_redraw) {
   platform::Machine& m = *s.m;
   GameState& g = *s.g;
-  platform::randomize(m, seed);
-  platform::color(m, platform::colour::bright_white, platform::colour::black);
-  platform::screen_text(m);
-  g = GameState{};
-  shell::set_start_values(g);
-  g.player(1).name = "George";
-  g.player(2).name = "Martha";
-  g.player(1).fg = platform::colour::blue;
-  g.player(2).fg = platform::colour::red;
-  g.player(1).glyph = match::glyph::player_one;
-  g.player(2).glyph = match::glyph::player_two;
+  testing_support::set_up_match(m, g, seed, games);
   g.player(1).dexterity = 40;  // attacks that land, and traps that wound
   g.player(2).strength = 30;
   g.player(1).potions = 2;
   g.player(2).wands = 3;
   g.player(2).detectors = 1;
-  if (games > 0) {
-    g.games_completed = static_cast<match::i16>(games);
-    g.snare_count = match::counts::snare_cap;
-    g.wall_count = match::counts::wall_cap;
-    g.warp_count = match::counts::warp_cap;
-    g.trap_count = match::counts::trap_cap;
-  }
   shell::new_match(m, g);
   g.kept.full_redraw = full_redraw;
 }

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <random>
+#include <span>
 
 #include "host/row_state_check.hpp"
 #include "host/session_frontend.hpp"
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
+#include "support/machine_changes.hpp"
 
 namespace {
 
@@ -19,16 +21,8 @@ using host::StateCheck;
 TEST(RowCheck, SeesTheGeneratorEveryCellTheCursorAndWhereRowsAre) {
   const auto base = std::make_unique<platform::Machine>();
   const StateCheck blank = row_state_check(*base);
-  const struct {
-    const char* change;
-    void (*apply)(platform::Machine&);
-  } cases[] = {
-      {"a draw", [](platform::Machine& m) { platform::rnd(m); }},
-      {"a glyph", [](platform::Machine& m) { m.text.at(25, 80).glyph = 'x'; }},
-      {"an attribute", [](platform::Machine& m) { m.text.at(1, 1).attribute = 0x17; }},
-      {"the cursor's row", [](platform::Machine& m) { platform::locate(m, 2, 1); }},
+  const testing_support::MachineChange own[] = {
       {"the cursor's column", [](platform::Machine& m) { platform::locate(m, 1, 2); }},
-      {"graphics mode", [](platform::Machine& m) { m.mode = platform::ScreenMode::graphics; }},
       // The top bits of two cells of one lane, which cancel in a bare multiply.
       {"two blink bits",
        [](platform::Machine& m) {
@@ -36,10 +30,13 @@ TEST(RowCheck, SeesTheGeneratorEveryCellTheCursorAndWhereRowsAre) {
          m.text.at(1, 20).attribute |= 0x80;
        }},
   };
-  for (const auto& c : cases) {
-    auto m = std::make_unique<platform::Machine>();
-    c.apply(*m);
-    EXPECT_NE(row_state_check(*m), blank) << c.change;
+  using Changes = std::span<const testing_support::MachineChange>;
+  for (const Changes cases : {Changes(testing_support::machine_changes), Changes(own)}) {
+    for (const auto& c : cases) {
+      auto m = std::make_unique<platform::Machine>();
+      c.apply(*m);
+      EXPECT_NE(row_state_check(*m), blank) << c.change;
+    }
   }
   auto a = std::make_unique<platform::Machine>(), b = std::make_unique<platform::Machine>();
   a->text.at(3, 5).glyph = 'a';

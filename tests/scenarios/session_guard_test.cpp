@@ -18,6 +18,7 @@
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
+#include "support/sessions_folder.hpp"
 
 namespace fs = std::filesystem;
 using testing_support::ProgramRun;
@@ -26,42 +27,10 @@ using testing_support::run_program;
 
 namespace {
 
-constexpr const char* set_up =
-    "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
-
-class SessionGuard : public ::testing::Test {
+class SessionGuard : public testing_support::SessionsFolder {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("ironpit-guard-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    use_data_home("one");
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_DATA_HOME");
-    fs::remove_all(home_);
-  }
-  void use_data_home(const std::string& name) {
-    ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1);
-  }
-  fs::path folder(const std::string& name = "one") const {
-    return home_ / name / "ironpitbrawler" / "sessions";
-  }
-  std::vector<fs::path> files(const std::string& name = "one") const {
-    std::vector<fs::path> found;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(folder(name), ignored)) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  ProgramRun play(std::vector<std::string> args, const std::string& keys,
-                  const std::string& dump = "") {
-    args.insert(args.begin(), "--headless");
-    args.push_back("--keys=" + keys);
-    if (!dump.empty()) args.push_back("--dump-screen=" + (home_ / dump).string());
-    return run_program(args);
-  }
+  SessionGuard() : SessionsFolder("ironpit-guard-") {}
+
   // A session file of its own name in the folder, played with these keys.
   fs::path session(const std::string& name, const std::string& keys) {
     use_data_home("made");
@@ -94,9 +63,6 @@ class SessionGuard : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     return path;
   }
-  std::string dump(const std::string& name) const { return read_text_file(home_ / name); }
-
-  fs::path home_;
 };
 
 // Holds the lock another copy of the game would hold while it plays the file.

@@ -10,6 +10,7 @@
 
 #include "host/recording.hpp"
 #include "support/program_runner.hpp"
+#include "support/sessions_folder.hpp"
 
 namespace fs = std::filesystem;
 using testing_support::ProgramRun;
@@ -18,54 +19,9 @@ using testing_support::run_program;
 
 namespace {
 
-// Names, colours and stat points taken as they come: the first match begins.
-constexpr const char* set_up =
-    "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
-
-// Each test keeps its sessions in a folder of its own, never in the real home.
-class Sessions : public ::testing::Test {
+class Sessions : public testing_support::SessionsFolder {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("ironpit-sessions-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    use_data_home("one");
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_DATA_HOME");
-    fs::remove_all(home_);
-  }
-  void use_data_home(const std::string& name) {
-    ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1);
-  }
-  fs::path folder(const std::string& name = "one") const {
-    return home_ / name / "ironpitbrawler" / "sessions";
-  }
-  std::vector<fs::path> files(const std::string& name = "one") const {
-    std::vector<fs::path> found;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(folder(name), ignored)) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  fs::path only_file(const std::string& name = "one") const {
-    const auto found = files(name);
-    EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? fs::path() : found.front();
-  }
-  // A headless run with keys, its last screen dumped to `dump`.
-  ProgramRun play(std::vector<std::string> args, const std::string& keys,
-                  const std::string& dump = "") {
-    args.insert(args.begin(), "--headless");
-    args.push_back("--keys=" + keys);
-    if (!dump.empty()) args.push_back("--dump-screen=" + (home_ / dump).string());
-    return run_program(args);
-  }
-  std::string dump(const std::string& name) const { return read_text_file(home_ / name); }
-
-  fs::path home_;
+  Sessions() : SessionsFolder("ironpit-sessions-") {}
 };
 
 TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {

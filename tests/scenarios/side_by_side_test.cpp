@@ -14,24 +14,16 @@
 #include "match/game_state.hpp"
 #include "platform/frontend.hpp"
 #include "shell/game_flow.hpp"
+#include "support/quiet_frontend.hpp"
 
 namespace {
 
 // A user who never types and never waits: the keys are the script's and the
 // computers'. Leaves after a number of polls.
-class Leaves final : public platform::Frontend {
+class Leaves final : public testing_support::QuietUntil {
  public:
-  explicit Leaves(long polls) : polls_left_(polls) {}
-  void present(const platform::Screen&) override {}
-  void wait_for_input(Clock::time_point) override {}
-  void take_keys(platform::Keyboard&) override {}
-  bool closed() const override { return polls_left_ <= 0; }
-  void beep() override {}
-  void finish(const platform::Screen&, int) override {}
-  void polled(const platform::Screen&, std::string_view) override { --polls_left_; }
-
- private:
-  long polls_left_;
+  using QuietUntil::QuietUntil;
+  void polled(const platform::Screen&, std::string_view) override { count_poll(); }
 };
 
 // How a game ended: its last screen, its generator and the matches it played.

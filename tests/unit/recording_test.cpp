@@ -9,6 +9,7 @@
 #include "host/session_frontend.hpp"
 #include "host/state_check.hpp"
 #include "support/harness.hpp"
+#include "support/machine_changes.hpp"
 #include "support/program_runner.hpp"
 
 using host::parse_recording;
@@ -267,17 +268,7 @@ TEST(Recording, ChecksReadBackAsWritten) {
 TEST(StateCheck, SeesTheGeneratorTheCellsTheCursorAndTheGraphicsMemory) {
   const auto base = std::make_unique<platform::Machine>();
   const host::StateCheck blank = host::state_check(*base);
-  const struct {
-    const char* change;
-    void (*apply)(platform::Machine&);
-  } cases[] = {
-      {"a draw", [](platform::Machine& m) { platform::rnd(m); }},
-      {"a glyph", [](platform::Machine& m) { m.text.at(25, 80).glyph = 'x'; }},
-      {"an attribute", [](platform::Machine& m) { m.text.at(1, 1).attribute = 0x17; }},
-      {"the cursor", [](platform::Machine& m) { platform::locate(m, 2, 1); }},
-      {"graphics mode", [](platform::Machine& m) { m.mode = platform::ScreenMode::graphics; }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_support::machine_changes) {
     auto m = std::make_unique<platform::Machine>();
     c.apply(*m);
     EXPECT_NE(host::state_check(*m), blank) << c.change;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "background.hpp"
+#include "network_fixture.hpp"
 
 namespace network_tests {
 namespace {
@@ -18,24 +19,10 @@ const std::string set_up =
     "{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}1{enter}1{enter}2{enter}";
 const std::string code = "K7QZ-P3MA";
 
-class NetworkAttack : public ::testing::Test {
+class NetworkAttack : public ProgramsOnLoopback {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ironpit-attack-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    port_ = free_port();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  NetworkAttack() : ProgramsOnLoopback("ironpit-attack-test-") {}
 
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // A host in its match for `passes` passes of 20 ms.
   std::unique_ptr<Background> start_host(int passes) {
     auto host = std::make_unique<Background>(std::vector<std::string>{
@@ -62,9 +49,6 @@ class NetworkAttack : public ::testing::Test {
     EXPECT_NE(read("joiner.txt").find("CONTROLS"), std::string::npos) << how;  // the match
     return rc == 0 ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
   }
-
-  std::filesystem::path dir_;
-  int port_ = 0;
 };
 
 TEST_F(NetworkAttack, PeersThatHoldPlacesWithoutGreetingLockNobodyOut) {

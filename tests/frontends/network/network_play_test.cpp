@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "background.hpp"
+#include "network_fixture.hpp"
 
 namespace network_tests {
 namespace {
@@ -19,24 +20,10 @@ using namespace std::chrono_literals;
 const std::string set_up =
     "{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}1{enter}1{enter}2{enter}";
 
-class NetworkPlay : public ::testing::Test {
+class NetworkPlay : public ProgramsOnLoopback {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ironpit-net-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    port_ = free_port();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  NetworkPlay() : ProgramsOnLoopback("ironpit-net-test-") {}
 
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // A host whose match idles `passes` passes of 20 ms after the set-up.
   std::unique_ptr<Background> start_host(int passes, const std::string& dump = "host.txt") {
     auto host = std::make_unique<Background>(std::vector<std::string>{
@@ -64,9 +51,6 @@ class NetworkPlay : public ::testing::Test {
     EXPECT_EQ(b.wait(), 0);
     return read("alone.txt");
   }
-
-  std::filesystem::path dir_;
-  int port_ = 0;
 };
 
 // Player two's glyph (☻) on the dump's text rows: its row, or 0.
