@@ -13,6 +13,8 @@ ironpit_packages=(
 ironpit_web_packages=(emscripten chromium)
 command -v node >/dev/null || ironpit_web_packages+=(nodejs)
 command -v npm >/dev/null || ironpit_web_packages+=(npm)
+# nginx in front of two room servers for the test of their routing.
+ironpit_web_packages+=(nginx)
 
 # Installs the packages named, by default those of the native build and its tests.
 ironpit_install_packages() {
@@ -26,6 +28,18 @@ ironpit_install_packages() {
   echo "Installing missing Debian packages: ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # nginx's package starts a system nginx on port 80, and its install fails where that
+  # start fails (the port taken, no init system): no service starts while these install.
+  local no_start=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    no_start=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\n# Set while ironpitbrawler installs its packages: start no service.\nexit 101\n' |
+      "${sudo[@]}" tee "$no_start" >/dev/null && "${sudo[@]}" chmod 755 "$no_start"
+  fi
+  local status=0
+  { "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
+    status=$?
+  [ -z "$no_start" ] || "${sudo[@]}" rm -f "$no_start"
+  return "$status"
 }

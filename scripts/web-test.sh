@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web folder and runs the browser tests: a real headless Chromium against it,
 # compared with the native program (default build/ironpitbrawler; test.sh gives its own),
-# and pages joining that program hosting a game.
+# pages joining that program hosting a game, and two of its room servers behind nginx.
 # Usage: scripts/web-test.sh [NATIVE-PROGRAM]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +15,4 @@ cmake --build --preset web
 echo "== browser tests =="
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 IRONPIT_PROGRAM="$program" node --test tests/web/browser_test.mjs tests/web/keys_test.mjs tests/web/sessions_test.mjs \
-  tests/web/page_test.mjs tests/web/network_test.mjs
+  tests/web/page_test.mjs tests/web/network_test.mjs tests/web/nginx_test.mjs
