@@ -36,8 +36,8 @@ void check(const OptionValues& o) {
     throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
   if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
     split_address(":" + *web_port, true);
-  if (!host && (o.given("--web-port") || o.given("--site-dir")))
-    throw OptionsError("--web-port and --site-dir go with --host");
+  if (!host && (o.given("--web-port") || (o.given("--site-dir") && !o.given("--serve"))))
+    throw OptionsError("--web-port and --site-dir go with --host (and --site-dir with --serve)");
   if (host) {
     split_address(*host, true);
   } else if (!join && !watch) {
