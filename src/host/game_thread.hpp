@@ -29,8 +29,8 @@ class GameThread {
  public:
   // The game's end, on the game's thread: its exit code, what failed ("" for nothing),
   // and its last screen.
-  using Done = std::function<void(int exit_code, const std::string& failure,
-                                  const platform::Screen& last)>;
+  using Done =
+      std::function<void(int exit_code, const std::string& failure, const platform::Screen& last)>;
   GameThread() = default;
   ~GameThread();  // joins
   GameThread(const GameThread&) = delete;

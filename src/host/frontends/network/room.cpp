@@ -37,8 +37,8 @@ Room::Room(std::string code, const RoomSettings& settings, RoomHome& home)
 Room::~Room() = default;
 
 int Room::players() const {
-  return static_cast<int>(std::count_if(seats_.begin(), seats_.end(),
-                                        [](const Seat& s) { return s.link != nullptr; }));
+  return static_cast<int>(
+      std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.link != nullptr; }));
 }
 
 void Room::start_game() {
@@ -69,9 +69,8 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
         seat = s + 1;
     }
   }
-  if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(), [](const auto& j) {
-                     return j.second.seat == 0;
-                   }) >= max_watchers)
+  if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(),
+                                 [](const auto& j) { return j.second.seat == 0; }) >= max_watchers)
     return refuse(Refusal::full, "full");
   if (!game_ && !game_running_) {
     try {
@@ -93,7 +92,8 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
                              RoomWelcome{.seat = seat, .room = code_, .token = token}));
   send(link, whole_message(seq_++, shown_));
   home_.log(RoomEvent::joined, code_, link.address(),
-            seat == 0 ? std::string("watcher") : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
+            seat == 0 ? std::string("watcher")
+                      : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
   if (seat != 0) seats_changed();
   if (waiting_notice_ && seat == 0)
     send(link, notice_message(seq_++, false, "The game waits for a player to come back."));
@@ -135,10 +135,10 @@ void Room::seats_changed() {
 void Room::tick(Clock::time_point now) {
   if (stopping_ || players() > 0) return;
   if (now - no_player_since_ >= settings_.empty_timeout) {
-    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(settings_.empty_timeout);
-    stop(minutes.count() >= 1 ? "The room has ended: no player for " +
-                                    std::to_string(minutes.count()) + " minutes."
-                              : std::string("The room has ended: no player came."));
+    const long seconds = static_cast<long>(settings_.empty_timeout.count());
+    stop("The room has ended: nobody played in it for " +
+         (seconds % 60 == 0 ? std::to_string(seconds / 60) + " minutes."
+                            : std::to_string(seconds) + " seconds."));
   }
 }
 
@@ -191,8 +191,9 @@ void Room::game_over(int exit_code, std::string failure) {
                 (failure.empty() ? std::string() : ": " + failure));
   // The joiners see the last screen and go; "play again" in the same room starts the
   // next game, the seats kept for their tokens.
-  notice(exit_code == 0 && failure.empty() ? "The game has ended." : "The game has ended: it failed.",
-         true);
+  notice(
+      exit_code == 0 && failure.empty() ? "The game has ended." : "The game has ended: it failed.",
+      true);
   std::vector<RoomLink*> leaving;
   for (auto& [link, j] : joiners_) leaving.push_back(link);
   for (RoomLink* link : leaving) link->close();

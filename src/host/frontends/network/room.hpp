@@ -33,7 +33,6 @@ std::optional<std::string> normal_room_code(std::string_view typed);
 // "K7QZ-P3MA"
 std::string shown_room_code(std::string_view plain);
 
-
 // A joiner's connection as a room sees it.
 class RoomLink : public PeerLink {
  public:

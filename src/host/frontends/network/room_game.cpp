@@ -9,7 +9,8 @@ using namespace platform;
 
 RoomGame::RoomGame(Room& room, RoomHome& home, const RoomSettings& settings)
     : room_(room), home_(home) {
-  thread_.start(*this, {.pace = settings.pace, .data_dirs = settings.data_dirs, .stack = settings.stack},
+  thread_.start(*this,
+                {.pace = settings.pace, .data_dirs = settings.data_dirs, .stack = settings.stack},
                 [this](int exit_code, const std::string& failure, const Screen& last) {
                   present(last);  // the game may end without showing its last screen
                   Room* room = &room_;

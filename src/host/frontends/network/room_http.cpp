@@ -3,6 +3,7 @@
 // what it shows here.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <unistd.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "host/frontends/network/room_http.hpp"
 #include "host/frontends/network/web_rules.hpp"
@@ -324,11 +324,11 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
 };
 
 // --- the server ------------------------------------------------------------------------
-Server::Server(const RoomHttpSettings& http, const RoomServerSettings& room_settings,
-               RoomLog& log)
+Server::Server(const RoomHttpSettings& http, const RoomServerSettings& room_settings, RoomLog& log)
     : settings(http),
-      rooms(room_settings, [this](std::function<void()> work) { asio::post(io, std::move(work)); },
-            log),
+      rooms(
+          room_settings, [this](std::function<void()> work) { asio::post(io, std::move(work)); },
+          log),
       per_address(http.connections_per_address) {
   if (!settings.site.empty()) site = settings.site;
   beast::error_code ec;

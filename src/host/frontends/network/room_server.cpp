@@ -53,11 +53,10 @@ std::string RoomServer::new_code() {
 }
 
 void RoomServer::opened(RoomLink& link, std::string room, bool watch) {
-  pending_[&link] =
-      Pending{.room = std::move(room),
-              .watch = watch,
-              .deadline = Clock::now() + settings_.limits.greeting_deadline,
-              .refused = false};
+  pending_[&link] = Pending{.room = std::move(room),
+                            .watch = watch,
+                            .deadline = Clock::now() + settings_.limits.greeting_deadline,
+                            .refused = false};
 }
 
 void RoomServer::refuse(RoomLink& link, Refusal why, std::string_view room,
@@ -89,7 +88,8 @@ void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
   const auto now = Clock::now();
   const std::string from = link.address();
   if (hello.version != protocol_version)
-    return refuse(link, Refusal::version, p.room, "protocol version " + std::to_string(hello.version));
+    return refuse(link, Refusal::version, p.room,
+                  "protocol version " + std::to_string(hello.version));
   if (stopping_) return refuse(link, Refusal::stopping, p.room, "the server is restarting");
   if (!joins_.take(from, now)) return refuse(link, Refusal::busy, p.room, "too many joins");
   Room* room = nullptr;

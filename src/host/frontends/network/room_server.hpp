@@ -18,10 +18,10 @@
 namespace host::frontends::network {
 
 struct RoomLimits {
-  int rooms = 1000;                 // rooms at once
-  int rooms_per_minute = 6;         // made from one address
-  int joins_per_minute = 60;        // greetings from one address
-  int wrong_codes_per_minute = 10;  // codes of no room from one address
+  int rooms = 1000;                                   // rooms at once
+  int rooms_per_minute = 6;                           // made from one address
+  int joins_per_minute = 60;                          // greetings from one address
+  int wrong_codes_per_minute = 10;                    // codes of no room from one address
   std::chrono::milliseconds greeting_deadline{5000};  // from the upgrade to the hello
 };
 

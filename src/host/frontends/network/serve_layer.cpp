@@ -34,11 +34,17 @@ constexpr OptionSpec serve_options[] = {
     {.name = "--room-memory", .kind = OptionKind::number, .min = 64, .max = 1024 * 1024},
 };
 
-constexpr std::string_view limit_names[] = {
-    "--trusted-proxy",   "--server-symbol",           "--max-rooms",
-    "--rooms-per-minute", "--joins-per-minute",       "--wrong-codes-per-minute",
-    "--connections-per-address", "--max-message",    "--idle-timeout",
-    "--room-timeout",    "--room-memory"};
+constexpr std::string_view limit_names[] = {"--trusted-proxy",
+                                            "--server-symbol",
+                                            "--max-rooms",
+                                            "--rooms-per-minute",
+                                            "--joins-per-minute",
+                                            "--wrong-codes-per-minute",
+                                            "--connections-per-address",
+                                            "--max-message",
+                                            "--idle-timeout",
+                                            "--room-timeout",
+                                            "--room-memory"};
 
 // "ADDRESS:PORT", ":PORT" or "ADDRESS" as the server's address and port.
 std::pair<std::string, std::uint16_t> listen_address(const std::string& text) {
@@ -68,9 +74,9 @@ void check(const OptionValues& o) {
   if (const auto proxy = o.text("--trusted-proxy"); proxy && !is_address(*proxy))
     throw OptionsError("--trusted-proxy needs the proxy's IP address, not '" + *proxy + "'");
   if (const auto symbol = o.text("--server-symbol");
-      symbol && (symbol->size() != 1 || room_symbols.find(static_cast<char>(
-                                             std::toupper(static_cast<unsigned char>((*symbol)[0])))) ==
-                                            std::string_view::npos))
+      symbol && (symbol->size() != 1 ||
+                 room_symbols.find(static_cast<char>(std::toupper(
+                     static_cast<unsigned char>((*symbol)[0])))) == std::string_view::npos))
     throw OptionsError("--server-symbol is one of " + std::string(room_symbols) + ", not '" +
                        *symbol + "'");
 }
