@@ -311,6 +311,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
+  for (const SessionLayerEntry& e : registered_session_layers())
+    if (!e.headless_with.empty() && o.frontend.empty() && o.frontend_options.given(e.headless_with))
+      o.frontend = "headless";
   c.words = !words.empty();
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';

@@ -5,6 +5,9 @@
 #include "host/frontends/network/enet_join_link.hpp"
 #include "host/frontends/network/host_start.hpp"
 #include "host/frontends/network/joining.hpp"
+#include "host/frontends/network/room.hpp"
+#include "host/frontends/network/room_join_link.hpp"
+#include "host/frontends/network/web_rules.hpp"
 
 namespace host::frontends::network {
 namespace {
@@ -22,6 +25,8 @@ constexpr OptionSpec network_options[] = {
      .kind = OptionKind::text,
      .help = "--code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)"},
     {.name = "--net-stats"},
+    {.name = "--new-room",
+     .help = "--join=http://SERVER/?room=CODE  play in a room; --new-room: make one"},
     {.name = "--web-port", .kind = OptionKind::text},
     {.name = "--site-dir", .kind = OptionKind::folder},
 };
@@ -36,8 +41,27 @@ void check(const OptionValues& o) {
     throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
   if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
     split_address(":" + *web_port, true);
-  if (!host && (o.given("--web-port") || o.given("--site-dir")))
-    throw OptionsError("--web-port and --site-dir go with --host");
+  if (!host && (o.given("--web-port") || (o.given("--site-dir") && !o.given("--serve"))))
+    throw OptionsError("--web-port and --site-dir go with --host (and --site-dir with --serve)");
+  const std::optional<std::string> url = join && looks_like_url(*join)     ? join
+                                         : watch && looks_like_url(*watch) ? watch
+                                                                           : std::nullopt;
+  if (url) {
+    const auto room = parse_room_url(*url);
+    if (!room)
+      throw OptionsError("--join=" + *url +
+                         " is no room server's link (http://SERVER[:PORT]/?room=CODE)");
+    if (code) throw OptionsError("a room's link needs no --code");
+    if (o.given("--new-room") == !room->room.empty())
+      throw OptionsError(
+          o.given("--new-room")
+              ? "--new-room makes a room: give the server alone, --join=http://SERVER/"
+              : "--join=" + *url + " names no room: add ?room=CODE, or --new-room");
+    if (o.given("--new-room") && watch)
+      throw OptionsError("--new-room goes with --join, not --watch");
+    return;
+  }
+  if (o.given("--new-room")) throw OptionsError("--new-room goes with --join=http://SERVER/");
   if (host) {
     split_address(*host, true);
   } else if (!join && !watch) {
@@ -77,9 +101,36 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
     return start_hosting(s, web);
   }
   if (!join && !watch) return nullptr;
+  if (looks_like_url(join ? *join : *watch)) {
+    const RoomUrl url = *parse_room_url(join ? *join : *watch);
+    const std::string room = o.given("--new-room") ? "new" : url.room;
+    JoinSettings s{
+        .code = "",
+        .role = join ? Role::player : Role::spectator,
+        .stats = stats,
+        .room = true,
+        .token = {},
+        .seated = [url](int seat, const std::string& code, const std::string&) {
+          std::string link =
+              std::string(url.tls ? "https://" : "http://") +
+              (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host);
+          if (url.port != (url.tls ? 443 : 80)) link += ":" + std::to_string(url.port);
+          link += "/?room=" + code;
+          const char* as = seat == 1   ? "player one (W A S D Z)"
+                           : seat == 2 ? "player two (W A S D Z or the keypad)"
+                                       : "a watcher";
+          std::fprintf(stderr, "ironpitbrawler: room %s, you are %s; its link: %s\n",
+                       shown_room_code(code).c_str(), as, link.c_str());
+          std::fflush(stderr);
+        }};
+    return std::make_unique<Joining>(s, room_join_link(url, room, watch.has_value()));
+  }
   ENetAddress address = parse_address(join ? *join : *watch, false);
   if (address.port == 0) address.port = default_port;
-  JoinSettings s{.code = *code, .role = join ? Role::player : Role::spectator, .stats = stats};
+  JoinSettings s;
+  s.code = *code;
+  s.role = join ? Role::player : Role::spectator;
+  s.stats = stats;
   return std::make_unique<Joining>(s, enet_join_link(address));
 }
 
