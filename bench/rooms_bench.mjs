@@ -27,6 +27,12 @@ const loadCores = core === 0 ? others : `0-${core - 1}${core + 1 < cores ? `,${c
 const setUpRate = 100;  // rooms made a second, over all the load processes
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 if (cores < 2) console.warn('one processor core only: the load shares the server\'s core');
+// Whatever ends this process ends the server and the load with it.
+const children = new Set();
+const killAll = () => { for (const c of children) if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL'); };
+process.on('exit', killAll);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+const track = (child) => { children.add(child); child.on('exit', () => children.delete(child)); return child; };
 
 async function freePort() {
   const server = createServer();
@@ -46,7 +52,7 @@ function startServer(port, rooms) {
   const args = ['-c', 'ulimit -n "$(ulimit -Hn)" 2>/dev/null; exec "$@"', 'sh', 'taskset', '-c', String(core), program,
     `--serve=127.0.0.1:${port}`, `--max-rooms=${rooms + 16}`, '--rooms-per-minute=100000', '--joins-per-minute=100000',
     '--connections-per-address=100000'];
-  const child = spawn('sh', args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = track(spawn('sh', args, { stdio: ['ignore', 'pipe', 'pipe'] }));
   const s = { child, err: '', events: {} };
   let partial = '';
   child.stdout.on('data', (d) => {
@@ -61,12 +67,12 @@ function startServer(port, rooms) {
 }
 
 function startLoad() {
-  const child = spawn('taskset', ['-c', loadCores, process.execPath, join(root, 'bench/rooms_load.mjs')],
-    { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  const child = track(spawn('taskset', ['-c', loadCores, process.execPath, join(root, 'bench/rooms_load.mjs')],
+    { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] }));
   const inbox = [];
   let wake = null;
   child.on('message', (m) => { inbox.push(m); wake?.(); });
-  const next = async (timeout = 600000) => {
+  const next = async (timeout = 300000) => {
     const end = Date.now() + timeout;
     while (inbox.length === 0) {
       if (child.exitCode !== null || Date.now() > end) throw new Error('a load process went quiet');

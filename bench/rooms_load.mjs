@@ -164,7 +164,8 @@ process.on('message', async (m) => {
         if (closed++ < 3) console.error(`a room lost a player: ${[r.one, r.two].flatMap((c) => c.notices.map((n) => n.text)).join('; ') || 'no notice'}`);
       }
       const gaps = (r.walkers ?? []).flatMap((w) => w.gaps);
-      if (gaps.length > 0) paces.push(1000 / (gaps.reduce((a, b) => a + b, 0) / gaps.length));
+      // A room that showed no pair of keys in all that time keeps no pace worth the name: 0.
+      if (r.walkers) paces.push(gaps.length > 0 ? 1000 / (gaps.reduce((a, b) => a + b, 0) / gaps.length) : 0);
     }
     process.send({ latencies: stats.latencies, alone: stats.alone, lost: stats.lost, paces, closed,
       loopDelayP99: loopDelay.percentile(99) / 1e6 });
@@ -177,4 +178,5 @@ process.on('message', async (m) => {
     process.exit(0);
   }
 });
+process.on('disconnect', () => process.exit(1));  // the benchmark has gone
 process.send({ up: true });
