@@ -135,7 +135,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       welcomed_ = true;
       if (settings_.room && msg->room) {
         settings_.role = msg->role;
-        if (settings_.seated) settings_.seated(msg->seat, msg->code, msg->token);
+        if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
       }
       break;
     case Type::notice:

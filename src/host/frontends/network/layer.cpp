@@ -73,6 +73,34 @@ void check(const OptionValues& o) {
   }
 }
 
+// Prints the room's link for the user to send a friend.
+class PrintSeated final : public Seated {
+ public:
+  explicit PrintSeated(RoomUrl url) : url_(std::move(url)) {}
+  void seated(int seat, const std::string& code, const std::string&) override {
+    std::string link = std::string(url_.tls ? "https://" : "http://") +
+                       (url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host);
+    if (url_.port != (url_.tls ? 443 : 80)) link += ":" + std::to_string(url_.port);
+    link += "/?room=" + code;
+    const char* as = seat == 1   ? "player one (W A S D Z)"
+                     : seat == 2 ? "player two (W A S D Z or the keypad)"
+                                 : "a watcher";
+    std::fprintf(stderr, "ironpitbrawler: room %s, you are %s; its link: %s\n",
+                 shown_room_code(code).c_str(), as, link.c_str());
+    std::fflush(stderr);
+  }
+
+ private:
+  RoomUrl url_;
+};
+
+// The one of the program's run, which outlives the joining.
+Seated* seated_here(const RoomUrl& url) {
+  static std::unique_ptr<PrintSeated> printer;
+  printer = std::make_unique<PrintSeated>(url);
+  return printer.get();
+}
+
 std::unique_ptr<SessionLayer> start(const Options& options) {
   const OptionValues& o = options.frontend_options;
   check(o);
@@ -110,19 +138,7 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
         .stats = stats,
         .room = true,
         .token = {},
-        .seated = [url](int seat, const std::string& code, const std::string&) {
-          std::string link =
-              std::string(url.tls ? "https://" : "http://") +
-              (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host);
-          if (url.port != (url.tls ? 443 : 80)) link += ":" + std::to_string(url.port);
-          link += "/?room=" + code;
-          const char* as = seat == 1   ? "player one (W A S D Z)"
-                           : seat == 2 ? "player two (W A S D Z or the keypad)"
-                                       : "a watcher";
-          std::fprintf(stderr, "ironpitbrawler: room %s, you are %s; its link: %s\n",
-                       shown_room_code(code).c_str(), as, link.c_str());
-          std::fflush(stderr);
-        }};
+        .seated = seated_here(url)};
     return std::make_unique<Joining>(s, room_join_link(url, room, watch.has_value()));
   }
   ENetAddress address = parse_address(join ? *join : *watch, false);

@@ -17,9 +17,13 @@ EM_JS(void, page_net_seated, (int seat, const char* room, const char* token), {
 namespace host::frontends::network {
 namespace {
 
-void page_seated(int seat, const std::string& room, const std::string& token) {
-  page_net_seated(seat, room.c_str(), token.c_str());
-}
+class PageSeated final : public Seated {
+ public:
+  void seated(int seat, const std::string& room, const std::string& token) override {
+    page_net_seated(seat, room.c_str(), token.c_str());
+  }
+};
+PageSeated page_seated;  // holds nothing
 
 constexpr OptionSpec page_options[] = {
     {.name = "--join",
@@ -46,7 +50,7 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   if (o.given("--room")) {
     s.room = true;
     s.token = o.text("--seat-token").value_or("");
-    s.seated = page_seated;
+    s.seated = &page_seated;
   }
   // Not through std::make_unique: the constructor waits for the host, and the library's
   // own functions are left out of the browser's sleeps (see the web front end).
