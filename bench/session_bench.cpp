@@ -111,10 +111,11 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
     match::GameState g;
     int runs = 0;
     host::Session::Play how;
-    how.run = [&](platform::Machine& machine) {
+    auto run = [&](platform::Machine& machine) {
       ++runs;
       return shell::run_program(machine, resume.seed, g);
     };
+    how.run = run;
     session.play(*m, how);
     if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");

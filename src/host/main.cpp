@@ -162,9 +162,10 @@ std::optional<int> play(Program& p) {
   how.recorder = p.recorder.get();
   how.checks = p.checker.get();
   how.game = replacing == p.layers.end();
-  how.run = [&](platform::Machine& m) {
+  auto run = [&](platform::Machine& m) {
     return how.game ? shell::run_program(m, p.options.seed) : (*replacing)->run(m);
   };
+  how.run = run;
   try {
     p.exit_code = p.session.play(*p.machine, how);
   } catch (const host::SessionError& e) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +38,23 @@ class Session final : public PollWatcher {
   // file once the players take over; until then the file is not touched.
   Resume resume(const std::string& path, bool save, std::vector<platform::ScriptStep> keys);
 
+  // A callable that runs the program on a machine and returns its exit code, held by
+  // reference: it must outlive the play. Not a std::function: the game sleeps inside
+  // the call, and the browser build leaves the C++ library out of its sleep analysis.
+  class Run {
+   public:
+    Run() = default;
+    template <class F>
+    Run(F& f)  // from any callable, as std::function converts
+        : callable_(&f),
+          call_([](void* c, platform::Machine& m) { return (*static_cast<F*>(c))(m); }) {}
+    int operator()(platform::Machine& m) const { return call_(callable_, m); }
+
+   private:
+    void* callable_ = nullptr;
+    int (*call_)(void*, platform::Machine&) = nullptr;
+  };
+
   // How the program runs on the machine.
   struct Play {
     // Hears every poll in place of the session's own saving (--record); may be null.
@@ -46,7 +62,7 @@ class Session final : public PollWatcher {
     // A replay's checks (--replay); a resumed session's own take their place. May be null.
     PollWatcher* checks = nullptr;
     // Runs the program on the machine and returns its exit code.
-    std::function<int(platform::Machine&)> run;
+    Run run;
     // False when the run is not the game's (a joiner's): it is never played again.
     bool game = true;
   };
