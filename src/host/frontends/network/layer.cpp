@@ -78,8 +78,9 @@ class PrintSeated final : public Seated {
  public:
   explicit PrintSeated(RoomUrl url) : url_(std::move(url)) {}
   void seated(int seat, const std::string& code, const std::string&) override {
-    std::string link = std::string(url_.tls ? "https://" : "http://") +
-                       (url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host);
+    std::string link =
+        std::string(url_.tls ? "https://" : "http://") +
+        (url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host);
     if (url_.port != (url_.tls ? 443 : 80)) link += ":" + std::to_string(url_.port);
     link += "/?room=" + code;
     const char* as = seat == 1   ? "player one (W A S D Z)"
@@ -132,13 +133,12 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   if (looks_like_url(join ? *join : *watch)) {
     const RoomUrl url = *parse_room_url(join ? *join : *watch);
     const std::string room = o.given("--new-room") ? "new" : url.room;
-    JoinSettings s{
-        .code = "",
-        .role = join ? Role::player : Role::spectator,
-        .stats = stats,
-        .room = true,
-        .token = {},
-        .seated = seated_here(url)};
+    JoinSettings s{.code = "",
+                   .role = join ? Role::player : Role::spectator,
+                   .stats = stats,
+                   .room = true,
+                   .token = {},
+                   .seated = seated_here(url)};
     return std::make_unique<Joining>(s, room_join_link(url, room, watch.has_value()));
   }
   ENetAddress address = parse_address(join ? *join : *watch, false);

@@ -137,8 +137,9 @@ void Room::tick(Clock::time_point now) {
   if (now - no_player_since_ >= settings_.empty_timeout) {
     const long seconds = static_cast<long>(settings_.empty_timeout.count());
     stop("The room has ended: nobody played in it for " +
-         (seconds % 60 == 0 ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
-                            : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.")));
+         (seconds % 60 == 0
+              ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
+              : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.")));
   }
 }
 

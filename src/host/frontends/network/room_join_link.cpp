@@ -68,7 +68,8 @@ class RoomJoinLink final : public JoinLink {
       done = true;
     });
     run_until(done);
-    if (ec) throw std::runtime_error("no room server answers at " + where() + " (" + ec.message() + ")");
+    if (ec)
+      throw std::runtime_error("no room server answers at " + where() + " (" + ec.message() + ")");
 #ifdef IRONPIT_TLS
     if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
       if (!SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), url_.host.c_str()))
@@ -92,7 +93,8 @@ class RoomJoinLink final : public JoinLink {
     ws_.read_message_max(max_incoming);
     ws_.binary(true);
     done = false;
-    const std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
+    const std::string host =
+        url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
     ws_.async_handshake(host + ":" + std::to_string(url_.port), target_, [&](beast::error_code e) {
       ec = e;
       done = true;
@@ -148,9 +150,7 @@ class RoomJoinLink final : public JoinLink {
     gone_ = true;
   }
 
-  std::string where() const override {
-    return url_.host + ":" + std::to_string(url_.port);
-  }
+  std::string where() const override { return url_.host + ":" + std::to_string(url_.port); }
   std::uint64_t bytes_received() const override { return received_; }
   std::uint64_t bytes_sent() const override { return sent_; }
 
@@ -252,9 +252,10 @@ std::unique_ptr<JoinLink> room_join_link(const RoomUrl& url, const std::string& 
   if (!url.tls) return std::make_unique<RoomJoinLink<beast::tcp_stream>>(url, target);
 #ifdef IRONPIT_TLS
   return std::make_unique<RoomJoinLink<beast::ssl_stream<beast::tcp_stream>>>(url, target,
-                                                                               tls_context());
+                                                                              tls_context());
 #else
-  throw std::runtime_error("this build speaks no TLS (built without libssl-dev): use an http:// link");
+  throw std::runtime_error(
+      "this build speaks no TLS (built without libssl-dev): use an http:// link");
 #endif
 }
 
