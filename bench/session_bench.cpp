@@ -101,7 +101,7 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, true, {});
+    host::Session::Resume resume = session.resume(path, host::lock_named_session(path), true, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;

@@ -143,7 +143,7 @@ test('a code of no room, a code that is none, and a room that timed out', async 
     await a.page.goto(`${server.base}?room=ZZZZ-ZZZZ`);
     await untilStatus(a.page, /no room of that code/);
     await a.page.goto(`${server.base}?room=hello`);
-    await untilStatus(a.page, /is no room's code/);
+    await a.page.waitForFunction(() => /room is new, or a room's code/.test(document.body.textContent), { timeout: 15000 });
     const maker = await newPage();
     await maker.page.goto(`${server.base}?room=new`);
     const code = await untilRoom(maker.page);

@@ -1,6 +1,5 @@
 // Network play in the browser build: --join or --watch through the page's WebSocket
 // (the page opens it from its address's ?code=, and names the host here).
-#include <stdexcept>
 
 #include "host/frontends/network/joining.hpp"
 #include "host/frontends/network/page_join_link.hpp"
@@ -38,6 +37,10 @@ constexpr OptionSpec page_options[] = {
 void check(const OptionValues& o) {
   if (o.given("--join") && o.given("--watch"))
     throw OptionsError("--join and --watch exclude each other");
+  if (const auto code = o.text("--code"); code && !normal_join_code(*code))
+    throw OptionsError(
+        "the join code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' "
+        "between)");
 }
 
 std::unique_ptr<SessionLayer> start(const Options& options) {
@@ -45,7 +48,7 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   const auto join = o.text("--join"), watch = o.text("--watch"), code = o.text("--code");
   if (!join && !watch) return nullptr;
   JoinSettings s;
-  s.code = code.value_or("");
+  s.code = code ? normal_join_code(*code).value_or("") : "";
   s.role = join ? Role::player : Role::spectator;
   if (o.given("--room")) {
     s.room = true;

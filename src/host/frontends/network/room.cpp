@@ -80,7 +80,6 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
     }
   }
   joiners_[&link] = Joiner{seat};
-  link.admit();
   std::string token;
   if (seat != 0) {
     Seat& s = seats_[seat - 1];
