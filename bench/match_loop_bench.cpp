@@ -1,5 +1,7 @@
 // Match-loop passes per second headless, and heap allocations per pass, with the
-// arena's object counts at their first values and at their caps.
+// arena's object counts at their first values and at their caps; each beside the
+// reference way of drawing (full_redraw:1: every pass draws everything, a positioned
+// print at a time), from the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,11 +17,13 @@ namespace {
 template <typename FrontendT>
 void match_passes(benchmark::State& state) {
   const bool at_caps = state.range(0) != 0;
+  const bool full_redraw = state.range(1) != 0;
   FrontendT frontend;
   auto m = std::make_unique<platform::Machine>();
   m->frontend = &frontend;
   auto g = std::make_unique<match::GameState>();
   bench::prepare_match(*m, *g, at_caps);
+  g->kept.full_redraw = full_redraw;
   match::MatchResult result;
   std::int64_t matches = 1;
   std::uint64_t set_up_allocations = 0;  // made by set-ups, not by passes
@@ -29,6 +33,7 @@ void match_passes(benchmark::State& state) {
       state.PauseTiming();
       const std::uint64_t before_set_up = bench::allocations();
       bench::prepare_match(*m, *g, at_caps);
+      g->kept.full_redraw = full_redraw;
       set_up_allocations += bench::allocations() - before_set_up;
       ++matches;
       state.ResumeTiming();
@@ -50,5 +55,7 @@ void BM_MatchPassKeyEveryPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MatchPassNoKey)->ArgName("caps")->Arg(0)->Arg(1);
-BENCHMARK(BM_MatchPassKeyEveryPass)->ArgName("caps")->Arg(0)->Arg(1);
+BENCHMARK(BM_MatchPassNoKey)->ArgNames({"caps", "full_redraw"})->ArgsProduct({{0, 1}, {1, 0}});
+BENCHMARK(BM_MatchPassKeyEveryPass)
+    ->ArgNames({"caps", "full_redraw"})
+    ->ArgsProduct({{0, 1}, {1, 0}});

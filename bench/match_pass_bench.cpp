@@ -1,5 +1,7 @@
 // The cost of a match-loop pass without a key, and of its two redraws, at the
-// largest arena; with the heap allocations each makes (expected: none).
+// largest arena; with the heap allocations each makes (expected: none). Each beside
+// the reference way of drawing (full_redraw:1: everything, a positioned print at a
+// time), from the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,7 +18,7 @@ namespace {
 struct Arena {
   std::unique_ptr<platform::Machine> m = std::make_unique<platform::Machine>();
   std::unique_ptr<match::GameState> g = std::make_unique<match::GameState>();
-  Arena() {
+  explicit Arena(const benchmark::State& state) {
     shell::set_start_values(*g);
     g->player(1).name = "George";
     g->player(2).name = "Martha";
@@ -32,6 +34,7 @@ struct Arena {
     for (int i = 1; i <= 10; ++i) g->traps[static_cast<std::size_t>(i)].revealed = 1;
     g->player(1).hit_points = -32768;  // the longest numbers
     g->player(2).potions = 32767;
+    g->kept.full_redraw = state.range(0) != 0;
   }
 };
 
@@ -44,25 +47,25 @@ void measure(benchmark::State& state, F&& f) {
 }
 
 void BM_RefreshPanel(benchmark::State& state) {
-  Arena a;
+  Arena a(state);
   measure(state, [&] { match::refresh_panel(*a.m, *a.g); });
 }
-BENCHMARK(BM_RefreshPanel);
+BENCHMARK(BM_RefreshPanel)->ArgName("full_redraw")->Arg(1)->Arg(0);
 
 void BM_RedrawObjects(benchmark::State& state) {
-  Arena a;
+  Arena a(state);
   measure(state, [&] { match::redraw_objects(*a.m, *a.g, a.g->trap_count); });
 }
-BENCHMARK(BM_RedrawObjects);
+BENCHMARK(BM_RedrawObjects)->ArgName("full_redraw")->Arg(1)->Arg(0);
 
 // No front end: the poll finds no key and the pass ends there.
 void BM_MatchPassWithoutKey(benchmark::State& state) {
-  Arena a;
+  Arena a(state);
   match::MatchResult result;
   measure(state, [&] {
     benchmark::DoNotOptimize(match::match_pass(*a.m, *a.g, result, shell::main_menu));
   });
 }
-BENCHMARK(BM_MatchPassWithoutKey);
+BENCHMARK(BM_MatchPassWithoutKey)->ArgName("full_redraw")->Arg(1)->Arg(0);
 
 }  // namespace

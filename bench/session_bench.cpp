@@ -101,7 +101,7 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, true, {});
+    host::Session::Resume resume = session.resume(path, host::lock_named_session(path), true, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
@@ -111,10 +111,11 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
     match::GameState g;
     int runs = 0;
     host::Session::Play how;
-    how.run = [&](platform::Machine& machine) {
+    auto run = [&](platform::Machine& machine) {
       ++runs;
       return shell::run_program(machine, resume.seed, g);
     };
+    how.run = run;
     session.play(*m, how);
     if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");

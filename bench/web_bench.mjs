@@ -1,35 +1,48 @@
 // Measures the web build in headless Chromium against the native program in the same
-// run: unpaced match passes per second, page load to the main menu on loopback, the
-// gzip size of what the page transfers, and the page's CPU in an idle paced match.
-// Usage: node bench/web_bench.mjs [PASSES]  (after bash scripts/web-test.sh)
+// run: unpaced match passes per second, page load to the main menu on loopback and the
+// gzip size of what the page transfers. (The page's CPU while idle: web_idle_bench.mjs.)
+// Passes per second come from runs long enough for the page's clock: at least PASSES
+// (default 2M) and at least 2 s of the page's run, the same key script and seed for the
+// native program, each run less one without the idle passes (start-up and set-up); by
+// the clock and by the CPU time of the process (the renderer's, the native program's).
+// Usage: node bench/web_bench.mjs [PASSES]  (after bash scripts/web-test.sh; pin it to
+// one core with taskset -c N for steadier figures; IRONPIT_SITE=DIR and
+// IRONPIT_PROGRAM=PATH measure other builds, e.g. ones built from an older commit)
 import { spawnSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as h from '../tests/web/harness.mjs';
 
-const passes = Number(process.argv[2] ?? 200000);
+const least = Number(process.argv[2] ?? 2000000);
+const leastSeconds = 2;
 const runs = 5;
 // Play from the menu, both names, colours and points as in the corpus's full match.
 const setUp = '{enter}Ann{enter}Bob{enter}2{enter}{enter}2{enter}1{enter}1{enter}';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function nativeSeconds(idle) {
+// The native program's run: wall and CPU seconds (its own, as the shell that waited
+// for it reads them: cutime and cstime of /proc/self/stat, in clock ticks).
+function nativeRun(idle) {
   const start = process.hrtime.bigint();
-  spawnSync(h.program, ['--headless', '--seed=5', `--keys=${setUp}{idle:${idle}}`, 'zoom']);
-  return Number(process.hrtime.bigint() - start) / 1e9;
-}
-
-// Seconds from the program's start to its end, measured inside the page.
-async function pageSeconds(page, server, idle) {
-  await page.goto(h.address(server.url, { seed: 5, args: 'zoom', pace: 0, keys: `${setUp}{idle:${idle}}` }));
-  await h.until(page, 'ended', 120000);
-  return page.evaluate(() => window.ironpitbrawler.runSeconds);
+  const r = spawnSync('sh', ['-c', '"$0" "$@" >/dev/null; cat /proc/$$/stat', h.program, '--headless', '--seed=5',
+    `--keys=${setUp}{idle:${idle}}`, 'zoom'], { encoding: 'utf8' });
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  if (r.error) throw r.error;
+  const fields = r.stdout.slice(r.stdout.lastIndexOf(')') + 2).split(' ');
+  const ticks = Number(fields[13]) + Number(fields[14]);  // cutime, cstime
+  return { wall, cpu: ticks / 100 };
 }
 
 const server = await h.serve();
 const chromium = await h.launch();
 const { page, errors } = await h.openPage(chromium.browser);
+const browserCdp = await chromium.browser.target().createCDPSession();
+async function rendererCpu() {
+  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
+}
+// Seconds from the program's start to its end, measured inside the page.
 await page.evaluateOnNewDocument(() => {
   const t0 = { v: 0 };
   const watch = setInterval(() => {
@@ -39,14 +52,34 @@ await page.evaluateOnNewDocument(() => {
     if (g.state === 'ended') { g.runSeconds = (performance.now() - t0.v) / 1000; clearInterval(watch); }
   }, 1);
 });
-
-const native = [], wasm = [];
-for (let i = 0; i < runs; i++) {
-  native.push(passes / (nativeSeconds(passes) - nativeSeconds(0)));
-  wasm.push(passes / ((await pageSeconds(page, server, passes)) - (await pageSeconds(page, server, 0))));
+async function pageRun(idle) {
+  await page.goto('about:blank');
+  const cpu = await rendererCpu();
+  await page.goto(h.address(server.url, { seed: 5, args: 'zoom', pace: 0, keys: `${setUp}{idle:${idle}}` }));
+  await h.until(page, 'ended', 300000);
+  return { wall: await page.evaluate(() => window.ironpitbrawler.runSeconds), cpu: (await rendererCpu()) - cpu };
 }
-console.log(`match passes/s, unpaced: native ${median(native).toFixed(0)}, wasm in Chromium ` +
-            `${median(wasm).toFixed(0)} (${(100 * median(wasm) / median(native)).toFixed(0)}% of native)`);
+
+// Enough passes for both clocks.
+let passes = least;
+for (;;) {
+  const s = (await pageRun(passes)).wall - (await pageRun(0)).wall;
+  if (s >= leastSeconds) break;
+  passes = Math.ceil((passes * 1.2 * leastSeconds) / Math.max(s, 0.05) / 100000) * 100000;
+}
+const rate = { native: { wall: [], cpu: [] }, wasm: { wall: [], cpu: [] } };
+for (let i = 0; i < runs; i++) {
+  for (const [side, run] of [['native', nativeRun], ['wasm', pageRun]]) {
+    const [a, b] = [await run(passes), await run(0)];
+    for (const k of ['wall', 'cpu']) rate[side][k].push(passes / (a[k] - b[k]));
+  }
+}
+console.log(`match passes/s, unpaced, ${passes} passes (median of ${runs}):`);
+for (const k of ['wall', 'cpu']) {
+  const [n, w] = [median(rate.native[k]), median(rate.wasm[k])];
+  console.log(`  by ${k === 'wall' ? 'the clock   ' : 'CPU time    '} native ${n.toFixed(0).padStart(8)}   ` +
+              `wasm in Chromium ${w.toFixed(0).padStart(8)}   ${(100 * w / n).toFixed(0)}% of native`);
+}
 
 // Load: navigation start to the first time the main menu is on the screen.
 const loads = [];
@@ -66,24 +99,6 @@ console.log(`page load to the main menu: ${median(loads).toFixed(0)} ms (median 
 console.log(`transferred: ${(raw / 1024).toFixed(0)} kB, ${(gzip / 1024).toFixed(0)} kB gzipped ` +
             `(${[...server.sent.keys()].join(' ')})`);
 
-// CPU of an idle paced match and of the idle main menu, from the browser's task time.
-const cdp = await page.createCDPSession();
-await cdp.send('Performance.enable');
-async function cpuShare(run, settle) {
-  await page.goto(h.address(server.url, run));
-  await h.until(page, 'running');
-  await page.keyboard.type(settle);
-  await new Promise((ok) => setTimeout(ok, 1000));
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const [t0, w0] = [await task(), Date.now()];
-  await new Promise((ok) => setTimeout(ok, 5000));
-  return (100 * (await task() - t0)) / ((Date.now() - w0) / 1000);
-}
-const menu = await cpuShare({ seed: 1, args: 'zoom' }, '');
-await page.goto('about:blank');
-const match = await cpuShare({ seed: 5, args: 'zoom' }, '\nAnn\nBob\n2\n\n2\n1\n1\n');
-console.log(`CPU of the page, idle: main menu ${menu.toFixed(2)}%, ` +
-            `match at 20 passes/s ${match.toFixed(2)}% of a core`);
 if (errors.length) console.log('console errors:', errors);
 await chromium.close();
 server.close();

@@ -9,7 +9,7 @@ const keys = Number(process.argv[2] ?? 40);
 const idleSeconds = Number(process.argv[3] ?? 10);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const host = await h.startHost(['--keys={idle:100000000}', 'zoom'], 'Bench1');
+const host = await h.startHost(['--keys={idle:100000000}', 'zoom'], 'BENC-H234');
 const chromium = await h.launch();
 try {
   const { page } = await h.openPage(chromium.browser);

@@ -18,12 +18,12 @@ namespace {
 // when they are used up.
 class Keys : public platform::Frontend {
  public:
-  void present(const platform::Machine&) override {}
+  void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override {}
   bool takes_user_keys() const override { return false; }
   void beep() override {}
-  void finish(const platform::Machine&, int) override {}
+  void finish(const platform::Screen&, int) override {}
 };
 
 // Byte 0 is an extended key with the next byte as its scan code; 0xFF and the next
@@ -53,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Keys frontend;
   auto m = std::make_unique<platform::Machine>();
   m->command_line = (data[3] & 1) != 0 ? "zoom" : "";
+  // The other bits of that byte turn the comforts on, one each.
+  m->comforts = {.players_on_top = (data[3] & 2) != 0,
+                 .match_end = (data[3] & 4) != 0,
+                 .any_case = (data[3] & 8) != 0,
+                 .arrows = (data[3] & 16) != 0,
+                 .shop_feedback = (data[3] & 32) != 0};
   m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
   m->frontend = &frontend;
   m->script = platform::ScriptPlayer(keys_of(data + 4, size - 4));

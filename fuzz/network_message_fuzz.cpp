@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Type::hello: again = hello_message(msg->seq, msg->version, msg->role, msg->code); break;
     case Type::keys: again = keys_message(msg->seq, msg->keys); break;
     case Type::changes: {
-      static ScreenImage img{};
+      static ScreenSnapshot img{};
       apply_changes(img, msg->body);  // bounds are the point; the result may be refused
       return 0;
     }

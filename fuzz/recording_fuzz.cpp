@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& step :
        platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
     polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
-  std::string rewritten = host::recording_start(r.seed, r.command_line);
+  std::string rewritten = host::recording_start(r.seed, r.command_line, r.comforts);
   for (std::size_t i = 0; i < r.checks.size(); ++i) {
     const host::LineCheck& c = r.checks[i];
     if (c.polls > polls || c.state.seed >= platform::seed_modulus) std::abort();
@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const host::Recording again = host::parse_recording(rewritten);
   if (again.seed != r.seed || again.command_line != r.command_line) std::abort();
+  if (r.format >= 4 && again.comforts != r.comforts) std::abort();
   if (again.checks.size() != r.checks.size()) std::abort();
   for (std::size_t i = 0; i < r.checks.size(); ++i)
     if (again.checks[i].state != r.checks[i].state) std::abort();

@@ -6,7 +6,7 @@ ironpit_packages=(
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
   libboost-dev libqrencode-dev
-  tmux xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
+  tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )
 # The web build and its browser tests (node and npm only where the machine has none).

@@ -3,23 +3,27 @@
 // buttons, and window.ironpitbrawler for tests.
 'use strict';
 (function () {
-  const params = new URLSearchParams(location.search);
+  // Every parameter the page knows is checked (params.js) before the program sees it.
+  const { params, problems } = Ironpit.params.check(location.search);
+  // What the game is given: those, and the stored settings (settings.js) where they give none.
+  const asked = Ironpit.settings.merged(params);
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const status = document.getElementById('status');
   const dataFiles = ['PITBRAWL.SCN', 'PITBRAWL.FNT', 'PITBRAWL.PAT'];
   const recordingPath = '/session.rec';
-  const replayKey = 'ironpitbrawler-replay';
   // Sessions are saved as natively, under XDG_DATA_HOME, here a folder kept in IndexedDB.
   const dataHome = '/saved';
   const sessionsDir = dataHome + '/ironpitbrawler/sessions';
   const sessionName = /^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.rec$/;
   const join = window.ironpitJoin(params, status);  // ?code=: a host's game (join.js)
-  let lastError = '';
 
   const game = {
-    state: 'loading',  // then "choosing" while continuing is offered, "running", "ended"
+    // then "choosing" while continuing is offered, "running", "ended"; "failed" when the
+    // program cannot start (a parameter refused, a file that cannot be loaded)
+    state: 'loading',
     exitCode: null,
+    error: null,  // the message shown when it failed or the program ended with an error
     lastDump: '',
     screenDump() {
       if (game.state === 'running') return Module.UTF8ToString(Module._ironpit_screen_dump());
@@ -33,11 +37,13 @@
     // Resolves once the saved sessions are in the browser's storage.
     sync: () => syncSessions(),
     join,
+    room: '',  // a room server's room: its code, once the server has made or found it
   };
   window.ironpitbrawler = game;
 
   // --- the command line, as URL parameters ------------------------------------------
-  const replay = params.has('replay') ? sessionStorage.getItem(replayKey) : null;
+  // A recording opened on the page, handed over under the id ?replay names (handoff.js).
+  const watching = params.has('replay');
   const noSave = params.get('save') === '0';
   let saving = false;  // the program keeps this session in the sessions folder
 
@@ -46,15 +52,16 @@
     const args = [];
     // The program keeps a session where the players' keys are all it gets; else the
     // page records one for its "Save recording" (a resumed one goes on in its file).
-    saving = !noSave && (resume || (replay === null && !params.has('keys')));
+    saving = !noSave && (resume || (!watching && !params.has('keys')));
     if (!saving && !resume) args.push('--record=' + recordingPath);
     if (noSave) args.push('--no-save');
     if (resume) args.push('--continue');
     const passed = ['pace', 'keys', 'keymap', 'key-repeat'];
-    for (const name of replay !== null || resume ? passed : ['seed', ...passed]) {
-      if (params.has(name)) args.push('--' + name + '=' + params.get(name));
+    const fresh = ['seed', 'comforts', 'computer', 'level'];  // a recording brings its own
+    for (const name of watching || resume ? passed : [...fresh, ...passed]) {
+      if (asked.has(name)) args.push('--' + name + (asked.get(name) === '' ? '' : '=' + asked.get(name)));
     }
-    if (replay !== null) args.push('--replay=/replay.rec');
+    if (watching) args.push('--replay=/replay.rec');
     else if (!resume && params.has('args') && params.get('args') !== '') args.push(params.get('args'));
     return args;
   }
@@ -79,9 +86,11 @@
       syncAgain = true;
       return syncing;
     }
-    keysSinceSync = false;
     syncing = new Promise((done) => Module.FS.syncfs(false, (e) => {
-      if (e) console.warn('The session could not be kept in the browser\'s storage:', e);
+      if (e) {
+        console.warn('The session could not be kept in the browser\'s storage:', e);
+        unkept();
+      }
       done();
     })).then(() => {
       syncing = null;
@@ -92,18 +101,44 @@
     });
     return syncing;
   }
-  // Only once keys have come: a session in which none was typed is not kept.
+  // Only once keys have come (a session in which none was typed is not kept), and only
+  // when the session's file changed: a few seconds after a key, not on a timer that
+  // wakes the page while nobody types.
+  const syncDelay = 3000;
+  let syncTimer = null, syncStarted = false, syncedStamp = '';
+  function sessionStamp() {
+    const newest = saving ? sessionFiles()[0] : undefined;
+    if (newest === undefined) return '';
+    try {
+      const s = Module.FS.stat(newest);
+      return `${newest} ${s.size} ${s.mtime.getTime()}`;
+    } catch (e) { return ''; }
+  }
+  function syncIfChanged() {
+    if (!keysSinceSync) return;
+    keysSinceSync = false;
+    const stamp = sessionStamp();
+    if (stamp !== syncedStamp) {
+      syncedStamp = stamp;
+      syncSessions();
+    }
+  }
+  function keyCame() {
+    keysSinceSync = true;
+    if (syncStarted && syncTimer === null) {
+      syncTimer = setTimeout(() => { syncTimer = null; syncIfChanged(); }, syncDelay);
+    }
+  }
   function startSyncing() {
-    const changed = () => { if (keysSinceSync) syncSessions(); };
-    setInterval(changed, 3000);
-    window.addEventListener('pagehide', changed);
-    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') changed(); });
+    syncStarted = true;
+    window.addEventListener('pagehide', syncIfChanged);
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') syncIfChanged(); });
   }
 
   // "Continue where you left off" or "New game", when a saved session is there and the
   // address asks for nothing else.
   function choose(start) {
-    const offered = !params.has('keys') && !params.has('args') && replay === null && !noSave;
+    const offered = !params.has('keys') && !params.has('args') && !watching && !noSave;
     if (params.get('continue') === '1') return start(true);
     if (!offered || sessionFiles().length === 0) return start(false);
     game.state = 'choosing';
@@ -127,12 +162,13 @@
   picture.height = 400;
   const pictureContext = picture.getContext('2d', { alpha: false });
   const stage = document.getElementById('stage');
-  const aspect = params.has('aspect');
+  const aspect = asked.has('aspect');
   const wholeSteps = params.get('scaling') === 'integer';
   game.picture = picture;
 
   // The rows from firstRow of the program's RGBA bytes (a view of its memory) changed.
   function draw(rgba, width, height, firstRow, rows) {
+    drawn = true;
     if (picture.width !== width || picture.height !== height) {
       picture.width = width;
       picture.height = height;
@@ -192,7 +228,8 @@
   const kind = { keyDown: 0, keyUp: 1, blur: 2, padDown: 3, padUp: 4 };
   let wake = null;
   function post(e) {
-    if (e.flags !== kind.blur) keysSinceSync = true;
+    const k = e.flags & 7;
+    if (k === kind.keyDown || k === kind.padDown) keyCame();
     events.push(e);
     if (wake !== null) wake();
     if (join.active) join.wakeUp();
@@ -255,10 +292,11 @@
   window.addEventListener('gamepadconnected', () => { if (padTimer === null) padTimer = setInterval(pollPads, 16); });
 
   // Resolves after ms milliseconds, or at once when an event comes; 0 just lets the
-  // page draw and handle its events.
+  // page draw and handle its events. With the number of events waiting: the program
+  // asks for them only then.
   const channel = new MessageChannel();
   let nextTick = null;
-  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(); };
+  channel.port1.onmessage = () => { const t = nextTick; nextTick = null; if (t) t(events.length); };
   function wait(ms) {
     return new Promise((resolve) => {
       if (ms <= 0 || events.length > 0) {
@@ -267,20 +305,24 @@
         return;
       }
       const timer = setTimeout(done, ms);
-      function done() { clearTimeout(timer); wake = null; resolve(); }
+      function done() { clearTimeout(timer); wake = null; resolve(events.length); }
       wake = done;
     });
   }
 
   // --- sound: the speaker's beep, 800 Hz for a quarter second --------------------------
+  // The audio context runs only while a beep sounds: a running one costs CPU all along.
   let audio = null;
   let soundFree = 0;  // when the last queued beep ends
+  let beeping = 0;    // beeps queued and not yet ended
   function startSound() {
     if (audio !== null || !window.AudioContext) return;
     audio = new AudioContext();
+    audio.suspend();
   }
   function beep() {
     if (audio === null) return;  // browsers allow no sound before a key or a click
+    if (beeping++ === 0) audio.resume();
     const start = Math.max(audio.currentTime, soundFree);
     const tone = audio.createOscillator();
     const level = audio.createGain();
@@ -288,6 +330,7 @@
     tone.frequency.value = 800;
     level.gain.value = 0.1;
     tone.connect(level).connect(audio.destination);
+    tone.onended = () => { if (--beeping === 0) audio.suspend(); };
     tone.start(start);
     tone.stop(start + 0.25);
     soundFree = start + 0.25;
@@ -315,11 +358,18 @@
     const text = game.recording();
     if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
   });
-  button('again', () => { location.search = playAgainSearch(); });
+  button('again', () => {
+    // A room plays again in the same room, the seat taken back by its token.
+    if (join.room.wanted !== '') location.search = '?room=' + (game.room || join.room.wanted);
+    else location.search = playAgainSearch();
+  });
+  button('friend', () => { location.search = '?room=new'; });
+  join.onSeated = (code) => { game.room = code; };
 
   // Playing again starts afresh: no script, no replay, no session continued unasked.
   function playAgainSearch() {
     const next = new URLSearchParams(params);
+    for (const p of problems) next.delete(p.name);
     next.delete('keys');
     next.delete('replay');
     next.delete('continue');
@@ -327,27 +377,22 @@
   }
 
   // A recording opened or dropped on the page is watched from the start.
-  function watch(file) {
-    file.text().then((text) => {
-      sessionStorage.setItem(replayKey, text);
-      const next = new URLSearchParams(playAgainSearch());
-      next.set('replay', '1');
-      location.search = next.toString();
-    });
-  }
-  document.getElementById('open').addEventListener('change', (e) => {
-    if (e.target.files.length > 0) watch(e.target.files[0]);
-  });
-  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
-  document.addEventListener('drop', (e) => {
-    e.preventDefault();
-    document.body.classList.remove('dropping');
-    if (e.dataTransfer.files.length > 0) watch(e.dataTransfer.files[0]);
-  });
+  Ironpit.handoff.watchOpened({ notice: (text) => notice(text), search: playAgainSearch });
 
   // --- the program -----------------------------------------------------------------
   function notice(text) { status.textContent = text; }
+  // A lasting line of the bar beside the status: that nothing of the session is kept.
+  function unkept() {
+    const note = document.getElementById('note');
+    if (noSave || !note.hidden) return;
+    note.textContent = note.title = 'Nothing is kept: this browser refuses the page its storage.';
+    note.hidden = false;
+  }
+
+  const failure = Ironpit.failure({ game, status });
+
+  let lastError = null;  // the program's last line on standard error
+  let drawn = false;     // the program has shown a screen
   function ended(exitCode, dump) {
     game.lastDump = dump;
     game.exitCode = exitCode;
@@ -357,19 +402,32 @@
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
-    if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
-    else if (join.active && exitCode !== 0 && lastError !== '') status.textContent = lastError.replace(/^ironpitbrawler: /, '');
+    // A room says why it let us go (the server restarting, the game over) in the
+    // program's last line.
+    if (join.room.wanted !== '' && exitCode === 0 && lastError) status.textContent = lastError.replace(/^ironpitbrawler: /, '');
+    else if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
+    else if (exitCode !== 0 && lastError !== null) {
+      // its own words
+      failure.programFailed(join.active ? lastError.replace(/^ironpitbrawler: /, '') : lastError, drawn);
+    }
     document.getElementById('again').hidden = false;
+  }
+
+  // A parameter refused: the program is not loaded at all.
+  if (problems.length > 0) {
+    failure.refused(problems.map((p) => p.message).join(' '), [...new Set(problems.map((p) => p.name))]);
+    return;
   }
 
   // The key map asked for by name (keymaps/NAME.keymap, where the program looks for it).
   const wanted = [...dataFiles];
-  if (/^[A-Za-z0-9_-]+$/.test(params.get('keymap') ?? '')) wanted.push(`keymaps/${params.get('keymap')}.keymap`);
+  if (asked.has('keymap')) wanted.push(`keymaps/${asked.get('keymap')}.keymap`);
   const fetched = wanted.map((name) =>
     fetch('data/' + name).then((r) => {
       if (!r.ok) throw new Error(`data/${name}: ${r.status} ${r.statusText}`);
       return r.arrayBuffer();
     }).then((b) => [name, new Uint8Array(b)]));
+  const recording = watching ? Ironpit.handoff.take(params.get('replay')) : null;
   const args = [];  // filled in once the saved sessions are read
   let keymapText = '';  // the PC's own keys unless a map is asked for
 
@@ -382,17 +440,23 @@
       Module.addRunDependency('data files');
       Module.addRunDependency('saved sessions');
       Module.FS.mkdir(dataHome);
-      Module.FS.mount(Module.IDBFS, {}, dataHome);
       if (join.active) {
         // The program starts once the host answers.
         Module.addRunDependency('host');
-        join.open(() => Module.removeRunDependency('host'), (text) => {
-          status.textContent = text;
-          game.state = 'ended';
-        });
+        join.open(() => Module.removeRunDependency('host'), (text) => failure.cannotLoad(text));
       }
-      Module.FS.syncfs(true, (e) => {
-        if (e) console.warn('No sessions from the browser\'s storage:', e);
+      // Without IndexedDB at all (the browser-storage file system would abort the
+      // program) the folder lives in memory only.
+      let storage = null;
+      try { storage = window.indexedDB ?? null; } catch (e) { /* refused */ }
+      if (storage !== null) Module.FS.mount(Module.IDBFS, {}, dataHome);
+      const readSessions = storage !== null ? (done) => Module.FS.syncfs(true, done)
+        : (done) => done(new Error('this browser has no IndexedDB'));
+      readSessions((e) => {
+        if (e) {
+          console.warn('No sessions from the browser\'s storage:', e);
+          unkept();
+        }
         if (join.active) {
           args.push(...join.args());
           for (const name of ['keymap', 'key-repeat']) if (params.has(name)) args.push('--' + name + '=' + params.get(name));
@@ -405,7 +469,17 @@
           Module.removeRunDependency('saved sessions');
         });
       });
-      if (replay !== null) Module.FS.writeFile('/replay.rec', replay);
+      if (recording !== null) {
+        Module.addRunDependency('recording');
+        recording.then((text) => {
+          if (text === null) {
+            failure.refused('The recording to watch is no longer kept in this browser: open it again.', ['replay']);
+            return;
+          }
+          Module.FS.writeFile('/replay.rec', text);
+          Module.removeRunDependency('recording');
+        });
+      }
       Promise.all(fetched).then((files) => {
         Module.FS.mkdir('/keymaps');
         for (const [name, bytes] of files) {
@@ -413,10 +487,20 @@
           if (name.startsWith('keymaps/')) keymapText = new TextDecoder().decode(bytes);
         }
         Module.removeRunDependency('data files');
-      }, (e) => { status.textContent = 'Cannot load the game: ' + e.message; console.error(e); });
+      }, (e) => {
+        failure.cannotLoad('Cannot load the game: ' + e.message);
+        console.error(e);
+      });
     }],
     onRuntimeInitialized() {
       game.state = 'running';
+      // A room server (ironpitbrawler --serve) answers /healthz: only there can a room be made.
+      if (!join.active) {
+        fetch('healthz').then((r) => (r.ok ? r.text() : '')).then((t) => {
+          if (t.startsWith('ok')) document.getElementById('friend').hidden = false;
+        }, () => {});
+      }
+      if (join.room.wanted !== '') return canvas.focus();  // the room's welcome says the rest
       status.textContent = join.active
         ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are player two, keypad 8 4 6 2 1`)
         : Ironpit.legend(keymapText);
@@ -424,6 +508,15 @@
     },
     onExit: finished,
     print: (text) => console.log(text),
-    printErr: (text) => { console.error(text); status.textContent = text; lastError = text; },
+    printErr: (text) => {
+      console.error(text);
+      lastError = text;
+      status.textContent = text;
+    },
   };
+  // Loaded only now that its command line is known to be sound.
+  const program = document.createElement('script');
+  program.src = 'ironpitbrawler.js';
+  program.onerror = () => failure.cannotLoad('Cannot load the game: ironpitbrawler.js did not load.');
+  document.body.append(program);
 })();

@@ -91,12 +91,16 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   platform::locate(m, 13, 1);
 }
 
-// Pays and hands over the goods; silently nothing when the credits are short. A pass's
+// Pays and hands over the goods; nothing when the credits are short (a beep with the
+// shop-feedback comfort). A pass's
 // points are spent at once, in the dialogue below the shop. A stock already at the
 // top of its 16-bit range is not sold to, so no credits are paid for nothing.
 void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry& e) {
   match::Player& p = g.player(player);
-  if (p.credits < e.price) return;
+  if (p.credits < e.price) {
+    if (m.comforts.shop_feedback) platform::beep(m);
+    return;
+  }
   if (e.stock != nullptr && p.*e.stock == std::numeric_limits<i16>::max()) return;
   p.credits = static_cast<i16>(p.credits - e.price);
   if (e.stock != nullptr) {

@@ -70,8 +70,9 @@ void choose_colours(platform::Machine& m, i16& row, i16& fg, i16& bg) {
   constexpr i16 first_bg = colour::blue, last_bg = colour::dark_grey;
   constexpr i16 first_fg = colour::blue, last_fg = colour::bright_white;
   for (;;) {
-    // Exact comparisons: capitals only, and the extended cursor keys do nothing.
-    const std::string k = platform::inkey(m);
+    // Exact comparisons: capitals only, and the extended cursor keys do nothing (unless
+    // the any-case and arrows comforts say otherwise).
+    const std::string k = platform::capital_key(m.comforts, platform::inkey(m));
     if (k == "6" || k == "D") {
       ++bg;
       if (bg > last_bg) bg = first_bg;

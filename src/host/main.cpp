@@ -12,19 +12,24 @@
 #include "host/frontend_registry.hpp"
 #include "host/options.hpp"
 #include "host/process_signals.hpp"
+#include "host/quoted_text.hpp"
 #include "host/recording.hpp"
 #include "host/screen_dump.hpp"
 #include "host/session.hpp"
 #include "host/session_files.hpp"
 #include "host/session_layer.hpp"
+#include "match/game_state.hpp"
 #include "platform/frontend.hpp"
 #include "platform/machine.hpp"
 #include "shell/game_flow.hpp"
 
 namespace {
 
-// One line on standard error, in the program's name.
-void report(const std::string& text) { std::fprintf(stderr, "ironpitbrawler: %s\n", text.c_str()); }
+// One line on standard error, in the program's name. Messages quote names and files
+// from outside: their control bytes are shown escaped, never sent to the terminal.
+void report(const std::string& text) {
+  std::fprintf(stderr, "ironpitbrawler: %s\n", host::escaped(text).c_str());
+}
 
 // All that one run of the program holds, from its command line to its end.
 struct Program {
@@ -38,6 +43,7 @@ struct Program {
   std::unique_ptr<platform::Frontend> frontend;
   std::unique_ptr<computer::ComputerKeys> computer_keys;
   std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<match::GameState> game;  // as the game plays it, for the summaries
   int exit_code = 0;
 };
 
@@ -53,7 +59,7 @@ std::optional<int> read_options(Program& p) {
     return 2;
   }
   if (p.options.help) {
-    std::fputs(host::usage_text().c_str(), stdout);
+    std::fputs(host::usage_text(&p.options.frontend_options).c_str(), stdout);
     return 0;
   }
   if (p.options.version) {
@@ -73,16 +79,24 @@ std::optional<int> read_options(Program& p) {
   return std::nullopt;
 }
 
-// A resumed session brings its seed and command line, and its keys come first.
+// A resumed session brings its seed, command line and comforts, and its keys come first.
 std::optional<int> open_saved_session(Program& p) {
   host::Options& o = p.options;
   if (!o.resume) return std::nullopt;
   try {
-    const std::string path = o.resume_file.empty() ? host::latest_session() : o.resume_file;
-    host::Session::Resume resume = p.session.resume(path, !o.no_save, std::move(o.keys));
+    host::LatestSession latest;
+    if (o.resume_file.empty()) {
+      latest = host::latest_session();
+      if (!latest.note.empty()) report(latest.note);
+    } else {
+      latest = {o.resume_file, host::lock_named_session(o.resume_file), {}};
+    }
+    host::Session::Resume resume =
+        p.session.resume(latest.path, std::move(latest.lock), !o.no_save, std::move(o.keys));
     if (!resume.warning.empty()) report(resume.warning);
     o.seed = resume.seed;
     o.command_line = std::move(resume.command_line);
+    o.comforts = resume.comforts;
     o.keys = std::move(resume.script);
   } catch (const host::SessionError& e) {
     report(e.what());
@@ -103,7 +117,7 @@ std::optional<int> start_recording(Program& p) {
     report(e.what());
     return 2;
   }
-  if (!p.recorder->start(*o.seed, o.command_line)) {
+  if (!p.recorder->start(*o.seed, o.command_line, o.comforts)) {
     report("cannot write the recording to " + o.record);
     return 2;
   }
@@ -122,14 +136,16 @@ std::optional<int> open_frontend(Program& p) {
   return std::nullopt;
 }
 
-// Every session is kept where someone plays, unless it is a replay, recorded elsewhere
-// or played over the network; a headless run's keys are its script, kept only when
-// asked (--save).
+// Every session is kept where someone plays, a host's too, unless it is a replay,
+// recorded elsewhere or another machine's game (a joiner's); a headless run's keys are
+// its script, kept only when asked (--save).
 std::optional<int> start_saving(Program& p) {
   const host::Options& o = p.options;
-  if (!o.resume && !p.recorder && o.replay.empty() && p.layers.empty() && !o.no_save &&
+  const bool elsewhere = std::any_of(p.layers.begin(), p.layers.end(),
+                                     [](const auto& layer) { return layer->replaces_game(); });
+  if (!o.resume && !p.recorder && o.replay.empty() && !elsewhere && !o.no_save &&
       (p.frontend->takes_user_keys() || o.save))
-    p.session.start_new(*o.seed, o.command_line);
+    p.session.start_new(*o.seed, o.command_line, o.comforts);
   return std::nullopt;
 }
 
@@ -145,6 +161,7 @@ std::optional<int> wire_machine(Program& p) {
   p.machine = std::make_unique<platform::Machine>();
   platform::Machine& m = *p.machine;
   m.command_line = o.command_line;
+  m.comforts = o.comforts;
   m.data_dirs = p.data_dirs;
   m.frontend = p.frontend.get();
   m.key_source = p.computer_keys.get();
@@ -162,9 +179,15 @@ std::optional<int> play(Program& p) {
   how.recorder = p.recorder.get();
   how.checks = p.checker.get();
   how.game = replacing == p.layers.end();
-  how.run = [&](platform::Machine& m) {
-    return how.game ? shell::run_program(m, p.options.seed) : (*replacing)->run(m);
+  p.game = std::make_unique<match::GameState>();
+  if (how.game) how.game_state = p.game.get();
+  if (p.recorder && how.game) p.recorder->summarize(p.game.get());
+  auto run = [&](platform::Machine& m) {
+    if (!how.game) return (*replacing)->run(m);
+    *p.game = match::GameState{};  // each run starts the game afresh
+    return shell::run_program(m, p.options.seed, *p.game);
   };
+  how.run = run;
   try {
     p.exit_code = p.session.play(*p.machine, how);
   } catch (const host::SessionError& e) {

@@ -1,32 +1,62 @@
 // Reading and checking the files the command line names.
 #include "host/named_files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "host/quoted_text.hpp"
 
 namespace host {
 namespace fs = std::filesystem;
 
-std::string read_named_file(const std::string& path, std::string_view what, std::size_t limit) {
-  const std::string named = std::string(what) + " " + path;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw NamedFileError(named + " is a directory, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+std::string_view file_kind(unsigned mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISREG(mode)) return "a file";
+  return "no regular file";
+}
+
+std::string read_named_file(const std::string& path, std::string_view what, std::size_t limit,
+                            bool streams) {
+  const std::string named = std::string(what) + " " + escaped(path);
+  const bool stream =
+      streams && (path == "/dev/null" || path == "/dev/stdin" || path == "/dev/fd/0");
+  // Without O_NONBLOCK opening a FIFO would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+  if (S_ISDIR(st.st_mode)) throw NamedFileError(named + " is a directory, not a file");
+  if (!S_ISREG(st.st_mode) && !stream)
+    throw NamedFileError(named + " is " + std::string(file_kind(st.st_mode)) +
+                         ", not a regular file");
+  // A stream asked for is read as it comes; a regular file never blocks anyway.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
   std::array<char, 1 << 16> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+    if (got == 0) break;
+    text.append(piece.data(), static_cast<std::size_t>(got));
     if (text.size() > limit)
       throw NamedFileError(named + " is too large (over " + std::to_string(limit >> 20) + " MiB)");
   }
-  if (in.bad()) throw NamedFileError("cannot read " + named);
   return text;
 }
 

@@ -14,10 +14,16 @@ class NamedFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole file, read in pieces (it may be a pipe or a device). Throws NamedFileError,
-// naming the file as `what` ("the key file"), when it is a directory, cannot be read
-// or holds more than `limit` bytes.
-std::string read_named_file(const std::string& path, std::string_view what, std::size_t limit);
+// The whole file, read in pieces. Only a regular file is read: a FIFO, a device or a
+// socket would block or never end; with `streams`, /dev/null and /dev/stdin are taken too
+// (whatever they are). Opening never blocks. Throws NamedFileError, naming the file as
+// `what` ("the key file"), when it is a directory or no regular file, cannot be read or
+// holds more than `limit` bytes.
+std::string read_named_file(const std::string& path, std::string_view what, std::size_t limit,
+                            bool streams = false);
+
+// What kind of file a mode is ("a FIFO", "a directory", "a device"), for messages.
+std::string_view file_kind(unsigned mode);
 
 // True when two names reach the same file, so that writing one would replace or spoil
 // the other: the same device and inode where the file exists, else the same absolute

@@ -1,5 +1,7 @@
 #include "host/options.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <span>
@@ -7,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/comfort_names.hpp"
 #include "host/data_dirs.hpp"
 #include "host/frontend_registry.hpp"
 #include "host/named_files.hpp"
@@ -70,16 +73,25 @@ const ProgramOption program_options[] = {
     {{.name = "--computer",
       .kind = OptionKind::choice,
       .words = "1|2|both",
-      .help = "--computer=1|2|both  the computer plays that player (or both)"},
+      .help = "--computer=1|2|both, --level=1|2|3  computer players; easy, normal (2), hard"},
      [](CommandLine& c, const OptionValue& v) {
        c.options.computer = {.player_one = v.number != 1, .player_two = v.number != 0};
      }},
-    {{.name = "--level",
-      .kind = OptionKind::number,
-      .min = 1,
-      .max = 3,
-      .help = "--level=1|2|3     the computer's level: easy, normal (default), hard"},
+    {{.name = "--level", .kind = OptionKind::number, .min = 1, .max = 3},
      [](CommandLine& c, const OptionValue& v) { c.options.level = static_cast<int>(v.number); }},
+    {{.name = "--comforts",
+      .kind = OptionKind::text,
+      .value_optional = true,
+      .help = "--comforts[=LIST]  mend old rough edges: all, or LIST of players-on-top,\n"
+              "match-end, any-case, arrows, shop-feedback (=off: none)"},
+     [](CommandLine& c, const OptionValue& v) {
+       std::string error;
+       const std::optional<platform::Comforts> comforts =
+           v.given_value ? parse_comfort_list(v.text, true, error) : platform::all_comforts;
+       if (!comforts) throw OptionsError("--comforts: " + error);
+       c.options.comforts = *comforts;
+       c.options.comforts_given = true;
+     }},
     {{.name = "--keymap",
       .kind = OptionKind::file,
       .help = "--keymap=NAME|FILE  pc (default), laptop (player two on the cursor keys),\n"
@@ -99,15 +111,11 @@ const ProgramOption program_options[] = {
       .kind = OptionKind::number,
       .min = 0,
       .max = platform::seed_modulus - 1,
-      .help = "--seed=N          start the random generator at N (0 <= N < 16777216)"},
+      .help = "--seed=N, --pace=N  generator start (< 16777216); match passes a second (20)"},
      [](CommandLine& c, const OptionValue& v) {
        c.options.seed = static_cast<std::uint32_t>(v.number);
      }},
-    {{.name = "--pace",
-      .kind = OptionKind::number,
-      .min = 0,
-      .max = 100000,
-      .help = "--pace=N          match passes per second (default 20, 0 = unpaced)"},
+    {{.name = "--pace", .kind = OptionKind::number, .min = 0, .max = 100000},
      [](CommandLine& c, const OptionValue& v) { c.options.pace = static_cast<int>(v.number); }},
     {{.name = "--keys",
       .kind = OptionKind::text,
@@ -154,12 +162,19 @@ const ProgramOption program_options[] = {
        c.options.resume_file = v.text;
        if (!v.text.empty()) c.files.push_back({"--continue", v.text, false});
      }},
-    {{.name = "--sessions", .help = "--sessions        list the saved sessions, newest first"},
+    {{.name = "--sessions",
+      .help = "--sessions, --no-save, --save  list sessions; keep none; keep one headless"},
      [](CommandLine& c, const OptionValue&) { c.options.list_sessions = true; }},
-    {{.name = "--no-save",
-      .help = "--no-save, --save  keep no session this time; keep one also headless"},
-     [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
+    {{.name = "--no-save"}, [](CommandLine& c, const OptionValue&) { c.options.no_save = true; }},
     {{.name = "--save"}, [](CommandLine& c, const OptionValue&) { c.options.save = true; }},
+    // Read by read_settings before the rest; here for --help and the checks.
+    {{.name = "--settings",
+      .kind = OptionKind::file,
+      .help = "--settings=FILE, --no-settings  settings from FILE, or none (man page: FILES)"},
+     [](CommandLine& c, const OptionValue& v) {
+       c.files.push_back({"--settings", v.text, false});
+     }},
+    {{.name = "--no-settings"}, [](CommandLine&, const OptionValue&) {}},
 };
 
 // The last lines of --help.
@@ -193,14 +208,14 @@ const OptionSpec* frontend_option(std::string_view name) {
 void check_together(const CommandLine& c) {
   const Options& o = c.options;
   if (o.save && o.no_save) throw OptionsError("--save and --no-save say opposite things; give one");
-  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || c.words))
+  if (o.resume && (!o.replay.empty() || !o.record.empty() || o.seed || o.comforts_given || c.words))
     throw OptionsError(
-        "--continue takes the seed, the command line and the recording from the "
-        "session; give no --replay, --record, --seed or words with it");
-  if (!o.replay.empty() && (o.seed || c.words))
+        "--continue takes the seed, the command line, the comforts and the recording from "
+        "the session; give no --replay, --record, --seed, --comforts or words with it");
+  if (!o.replay.empty() && (o.seed || o.comforts_given || c.words))
     throw OptionsError(
-        "--replay takes the seed and the command line from the recording; "
-        "give neither --seed nor words with it");
+        "--replay takes the seed, the command line and the comforts from the recording; "
+        "give no --seed, --comforts or words with it");
   for (const SessionLayerEntry& e : registered_session_layers())
     if (e.check != nullptr) e.check(o.frontend_options);
 }
@@ -234,8 +249,14 @@ void check_data_dir(const std::string& dir) {
 // A session file named that is not there is a mistake of the command line; one that
 // cannot be read otherwise is left to the session.
 void check_resume_file(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || std::filesystem::exists(path, ec)) return;
+  if (path.empty()) return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      throw OptionsError("cannot continue " + path + ": it is " +
+                         std::string(file_kind(st.st_mode)) + ", not a regular file");
+    return;
+  }
   try {
     read_recording_text(path);  // for its own words of what is wrong
   } catch (const RecordingError& e) {
@@ -243,9 +264,14 @@ void check_resume_file(const std::string& path) {
   }
 }
 
+// Whether this build takes the option (the window's are not in every build).
+bool linked_option(std::string_view name) {
+  return program_option(name) != nullptr || frontend_option(name) != nullptr;
+}
+
 }  // namespace
 
-std::string usage_text() {
+std::string usage_text(const OptionValues* given, bool everything) {
   std::string text =
       "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n";
   for (const ProgramOption& option : program_options) {
@@ -258,9 +284,12 @@ std::string usage_text() {
   for (const FrontendEntry& e : registered_frontends())
     for (const OptionSpec& option : e.options)
       if (!option.help.empty()) text += help_lines(option);
-  for (const SessionLayerEntry& e : registered_session_layers())
-    for (const OptionSpec& option : e.options)
-      if (!option.help.empty()) text += help_lines(option);
+  for (const SessionLayerEntry& e : registered_session_layers()) {
+    const bool all =
+        everything || e.help_with.empty() || (given != nullptr && given->given(e.help_with));
+    for (std::size_t i = 0; i < e.options.size() && (all || i == 0); ++i)
+      if (!e.options[i].help.empty()) text += help_lines(e.options[i]);
+  }
   for (const ProgramOption& option : closing_options)
     if (!option.spec.help.empty()) text += help_lines(option.spec);
   return text;
@@ -277,13 +306,15 @@ std::vector<std::string_view> option_names() {
   return names;
 }
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               const std::vector<Setting>& settings) {
   CommandLine c;
   Options& o = c.options;
   std::vector<std::string> words;
   std::vector<std::string> given;  // the options given a value so far
   bool options_done = false;
-  for (const std::string& arg : args) {
+  for (const Argument& argument : with_settings(args, settings, linked_option)) {
+    const std::string& arg = argument.text;
     if (options_done || arg.rfind("--", 0) != 0) {
       words.push_back(arg);
       continue;
@@ -299,6 +330,19 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         has_value ? std::string_view(arg).substr(eq + 1) : std::string_view{};
     const bool twice = std::find(given.begin(), given.end(), name) != given.end();
     if (has_value) given.push_back(name);
+    if (!argument.source.empty()) {
+      try {
+        if (const ProgramOption* option = program_option(name)) {
+          option->fill(c, read_option(option->spec, value, has_value, twice));
+          if (name == "--keymap") c.keymap_source = argument.source;
+        } else if (const OptionSpec* spec = frontend_option(name)) {
+          o.frontend_options.set(name, read_option(*spec, value, has_value, twice));
+        }
+      } catch (const OptionsError& e) {
+        throw OptionsError(argument.source + ": " + e.what());
+      }
+      continue;
+    }
     if (const ProgramOption* option = program_option(name)) {
       option->fill(c, read_option(option->spec, value, has_value, twice));
     } else if (find_frontend(std::string_view(name).substr(2))) {
@@ -336,8 +380,9 @@ Options read_named_files(CommandLine c) {
   for (CommandLine::Keys& keys : c.keys) {
     if (!keys.file.empty()) {
       try {
-        keys.steps = parse_script(read_named_file(keys.file, "the key file", max_key_file_size),
-                                  "the key file " + keys.file);
+        keys.steps =
+            parse_script(read_named_file(keys.file, "the key file", max_key_file_size, true),
+                         "the key file " + keys.file);
       } catch (const NamedFileError& e) {
         throw OptionsError(e.what());
       }
@@ -348,7 +393,8 @@ Options read_named_files(CommandLine c) {
     try {
       o.key_map = host::keyboard::load_key_map(o.keymap, data_search_dirs(o.data_dir));
     } catch (const host::keyboard::KeyMapError& e) {
-      throw OptionsError(e.what());
+      throw OptionsError(c.keymap_source.empty() ? std::string(e.what())
+                                                 : c.keymap_source + ": " + e.what());
     }
   }
   if (!o.replay.empty()) {
@@ -356,6 +402,7 @@ Options read_named_files(CommandLine c) {
       Recording r = read_recording(o.replay);
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
+      o.comforts = r.comforts;
       std::vector<platform::ScriptStep> keys = parse_script(r.keys, o.replay);
       keys.insert(keys.end(), o.keys.begin(), o.keys.end());
       o.keys = std::move(keys);
@@ -371,7 +418,7 @@ Options read_named_files(CommandLine c) {
 }
 
 Options parse_options(const std::vector<std::string>& args) {
-  return read_named_files(parse_command_line(args));
+  return read_named_files(parse_command_line(args, read_settings(args)));
 }
 
 }  // namespace host

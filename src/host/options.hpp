@@ -11,6 +11,8 @@
 #include "host/keyboard/repeat_mode.hpp"
 #include "host/option_table.hpp"
 #include "host/recording.hpp"
+#include "host/settings_file.hpp"
+#include "platform/comforts.hpp"
 #include "platform/key_script.hpp"
 
 namespace host {
@@ -40,7 +42,9 @@ struct Options {
   bool list_sessions = false;  // --sessions
   std::string command_line;    // the non-option words joined by single blanks
   ComputerSeats computer;
-  int level = 2;  // the computer's level: 1 easy, 2 normal, 3 hard
+  int level = 2;                // the computer's level: 1 easy, 2 normal, 3 hard
+  platform::Comforts comforts;  // --comforts, or those of the recording replayed
+  bool comforts_given = false;  // --comforts (or the settings' comforts) was given
   bool help = false;
   bool version = false;
   host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;
@@ -67,13 +71,18 @@ struct CommandLine {
   std::vector<Keys> keys;
   std::vector<NamedFile> files;  // every file named, for the checks across them
   bool words = false;            // any words besides the options
+  std::string keymap_source;     // "FILE:LINE" when the key map came from the settings
 };
 
 // The first pass, which reads no file: every option is known, its value checked and
 // converted, and the options agree with each other (--save with --no-save, --continue
 // with --seed and the like, the session layers' own rules). Throws OptionsError with a
 // one-line message. The front ends' names and their own options are those linked in.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// The settings come before the command line, which wins: a setting whose option the
+// command line gives is left out, as are the comforts (and, for --replay, the computer)
+// where a recording brings its own; a setting's mistake is named by its FILE:LINE.
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               const std::vector<Setting>& settings = {});
 
 // The second pass: the files and folders named are checked (a data folder that is
 // one, no directory for a file, no file written over another one named, a --continue
@@ -82,11 +91,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // and keeps its checks. Throws OptionsError.
 Options read_named_files(CommandLine command_line);
 
-// Both passes, so that every mistake is reported before the program starts.
+// The settings and both passes, so that every mistake is reported before the program
+// starts.
 Options parse_options(const std::vector<std::string>& args);
 
 // --help: one line (or two) per option of the table, the front ends' among them.
-std::string usage_text();
+// `given`: the options given with --help, which may ask for a session layer's own lines;
+// `everything`: every line there is.
+std::string usage_text(const OptionValues* given = nullptr, bool everything = false);
 
 // Every option the command line takes, the front ends' and the session layers' too
 // (not the short forms such as --headless); for checks that --help names each.

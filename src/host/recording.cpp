@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <utility>
 
+#include "host/comfort_names.hpp"
 #include "host/named_files.hpp"
+#include "host/quoted_text.hpp"
 
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
@@ -35,6 +39,27 @@ std::string quoted_command_line(std::string_view line) {
   return out + "\"";
 }
 
+// A name between quotes: a quote inside as {code:34}, so that two names on a line part.
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? "{code:34}" : key_script_token(std::string_view(&c, 1));
+  return out + "\"";
+}
+
+// The characters a quoted text (without its quotes) stands for, or nothing.
+std::optional<std::string> unquoted(std::string_view inner) {
+  std::string out;
+  try {
+    for (const ScriptStep& step : parse_key_script(inner)) {
+      if (step.key.size() != 1) return std::nullopt;
+      out += step.key.view();
+    }
+  } catch (const KeyScriptError&) {
+    return std::nullopt;
+  }
+  return out;
+}
+
 [[noreturn]] void fail(int line, const std::string& message) {
   throw RecordingError("line " + std::to_string(line) + ": " + message);
 }
@@ -49,35 +74,78 @@ bool next_line(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-std::uint32_t parse_seed(std::string_view line) {
+std::uint32_t parse_seed(std::string_view line, int number) {
   constexpr std::string_view prefix = "seed ";
-  if (line.substr(0, prefix.size()) != prefix) fail(2, "expected 'seed N'");
+  if (line.substr(0, prefix.size()) != prefix) fail(number, "expected 'seed N'");
   const std::string_view digits = line.substr(prefix.size());
   std::uint32_t seed = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
   if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
       seed >= seed_modulus)
-    fail(2, "the seed must be a whole number from 0 to " + std::to_string(seed_modulus - 1));
+    fail(number, "the seed must be a whole number from 0 to " + std::to_string(seed_modulus - 1));
   return seed;
 }
 
-std::string parse_command_line(std::string_view line) {
+std::string parse_command_line(std::string_view line, int number) {
   constexpr std::string_view prefix = "command-line \"";
   if (line.substr(0, prefix.size()) != prefix || line.size() < prefix.size() + 1 ||
       line.back() != '"')
-    fail(3, "expected 'command-line \"WORDS\"'");
+    fail(number, "expected 'command-line \"WORDS\"'");
   const std::string_view inner = line.substr(prefix.size(), line.size() - prefix.size() - 1);
   std::string out;
   try {
     for (const ScriptStep& step : parse_key_script(inner)) {
       if (step.key.size() != 1)
-        fail(3, "the command line holds only characters, not keys or idle polls");
+        fail(number, "the command line holds only characters, not keys or idle polls");
       out += step.key.view();
     }
   } catch (const KeyScriptError& e) {
-    fail(3, e.what());
+    fail(number, e.what());
   }
   return out;
+}
+
+Comforts parse_comforts(std::string_view value, int number) {
+  std::string error;
+  const std::optional<Comforts> c = parse_comfort_list(value, false, error);
+  if (!c) fail(number, error);
+  if (!c->any()) fail(number, "a comforts line names at least one comfort");
+  return *c;
+}
+
+// The lines of format 4 between the command line and the keys: a keyword, a blank and
+// its value, each keyword at most once and in this order.
+struct HeaderKeyword {
+  std::string_view word;
+  void (*read)(Recording& r, std::string_view value, int number);
+};
+constexpr HeaderKeyword header_keywords[] = {
+    {"comforts", [](Recording& r, std::string_view value,
+                    int number) { r.comforts = parse_comforts(value, number); }},
+};
+
+// Reads the keyword lines at the front of `text`, the first numbered `number`; a line
+// with no blank (the first key line) or a summary line stays. Returns the number of the line after.
+int parse_header_keywords(Recording& r, std::string_view& text, int number) {
+  std::size_t next = 0;  // the keywords before this place are read
+  for (std::string_view rest = text, line; next_line(rest, line); ++number) {
+    const std::size_t blank = line.find(' ');
+    // A summary belongs to the lines after the header (a session without keys has one).
+    if (blank == std::string_view::npos || line.starts_with("summary ")) break;
+    const std::string_view word = line.substr(0, blank);
+    std::size_t k = next;
+    while (k < std::size(header_keywords) && header_keywords[k].word != word) ++k;
+    if (k == std::size(header_keywords)) {
+      const bool known = std::any_of(std::begin(header_keywords), std::end(header_keywords),
+                                     [&](const HeaderKeyword& h) { return h.word == word; });
+      fail(number, known ? "the header line '" + std::string(word) + " ...' is out of its place"
+                         : "expected a key line, not a header line " + quoted(word, 24));
+    }
+    header_keywords[k].read(r, line.substr(blank + 1), number);
+    next = k + 1;
+    text = rest;
+  }
+  return number;
 }
 
 // The number of key polls a key line stands for.
@@ -118,6 +186,8 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   std::string_view line;
   if (!next_line(text, line)) line = {};
   if (line == recording_header) {
+    r.format = 4;
+  } else if (line == recording_header_no_keywords) {
     r.format = 3;
   } else if (line == recording_header_unchecked) {
     r.format = 1;
@@ -125,15 +195,19 @@ Recording parse_lines(std::string_view text, std::string* damage) {
     fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
   }
   const bool checked = r.format > 1;
-  if (!next_line(text, line)) fail(2, "the recording ends before its seed");
-  r.seed = parse_seed(line);
-  if (!next_line(text, line)) fail(3, "the recording ends before its command line");
-  r.command_line = parse_command_line(line);
+  int number = 2;
+  if (!next_line(text, line)) fail(number, "the recording ends before its seed");
+  r.seed = parse_seed(line, number++);
+  if (!next_line(text, line)) fail(number, "the recording ends before its command line");
+  r.command_line = parse_command_line(line, number++);
+  if (r.format >= 4) number = parse_header_keywords(r, text, number);
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines joined are the script.
   std::uint64_t idle = 0;
-  for (int number = 4; next_line(text, line); ++number) {
+  for (; next_line(text, line); ++number) {
+    r.summary_last = r.format >= 4 && line.starts_with("summary ");
+    if (r.summary_last) continue;  // for the list of sessions only; never for the replay
     try {
       try {
         const std::vector<ScriptStep> steps = parse_key_script(line);
@@ -161,6 +235,35 @@ Recording parse_lines(std::string_view text, std::string* damage) {
 
 }  // namespace
 
+std::string summary_line(const SessionSummary& s) {
+  return "summary matches " + std::to_string(s.matches) + " keys " + std::to_string(s.keys) +
+         " wins " + std::to_string(s.wins[0]) + " " + std::to_string(s.wins[1]) + " names " +
+         quoted_name(s.names[0]) + " " + quoted_name(s.names[1]);
+}
+
+std::optional<SessionSummary> parse_summary_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  SessionSummary s;
+  const auto number = [&line](auto& value) {
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (ec != std::errc{} || end == line.data() || value < 0) return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()));
+    return true;
+  };
+  if (!take(line, "summary matches ") || !number(s.matches) || !take(line, " keys ") ||
+      !number(s.keys) || !take(line, " wins ") || !number(s.wins[0]) || !take(line, " ") ||
+      !number(s.wins[1]) || !take(line, " names \""))
+    return std::nullopt;
+  const std::size_t between = line.find("\" \"");
+  if (between == std::string_view::npos || line.size() < between + 4 || line.back() != '"')
+    return std::nullopt;
+  const auto one = unquoted(line.substr(0, between));
+  const auto two = unquoted(line.substr(between + 3, line.size() - between - 4));
+  if (!one || !two) return std::nullopt;
+  s.names = {*one, *two};
+  return s;
+}
+
 std::string check_line(const StateCheck& state) {
   char text[48];
   const int length =
@@ -169,9 +272,12 @@ std::string check_line(const StateCheck& state) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-std::string recording_start(std::uint32_t seed, std::string_view command_line) {
-  return std::string(recording_header) + "\nseed " + std::to_string(seed) + "\ncommand-line " +
-         quoted_command_line(command_line) + "\n";
+std::string recording_start(std::uint32_t seed, std::string_view command_line,
+                            const Comforts& comforts) {
+  std::string text = std::string(recording_header) + "\nseed " + std::to_string(seed) +
+                     "\ncommand-line " + quoted_command_line(command_line) + "\n";
+  if (comforts.any()) text += "comforts " + comfort_list(comforts) + "\n";
+  return text;
 }
 
 Recording parse_recording(std::string_view text) { return parse_lines(text, nullptr); }
@@ -212,8 +318,8 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool Recorder::start(std::uint32_t seed, std::string_view command_line) {
-  write(recording_start(seed, command_line));
+bool Recorder::start(std::uint32_t seed, std::string_view command_line, const Comforts& comforts) {
+  write(recording_start(seed, command_line, comforts));
   flush();
   started_ = true;
   return failure_.empty();
@@ -224,11 +330,11 @@ void Recorder::stop(const std::string& why) {
   failure_ = why;
   if (started_)
     std::fprintf(stderr, "ironpitbrawler: cannot write the recording to %s (%s); it stops here\n",
-                 path_.c_str(), why.c_str());
+                 escaped(path_).c_str(), why.c_str());
 }
 
 void Recorder::write(std::string_view text) {
-  if (file_ == nullptr || !failure_.empty()) return;
+  if (file_ == nullptr || !failure_.empty() || skimming_) return;
   if (held_) {
     held_text_ += text;
     return;
@@ -250,6 +356,7 @@ void Recorder::flush() {
 }
 
 void Recorder::resume_at(std::size_t size) {
+  end_skim();
   held_ = false;
   if (file_ == nullptr || !failure_.empty()) return;
   if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 ||
@@ -263,6 +370,13 @@ void Recorder::resume_at(std::size_t size) {
   flush();
 }
 
+void Recorder::rewrite_first_line(std::string_view line) {
+  if (file_ == nullptr || !failure_.empty()) return;
+  if (std::fflush(file_) != 0 ||
+      ::pwrite(::fileno(file_), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size()))
+    stop(std::strerror(errno));
+}
+
 void Recorder::write_idle() {
   char token[32];
   while (empty_polls_ > 0) {
@@ -274,18 +388,35 @@ void Recorder::write_idle() {
   }
 }
 
+void Recorder::write_summary() {
+  summarized_matches_ = game_->games_completed;
+  if (skimming_ || !failure_.empty()) return;
+  SessionSummary s;
+  s.keys = keys_;
+  s.matches = game_->games_completed;
+  for (int p = 1; p <= 2; ++p) {
+    s.names[p - 1] = game_->player(p).name;
+    s.wins[p - 1] = game_->player(p).wins;
+  }
+  write(summary_line(s) + "\n");
+  flush();
+}
+
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
-  if (!failure_.empty()) return;  // nothing more is written: spare the check
+  if (!failure_.empty() || skimming_) return;  // nothing more is written: spare the check
   write("\n" + check_line(state_check(m)) + "\n");
   flush();
 }
 
 void Recorder::write_key(const Machine& m, std::string_view key) {
-  ++keys_;
   // Keys that come with no empty poll between them share a line, up to a width.
   if (line_length_ >= max_line_length) end_line(m);
-  if (line_length_ == 0) write_idle();
+  if (line_length_ == 0) {
+    if (game_ != nullptr && game_->games_completed != summarized_matches_) write_summary();
+    write_idle();
+  }
+  ++keys_;
   const std::string token = key_token(key);
   write(token);
   line_length_ += token.size();
@@ -294,10 +425,12 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
 
 bool Recorder::finish(const Machine& m) {
   if (file_ == nullptr) return failure_.empty();
+  end_skim();
   if (line_length_ > 0 || empty_polls_ > 0) {
     write_idle();  // a last line of empty polls alone
     end_line(m);
   }
+  if (game_ != nullptr) write_summary();
   if (std::fclose(file_) != 0) stop(std::strerror(errno));
   file_ = nullptr;
   return failure_.empty();

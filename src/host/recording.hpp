@@ -2,8 +2,10 @@
 // written as the game runs and read back strictly for a replay.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,19 +13,25 @@
 
 #include "host/poll_watcher.hpp"
 #include "host/state_check.hpp"
+#include "match/game_state.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
 
 // The file is text:
-//   ironpitbrawler recording 3
+//   ironpitbrawler recording 4
 //   seed 4711
 //   command-line "zoom"
+//   comforts players-on-top,arrows
 //   {idle:3}{enter}Ann{enter}
 //   check seed 5A1B2C screen 0F9E8D7C
 //   {idle:120}{esc}
 //   check seed 00A3F1 screen 7C21D0E4
-// After the three header lines come key lines, each followed by its check line. The
+//   summary matches 1 keys 9 wins 1 0 names "Ann" "Bob"
+// The header lines are the format line, the seed, the command line, then lines of a
+// keyword and its value (a key line holds no blank: a blank key is {code:32}): the
+// comforts the session was played with, only where some were on. After the header come
+// key lines, each followed by its check line. The
 // key lines joined are a key script. A line starts with the empty polls before its
 // first key, and the keys that followed with no empty poll between them share it; a
 // last {idle:N} line holds the empty polls before the session ended. A blank is written
@@ -34,9 +42,16 @@ namespace host {
 // (8 hex digits, see state_check) as they were at the poll after the line's last one,
 // or when the session ended; a replay compares them there. Only the last key line may
 // lack its check (a session cut off while that line was being written).
-// Format 1, written before the checks, has key lines only; it still plays, unchecked.
-inline constexpr int recording_format = 3;
-inline constexpr std::string_view recording_header = "ironpitbrawler recording 3";
+// A summary line, between a check line and the next key line, tells what the session
+// holds so far: written after each match ends and once more at the end, so that the
+// list of sessions reads the last line alone. The names are quoted as the command line
+// is (a quote as {code:34}). A replay skips summary lines, whatever they say.
+// Format 3 is format 4 without its keyword lines and summaries; format 1, written before
+// the checks, has key lines only. Both still play, format 1 unchecked; a session
+// continued becomes format 4 (the first lines have the same length).
+inline constexpr int recording_format = 4;
+inline constexpr std::string_view recording_header = "ironpitbrawler recording 4";
+inline constexpr std::string_view recording_header_no_keywords = "ironpitbrawler recording 3";
 inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler recording 1";
 // The largest recording read back or written: far beyond any session played by hand,
 // small enough that a wrong file is refused instead of filling memory.
@@ -50,14 +65,29 @@ struct LineCheck {
   std::size_t end = 0;  // the text's bytes up to and with the check line
 };
 
+// What a session holds, as its summary line says (or a replay finds).
+struct SessionSummary {
+  std::uint64_t keys = 0;  // typed in the session
+  int matches = 0;
+  std::array<std::string, 2> names;  // code page 437; "" before the players were set up
+  std::array<int, 2> wins{};
+  bool operator==(const SessionSummary&) const = default;
+};
+// The summary line for a game as it stands, without its line end.
+std::string summary_line(const SessionSummary& s);
+// The summary a line holds, or nothing when it is none.
+std::optional<SessionSummary> parse_summary_line(std::string_view line);
+
 struct Recording {
   int format = recording_format;
   std::uint32_t seed = 0;
   std::string command_line;
+  platform::Comforts comforts;    // those the session was played with
   std::string keys;               // a key script
   std::vector<LineCheck> checks;  // in the order of the file; none in format 1
-  std::size_t header_end = 0;     // the bytes of the three header lines
+  std::size_t header_end = 0;     // the bytes of the header lines
   std::uint64_t polls = 0;        // the key polls of all its key lines
+  bool summary_last = false;      // the last line is a summary line
 };
 
 // The whole lines of a recording that was cut off or damaged after its header.
@@ -81,8 +111,9 @@ Recording read_recording(const std::string& path);
 // Reads a file whole, up to the largest size of a recording; throws RecordingError.
 std::string read_recording_text(const std::string& path);
 
-// The header lines of a new recording for a seed and a command line.
-std::string recording_start(std::uint32_t seed, std::string_view command_line);
+// The header lines of a new recording for a seed, a command line and the comforts.
+std::string recording_start(std::uint32_t seed, std::string_view command_line,
+                            const platform::Comforts& comforts = {});
 // A check line, without its line end.
 std::string check_line(const StateCheck& state);
 
@@ -108,7 +139,8 @@ class Recorder final : public PollWatcher {
   // be written: better no game than one whose recording is lost. A write that fails
   // after this is reported on standard error at once, and the recording stops there
   // while the game goes on.
-  bool start(std::uint32_t seed, std::string_view command_line);
+  bool start(std::uint32_t seed, std::string_view command_line,
+             const platform::Comforts& comforts = {});
   // The result of one key poll: "" when it found no key.
   void poll(const platform::Machine& m, std::string_view key) override {
     if (!key.empty()) {
@@ -116,6 +148,7 @@ class Recorder final : public PollWatcher {
       return;
     }
     if (line_length_ > 0) end_line(m);
+    if (game_ != nullptr && game_->games_completed != summarized_matches_) write_summary();
     ++empty_polls_;
   }
   // Writes the last line (the empty polls since the last key) with the check of the
@@ -123,11 +156,23 @@ class Recorder final : public PollWatcher {
   // way (disk full and the like).
   bool finish(const platform::Machine& m);
 
+  // Writes a summary line of this game after each match ends and at the end (null:
+  // none, as before format 4).
+  void summarize(const match::GameState* g) { game_ = g; }
+  // Hears polls without writing, for polls whose lines the file keeps already: what
+  // comes after them is written as one run would have written it. Ended by hold() or
+  // resume_at(), at a line's end.
+  void skim() { skimming_ = true; }
   // Keeps all that is written in memory until resume_at(): a session being resumed
   // changes on disk only once its players take over.
-  void hold() { held_ = true; }
+  void hold() {
+    end_skim();
+    held_ = true;
+  }
   // Cuts the file to its first `size` bytes and writes what was held after them.
   void resume_at(std::size_t size);
+  // Writes the file's first line anew (an older format's, as long as this one's).
+  void rewrite_first_line(std::string_view line);
 
   const std::string& path() const { return path_; }
   // "" while every write has succeeded; else why the writing stopped.
@@ -137,6 +182,12 @@ class Recorder final : public PollWatcher {
  private:
   void write_idle();
   void write_key(const platform::Machine& m, std::string_view key);
+  void write_summary();
+  void end_skim() {
+    if (!skimming_) return;
+    skimming_ = false;
+    line_length_ = 0;  // the kept lines end there
+  }
   void end_line(const platform::Machine& m);  // the key line's end and its check line
   void write(std::string_view text);
   void flush();
@@ -149,6 +200,9 @@ class Recorder final : public PollWatcher {
   std::size_t size_ = 0;           // of the file
   std::size_t limit_ = max_recording_size;
   std::uint64_t keys_ = 0;
+  const match::GameState* game_ = nullptr;
+  int summarized_matches_ = 0;  // the matches the last summary line told of
+  bool skimming_ = false;
   bool held_ = false;
   std::string held_text_;
   std::string failure_;

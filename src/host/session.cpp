@@ -5,12 +5,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/quoted_text.hpp"
 #include "host/session_files.hpp"
-#include "platform/cp437.hpp"
 
 namespace host {
 
-void Session::start_new(std::uint32_t seed, std::string_view command_line) {
+void Session::start_new(std::uint32_t seed, std::string_view command_line,
+                        const platform::Comforts& comforts) {
   try {
     NewSessionFile file = create_session_file(sessions_folder(), std::time(nullptr));
     recorder_ = std::make_unique<Recorder>(file.path, file.file);
@@ -18,7 +19,7 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
     problem_ = std::string("the session is not saved: ") + e.what();
     return;
   }
-  if (!recorder_->start(seed, command_line)) {
+  if (!recorder_->start(seed, command_line, comforts)) {
     problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" +
                recorder_->failure() + ")";
     std::filesystem::remove(recorder_->path());
@@ -28,14 +29,17 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line) {
   fresh_ = true;
 }
 
-Session::Resume Session::resume(const std::string& path, bool save,
+Session::Resume Session::resume(const std::string& path, SessionLock lock, bool save,
                                 std::vector<platform::ScriptStep> keys) {
   RecordingPrefix prefix;
+  std::string text;
   try {
-    prefix = parse_recording_prefix(read_recording_text(path));
+    text = read_recording_text(path);
+    prefix = parse_recording_prefix(text);
   } catch (const RecordingError& e) {
     throw SessionError("cannot continue " + path + ": " + e.what());
   }
+  lock_ = std::move(lock);
   path_ = path;
   recording_ = std::move(prefix.recording);
   save_ = save;
@@ -43,13 +47,19 @@ Session::Resume Session::resume(const std::string& path, bool save,
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   r.script = platform::parse_key_script(recording_.keys);
   r.script.insert(r.script.end(), keys.begin(), keys.end());
   keys_ = std::move(keys);
   r.unseen_polls = recording_.polls;
-  if (!prefix.damage.empty())
-    r.warning = path + " " + prefix.damage + ": the session goes on from the lines before it" +
-                (save ? "; the rest of the file is dropped once you play on" : "");
+  if (!prefix.damage.empty()) {
+    damage_ = prefix.damage;
+    r.warning = path + " " + damage_ + ": the session goes on from the lines before it" +
+                (save ? "; once you play on, the whole file is kept beside it and the broken "
+                        "rest dropped"
+                      : "");
+    if (save) damaged_text_ = std::move(text);
+  }
   hold_file(kept_lines(recording_, recording_.polls));
   return r;
 }
@@ -68,6 +78,7 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   Resume r;
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
+  r.comforts = recording_.comforts;
   r.script = first_polls(platform::parse_key_script(recording_.keys), polls);
   r.script.insert(r.script.end(), keys_.begin(), keys_.end());
   r.unseen_polls = polls;
@@ -77,6 +88,11 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
 
 int Session::play(platform::Machine& m, const Play& p) {
   seen_ = std::make_unique<SessionFrontend>(m);
+  game_ = p.game_state;
+  if (recorder_ != nullptr) recorder_->summarize(game_);
+  if (!damage_.empty())
+    seen_->notice_after_replay(escaped(path_ + " is damaged at " + damage_) +
+                               ": it goes on from the lines before");
   PollWatcher* writer = p.recorder != nullptr ? p.recorder : saving() ? this : nullptr;
   const bool resumed = watch_ != nullptr;
   seen_->watch({writer, resumed ? watch_.get() : p.checks});
@@ -102,7 +118,11 @@ void Session::hold_file(KeptLines kept) {
     return;
   }
   recorder_ = std::make_unique<Recorder>(path_, file, kept.bytes);
-  recorder_->hold();
+  recorder_->summarize(game_);
+  // The kept lines' polls are heard, not written, so that what follows them is written
+  // as one run would have written it.
+  recorder_->skim();
+  if (kept.polls == 0) recorder_->hold();
   skip_polls_ = kept.polls;
   kept_bytes_ = kept.bytes;
   taken_over_ = false;
@@ -110,17 +130,35 @@ void Session::hold_file(KeptLines kept) {
 
 void Session::take_over() {
   taken_over_ = true;
+  if (!damaged_text_.empty()) {
+    // Nothing is cut away before the whole file is kept beside it.
+    try {
+      kept_copy_ = keep_damaged_copy(path_, damaged_text_);
+    } catch (const SessionError& e) {
+      recorder_.reset();
+      problem_ = std::string("the session is not saved: ") + e.what() + "; " + path_ +
+                 " is left as it was";
+      seen_->show_status("Ironpitbrawler - " + escaped(problem_));
+      return;
+    }
+    damaged_text_ = std::string();
+    seen_->show_status("Ironpitbrawler - " +
+                       escaped(path_ + " was damaged; the whole file is kept as " + kept_copy_));
+  }
+  // What is written from here is of this format; the older first lines are as long.
+  if (recording_.format != recording_format) recorder_->rewrite_first_line(recording_header);
   recorder_->resume_at(kept_bytes_);
 }
 
 void Session::poll(const platform::Machine& m, std::string_view key) {
   if (recorder_ == nullptr) return;
   if (skip_polls_ > 0) {
-    --skip_polls_;
+    recorder_->poll(m, key);
+    if (--skip_polls_ == 0) recorder_->hold();
     return;
   }
   if (!taken_over_ && !unseen()) take_over();
-  recorder_->poll(m, key);
+  if (recorder_ != nullptr) recorder_->poll(m, key);
 }
 
 std::string Session::finish(const platform::Machine& m) {
@@ -131,71 +169,47 @@ std::string Session::finish(const platform::Machine& m) {
       return {};
     }
     take_over();
+    if (recorder_ == nullptr) return problem_;
   }
   recorder_->finish(m);  // a failure is reported as it happens
   if (fresh_ && recorder_->keys() == 0) {
     std::error_code ignored;
     std::filesystem::remove(recorder_->path(), ignored);
   }
+  if (!kept_copy_.empty())
+    return path_ + " was damaged at " + damage_.substr(0, damage_.find(':')) +
+           "; its broken rest is dropped, and the whole file as it was is kept as " + kept_copy_;
   return {};
 }
 
-std::string latest_session() {
+LatestSession latest_session() {
   const std::string folder = sessions_folder();
-  const std::vector<SessionFile> sessions = list_sessions(folder);
+  const std::vector<SessionFile> sessions = sessions_by_last_write(folder);
   if (sessions.empty()) throw SessionError("there is no saved session to continue in " + folder);
-  return sessions.front().path;
-}
-
-namespace {
-
-std::string utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) platform::cp437::append_utf8(out, static_cast<std::uint8_t>(c));
-  return out;
-}
-
-// The text padded with blanks to a width in characters (a longer one is cut).
-std::string cell(std::string_view cp437, std::size_t width) {
-  std::string text(cp437.substr(0, width));
-  text.resize(width, ' ');
-  return utf8(text);
-}
-
-std::string number(std::uint64_t value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*llu", width, static_cast<unsigned long long>(value));
-  return text;
-}
-
-}  // namespace
-
-std::string sessions_table(const std::string& folder, const std::vector<std::string>& data_dirs) {
-  const std::vector<SessionFile> sessions = list_sessions(folder);
-  if (sessions.empty()) return "No saved sessions in " + folder + "\n";
-  constexpr std::size_t name_width = 16;
-  std::string table = "Saved sessions in " + folder + ", newest first:\n" + cell("started", 21) +
-                      "    keys  matches  " + cell("player one", name_width) + "  wins  " +
-                      cell("player two", name_width) + "  wins  file\n";
+  std::vector<std::string> in_use;
   for (const SessionFile& s : sessions) {
-    const std::string file = std::filesystem::path(s.path).filename().string();
-    table += cell(s.started, 21);
-    try {
-      const SessionPlan plan = plan_session(read_recording_text(s.path), data_dirs);
-      const SessionSummary& sum = plan.summary;
-      table += number(sum.keys, 8) + number(static_cast<std::uint64_t>(sum.matches), 9) + "  ";
-      for (int p = 0; p < 2; ++p)
-        table += cell(sum.names[p].empty() ? "-" : sum.names[p], name_width) +
-                 number(static_cast<std::uint64_t>(sum.wins[p]), 6) + "  ";
-      table += file;
-      if (!plan.damage.empty())
-        table += "  (damaged at " + plan.damage.substr(0, plan.damage.find(':')) + ")";
-    } catch (const RecordingError& e) {
-      table += "  " + file + ": not a session (" + e.what() + ")";
+    SessionLock lock = lock_session_file(s.path);
+    if (!lock.held()) {
+      in_use.push_back(std::filesystem::path(s.path).filename().string());
+      continue;
     }
-    table += '\n';
+    LatestSession latest{s.path, std::move(lock), {}};
+    if (!in_use.empty()) {
+      latest.note = in_use.front() + (in_use.size() > 1 ? " and others are" : " is") +
+                    " in use by another copy of the game; going on with " +
+                    std::filesystem::path(s.path).filename().string() +
+                    ", written last of the rest";
+    }
+    return latest;
   }
-  return table;
+  throw SessionError("every saved session in " + folder + " is in use by another copy of the game");
+}
+
+SessionLock lock_named_session(const std::string& path) {
+  SessionLock lock = lock_session_file(path);
+  if (!lock.held())
+    throw SessionError("cannot continue " + path + ": another copy of the game is playing it");
+  return lock;
 }
 
 }  // namespace host

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +11,10 @@
 #include <vector>
 
 #include "host/recording.hpp"
+#include "host/session_files.hpp"
 #include "host/session_frontend.hpp"
 #include "host/session_replay.hpp"
+#include "match/game_state.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
@@ -23,21 +24,42 @@ class Session final : public PollWatcher {
  public:
   // Begins a new session file in the folder. When that fails the game goes on unsaved,
   // and finish() says why.
-  void start_new(std::uint32_t seed, std::string_view command_line);
+  void start_new(std::uint32_t seed, std::string_view command_line,
+                 const platform::Comforts& comforts = {});
 
   // What the machine plays to bring a resumed session back: the script's first
   // unseen_polls polls are the session's, replayed unseen, then come the keys given.
   struct Resume {
     std::uint32_t seed = 0;
     std::string command_line;
+    platform::Comforts comforts;
     std::vector<platform::ScriptStep> script;
     std::uint64_t unseen_polls = 0;
     std::string warning;  // "" or what of a damaged file is dropped
   };
-  // Reads the file; throws SessionError for one that is not a session. `keys` come
-  // after the session's own (--keys). With `save` the session goes on into the same
-  // file once the players take over; until then the file is not touched.
-  Resume resume(const std::string& path, bool save, std::vector<platform::ScriptStep> keys);
+  // Reads the file, held by `lock` for the run; throws SessionError for one that is not
+  // a session. `keys` come after the session's own (--keys). With `save` the session
+  // goes on into the same file once the players take over; until then the file is not
+  // touched, and a damaged file is kept whole beside it before its broken rest is cut.
+  Resume resume(const std::string& path, SessionLock lock, bool save,
+                std::vector<platform::ScriptStep> keys);
+
+  // A callable that runs the program on a machine and returns its exit code, held by
+  // reference: it must outlive the play. Not a std::function: the game sleeps inside
+  // the call, and the browser build leaves the C++ library out of its sleep analysis.
+  class Run {
+   public:
+    Run() = default;
+    template <class F>
+    Run(F& f)  // from any callable, as std::function converts
+        : callable_(&f),
+          call_([](void* c, platform::Machine& m) { return (*static_cast<F*>(c))(m); }) {}
+    int operator()(platform::Machine& m) const { return call_(callable_, m); }
+
+   private:
+    void* callable_ = nullptr;
+    int (*call_)(void*, platform::Machine&) = nullptr;
+  };
 
   // How the program runs on the machine.
   struct Play {
@@ -46,9 +68,11 @@ class Session final : public PollWatcher {
     // A replay's checks (--replay); a resumed session's own take their place. May be null.
     PollWatcher* checks = nullptr;
     // Runs the program on the machine and returns its exit code.
-    std::function<int(platform::Machine&)> run;
+    Run run;
     // False when the run is not the game's (a joiner's): it is never played again.
     bool game = true;
+    // The game's state as `run` plays it, for the session's summary lines; may be null.
+    const match::GameState* game_state = nullptr;
   };
   // Runs the program on the machine, its front end and key source set up, watched as
   // `p` says: a resumed session's polls unseen first, held to their checks. When the
@@ -77,12 +101,17 @@ class Session final : public PollWatcher {
 
   std::unique_ptr<Recorder> recorder_;
   std::string problem_;  // why nothing is saved at all
+  SessionLock lock_;     // of a resumed session's file
   // The session being resumed: its file, its lines and its replay's checks.
   std::string path_;
   Recording recording_;
   std::unique_ptr<ResumeWatch> watch_;
   std::vector<platform::ScriptStep> keys_;  // typed after the session's own
+  std::string damaged_text_;  // a damaged file's whole text, until it is kept beside it
+  std::string damage_;        // "" or where the file is damaged, and how
+  std::string kept_copy_;     // where the damaged file was kept
   std::unique_ptr<SessionFrontend> seen_;
+  const match::GameState* game_ = nullptr;
   bool save_ = false;
   std::uint64_t skip_polls_ = 0;  // replayed polls whose lines the file keeps
   std::size_t kept_bytes_ = 0;
@@ -90,8 +119,18 @@ class Session final : public PollWatcher {
   bool fresh_ = false;      // a new session
 };
 
-// The newest session in the sessions folder; throws SessionError when there is none.
-std::string latest_session();
+// The session written last in the sessions folder that no other copy of the game holds,
+// locked for this one; `note` says which were passed over as in use. Throws
+// SessionError when there is none.
+struct LatestSession {
+  std::string path;
+  SessionLock lock;
+  std::string note;
+};
+LatestSession latest_session();
+// The session file named, locked for this copy of the game; throws SessionError when
+// another copy holds it.
+SessionLock lock_named_session(const std::string& path);
 
 // The saved sessions of the folder as a table, newest first: start time, keys typed,
 // matches played, each player's name and wins, and the file.

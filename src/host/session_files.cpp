@@ -2,6 +2,7 @@
 #include "host/session_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <tuple>
 
+#include "host/named_files.hpp"
+#include "host/quoted_text.hpp"
+
 namespace host {
 namespace {
 
@@ -19,7 +23,11 @@ constexpr std::string_view extension = ".rec";
 constexpr std::size_t stamp_length = 19;  // 2025-03-01_14-05-09
 
 std::string system_error(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+  return what + " " + escaped(path) + ": " + std::strerror(errno);
+}
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 // Makes the folder and any missing parents, each private.
@@ -89,6 +97,7 @@ NewSessionFile create_session_file(const std::string& folder, std::time_t start)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;  // another session began in the same second
     if (fd < 0) throw SessionError(system_error("cannot create the session file", path));
+    ::flock(fd, LOCK_EX | LOCK_NB);  // new: no other copy has it open yet
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
       ::close(fd);
@@ -99,20 +108,66 @@ NewSessionFile create_session_file(const std::string& folder, std::time_t start)
   throw SessionError("cannot create a session file in " + folder + ": too many begun at " + stamp);
 }
 
+SessionLock::~SessionLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+SessionLock& SessionLock::operator=(SessionLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+SessionLock lock_session_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw SessionError(system_error("cannot open the session", path));
+  SessionLock lock(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw SessionError(system_error("cannot open the session", path));
+  if (!S_ISREG(st.st_mode))
+    throw SessionError("the session " + escaped(path) + " is " +
+                       std::string(file_kind(st.st_mode)) + ", not a regular file");
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (errno == EWOULDBLOCK) return {};
+  throw SessionError(system_error("cannot lock the session", path));
+}
+
+bool session_in_use(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool in_use = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return in_use;
+}
+
 std::vector<SessionFile> list_sessions(const std::string& folder) {
   struct Found {
     std::string stamp;
     long number;
     std::string path;
+    std::int64_t written;
   };
   std::vector<Found> found;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error == std::errc::no_such_file_or_directory) return {};
+  if (error)
+    throw SessionError("cannot read the sessions folder " + escaped(folder) + ": " +
+                       error.message());
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::filesystem::directory_entry& entry = *entries;
     std::string stamp;
     long number = 0;
-    if (entry.is_regular_file(error) && parse_name(entry.path().filename().string(), stamp, number))
-      found.push_back({stamp, number, entry.path().string()});
+    struct stat st {};
+    if (parse_name(entry.path().filename().string(), stamp, number) &&
+        ::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      found.push_back({stamp, number, entry.path().string(), nanoseconds(st.st_mtim)});
   }
+  if (error)
+    throw SessionError("cannot read the sessions folder " + escaped(folder) + ": " +
+                       error.message());
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
   });
@@ -121,9 +176,45 @@ std::vector<SessionFile> list_sessions(const std::string& folder) {
     std::string shown = f.stamp;
     shown[10] = ' ';
     std::replace(shown.begin() + 11, shown.end(), '-', ':');
-    sessions.push_back({std::move(f.path), std::move(shown)});
+    sessions.push_back({std::move(f.path), std::move(shown), f.written});
   }
   return sessions;
+}
+
+std::vector<SessionFile> sessions_by_last_write(const std::string& folder) {
+  std::vector<SessionFile> sessions = list_sessions(folder);
+  std::stable_sort(
+      sessions.begin(), sessions.end(),
+      [](const SessionFile& a, const SessionFile& b) { return a.written > b.written; });
+  return sessions;
+}
+
+std::string keep_damaged_copy(const std::string& path, std::string_view text) {
+  std::string base = path;
+  if (base.ends_with(extension)) base.resize(base.size() - extension.size());
+  for (int number = 1; number < 1000; ++number) {
+    const std::string copy = base + "-damaged-" + std::to_string(number) + std::string(extension);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) throw SessionError(system_error("cannot keep the damaged session as", copy));
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    const bool whole = done == text.size() && ::fsync(fd) == 0;
+    const std::string why = std::strerror(errno);
+    ::close(fd);
+    if (!whole) {
+      ::unlink(copy.c_str());
+      throw SessionError("cannot keep the damaged session as " + escaped(copy) + ": " + why);
+    }
+    return copy;
+  }
+  throw SessionError("cannot keep the damaged session " + escaped(path) +
+                     ": too many damaged copies beside it");
 }
 
 }  // namespace host

@@ -5,7 +5,21 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/process_signals.hpp"
+
 namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the replay looks up from its polls: the clock every so many polls, the
+// front end's events and the progress at most this often.
+constexpr unsigned polls_between_checks = 256;
+constexpr auto events_every = 20ms;
+constexpr auto progress_after = 1s;
+constexpr auto progress_every = 250ms;
+
+}  // namespace
 
 SessionFrontend::SessionFrontend(platform::Machine& m)
     : machine_(m), inner_(m.frontend), next_source_(m.key_source) {
@@ -21,7 +35,39 @@ void SessionFrontend::watch(std::vector<PollWatcher*> watchers) {
 
 void SessionFrontend::replay_unseen(std::uint64_t polls) {
   unseen_left_ = polls;
+  unseen_total_ = polls;
   unseen_ = true;
+  replay_start_ = last_check_ = Clock::now();
+  polls_since_check_ = 0;
+}
+
+void SessionFrontend::check_on_replay() {
+  if (requested_stop() != 0) stopped_ = true;
+  if (++polls_since_check_ < polls_between_checks) return;
+  polls_since_check_ = 0;
+  const Clock::time_point now = Clock::now();
+  if (now - last_check_ < events_every) return;
+  last_check_ = now;
+  // What has come, without sleeping: a break typed in a terminal, a window closed.
+  inner_->wait_for_input(Clock::time_point{});
+  if (now - replay_start_ >= progress_after && now - last_progress_ >= progress_every) {
+    last_progress_ = now;
+    const std::uint64_t done = unseen_total_ - unseen_left_;
+    show_progress(unseen_total_ > 0 ? done * 100 / unseen_total_ : 100);
+  }
+}
+
+void SessionFrontend::show_progress(std::uint64_t percent) {
+  const std::string text = "Bringing the session back: " + std::to_string(percent) + "%";
+  if (!progress_screen_) progress_screen_ = std::make_unique<platform::Screen>();
+  platform::TextScreen& t = progress_screen_->text;
+  t = platform::TextScreen{};
+  const int col = (platform::TextScreen::cols - static_cast<int>(text.size())) / 2 + 1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    t.at(12, col + static_cast<int>(i)).glyph = static_cast<std::uint8_t>(text[i]);
+  inner_->show_status("Ironpitbrawler - " + text);
+  inner_->present(*progress_screen_);
+  progress_shown_ = true;
 }
 
 void SessionFrontend::present(const platform::Screen& screen) {
@@ -31,13 +77,18 @@ void SessionFrontend::present(const platform::Screen& screen) {
     // watchers agree the replay still counts as unseen.
     for (PollWatcher* w : watchers_) w->replayed(machine_);
     unseen_ = false;
+    if (!notice_.empty() || progress_shown_) inner_->show_status(notice_);
+    progress_shown_ = false;
   }
   inner_->present(screen);
 }
 
 void SessionFrontend::wait_for_input(Clock::time_point deadline) {
-  // Not even the front end's events are read: the replay takes milliseconds.
-  if (!unseen_) inner_->wait_for_input(deadline);
+  // The replay goes as fast as it can: the front end's events are read only now and then.
+  if (unseen_)
+    check_on_replay();
+  else
+    inner_->wait_for_input(deadline);
 }
 
 void SessionFrontend::take_keys(platform::Keyboard& keyboard) {

@@ -1,9 +1,12 @@
 // The front end as a run of the program sees it: between the machine and the real front
 // end (and key source), it lets the watchers of the run (a recording, a replay's
-// checks) hear every key poll, and keeps a resumed session's replay unseen.
+// checks) hear every key poll, and keeps a resumed session's replay unseen, yet
+// stoppable at once and, when it takes a while, showing how far it has come.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,11 +33,15 @@ class SessionFrontend final : public platform::Frontend, public platform::KeySou
   void replay_unseen(std::uint64_t polls);
   // True while the replay is unseen (also when the program ended during it).
   bool unseen() const { return unseen_; }
+  // A line for the front end's status once the unseen replay is over (a damaged file's
+  // warning); "" for none.
+  void notice_after_replay(std::string text) { notice_ = std::move(text); }
 
   void present(const platform::Screen& screen) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override;
-  bool closed() const override { return inner_->closed(); }
+  // Also once the process was asked to stop (break, termination) during the replay.
+  bool closed() const override { return stopped_ || inner_->closed(); }
   bool takes_user_keys() const override { return !unseen_ && inner_->takes_user_keys(); }
   void beep() override;
   void show_status(std::string_view text) override { inner_->show_status(text); }
@@ -49,8 +56,20 @@ class SessionFrontend final : public platform::Frontend, public platform::KeySou
   platform::Frontend* inner_;
   platform::KeySource* next_source_;
   std::vector<PollWatcher*> watchers_;
+  // During the unseen replay, now and then: the front end's own events (a break, a
+  // closed window) and, after a second, the progress.
+  void check_on_replay();
+  void show_progress(std::uint64_t percent);
+
   std::uint64_t unseen_left_ = 0;  // polls still to replay
+  std::uint64_t unseen_total_ = 0;
   bool unseen_ = false;
+  bool stopped_ = false;
+  unsigned polls_since_check_ = 0;
+  Clock::time_point replay_start_{}, last_check_{}, last_progress_{};
+  bool progress_shown_ = false;
+  std::unique_ptr<platform::Screen> progress_screen_;
+  std::string notice_;
 };
 
 }  // namespace host

@@ -40,6 +40,9 @@ struct SessionLayerEntry {
   // Given this option, the program shows nothing (a server): it runs headless unless a
   // front end is named. Empty: none.
   std::string_view headless_with = {};
+  // Given this option with --help, --help shows all its options; otherwise only the
+  // first one's line, which says so (a server's many limits). Empty: always all.
+  std::string_view help_with = {};
 };
 
 std::span<const SessionLayerEntry> registered_session_layers();

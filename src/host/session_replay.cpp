@@ -17,18 +17,28 @@ namespace {
 using platform::Machine;
 
 // Shows nothing and brings no keys: the user is taken to have gone at the first poll
-// that asks for one, so a game that ended the program itself never asked.
+// that asks for one, so a game that ended the program itself never asked. Gone too at
+// the bounds, which it looks at every so many polls.
 class ProbeFrontend final : public platform::Frontend {
  public:
+  explicit ProbeFrontend(const PlanBounds& bounds) : bounds_(bounds) {}
   void present(const platform::Screen&) override {}
   void wait_for_input(Clock::time_point) override {}
   void take_keys(platform::Keyboard&) override { asked_ = true; }
-  bool closed() const override { return asked_; }
+  bool closed() const override { return asked_ || bounded_; }
   void beep() override {}
   void finish(const platform::Screen&, int) override {}
+  void polled(const platform::Screen&, std::string_view) override {
+    if (++polls_ >= bounds_.polls || (polls_ % 4096 == 0 && Clock::now() >= bounds_.deadline))
+      bounded_ = true;
+  }
+  bool bounded() const { return bounded_; }
 
  private:
+  const PlanBounds& bounds_;
+  std::uint64_t polls_ = 0;
   bool asked_ = false;
+  bool bounded_ = false;
 };
 
 }  // namespace
@@ -88,16 +98,18 @@ std::uint64_t ResumeWatch::ended(const Machine& m, bool user_left) {
   return point_.resume_poll(m, user_left);
 }
 
-SessionPlan plan_session(std::string_view text, const std::vector<std::string>& data_dirs) {
+SessionPlan plan_session(std::string_view text, const std::vector<std::string>& data_dirs,
+                         const PlanBounds& bounds) {
   RecordingPrefix prefix = parse_recording_prefix(text);
   SessionPlan plan;
   plan.recording = std::move(prefix.recording);
   plan.damage = std::move(prefix.damage);
   const Recording& r = plan.recording;
 
-  ProbeFrontend probe;
+  ProbeFrontend probe(bounds);
   auto m = std::make_unique<Machine>();
   m->command_line = r.command_line;
+  m->comforts = r.comforts;
   m->data_dirs = data_dirs;
   m->frontend = &probe;
   m->script = platform::ScriptPlayer(platform::parse_key_script(r.keys));
@@ -107,6 +119,7 @@ SessionPlan plan_session(std::string_view text, const std::vector<std::string>& 
   auto g = std::make_unique<match::GameState>();
   shell::run_program(*m, r.seed, *g);
 
+  plan.whole = !probe.bounded();
   plan.summary.keys = notes.keys();
   plan.summary.matches = g->games_completed;
   for (int p = 1; p <= 2; ++p) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,13 +14,6 @@
 #include "platform/key_script.hpp"
 
 namespace host {
-
-struct SessionSummary {
-  std::uint64_t keys = 0;  // typed in the session
-  int matches = 0;
-  std::array<std::string, 2> names;  // code page 437; "" before the players were set up
-  std::array<int, 2> wins{};
-};
 
 // The lines kept as they are when a session goes on from a poll: those whose check comes
 // at or before it, but not the last line, which ended with the program; the file's first
@@ -79,11 +73,19 @@ struct SessionPlan {
   Recording recording;     // its whole lines
   std::string damage;      // "" or "line N: ...", where the file stops being whole
   SessionSummary summary;  // of the whole file
+  bool whole = true;       // false: the replay stopped at its bounds, the summary is not known
 };
 
-// Replays the text of a session file headless, unchecked, for what it holds. Throws
-// RecordingError for a file whose header is not whole.
-SessionPlan plan_session(std::string_view text, const std::vector<std::string>& data_dirs);
+// How far a replay for the list may go: a file of any size is listed in bounded time.
+struct PlanBounds {
+  std::uint64_t polls = std::uint64_t{1} << 62;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// Replays the text of a session file headless, unchecked, for what it holds, within the
+// bounds. Throws RecordingError for a file whose header is not whole.
+SessionPlan plan_session(std::string_view text, const std::vector<std::string>& data_dirs,
+                         const PlanBounds& bounds = {});
 
 // The steps of a script that its first `polls` polls take.
 std::vector<platform::ScriptStep> first_polls(std::vector<platform::ScriptStep> steps,

@@ -1,5 +1,5 @@
 // The arena: the frame and the controls legend, placing the four kinds of objects at
-// the start of a match, redrawing them every pass, and the random square of a warp.
+// the start of a match, and the random square of a warp.
 #include "match/arena.hpp"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "match/square_lists.hpp"
 #include "platform/colours.hpp"
 
 namespace match {
@@ -23,21 +24,8 @@ constexpr std::array<std::string_view, 13> legend = {
     "   GAME        <O>",
 };
 
-// How each kind of object is shown, always on black.
-struct Look {
-  int glyph;
-  int fg;
-};
-constexpr Look snare_look{glyph::snare, colour::green};
-constexpr Look wall_look{glyph::wall, colour::bright_white};
-constexpr Look warp_look{glyph::warp, colour::light_red};
-constexpr Look trap_look{glyph::trap, colour::white};
-
-// The entries of a list that a count puts in use; never more than the list holds.
-int in_use(int count) { return std::clamp(count, 0, list_room); }
-
 template <typename S>
-void draw_object(platform::Machine& m, const S& square, Look look) {
+void draw_object(platform::Machine& m, const S& square, ObjectLook look) {
   const char ch = static_cast<char>(look.glyph);
   platform::color(m, look.fg, colour::black);
   platform::locate(m, square.row, square.col);
@@ -48,14 +36,6 @@ template <typename S>
 bool is_start_square(const S& s) {
   return (s.row == arena::start_row_one && s.col == arena::start_col_one) ||
          (s.row == arena::start_row_two && s.col == arena::start_col_two);
-}
-
-// Whether square s equals any of entries 1 to count of list.
-template <typename S, typename List>
-bool on_any(const S& s, const List& list, int count) {
-  for (int i = 1; i <= in_use(count); ++i)
-    if (same_square(s, list[static_cast<std::size_t>(i)])) return true;
-  return false;
 }
 
 template <typename S>
@@ -108,7 +88,7 @@ void place_snares(platform::Machine& m, GameState& g, int n) {
   for (int i = 1; i <= in_use(n); ++i) {
     Square& snare = g.snares[static_cast<std::size_t>(i)];
     snare = random_arena_square(m);
-    draw_object(m, snare, snare_look);
+    draw_object(m, snare, look::snare);
   }
 }
 
@@ -118,8 +98,8 @@ void place_walls(platform::Machine& m, GameState& g, int n) {
     Square& wall = g.walls[static_cast<std::size_t>(i)];
     do {
       wall = random_arena_square(m);
-    } while (is_start_square(wall) || on_any(wall, g.snares, g.snare_count));
-    draw_object(m, wall, wall_look);
+    } while (is_start_square(wall) || on_any_square(wall, g.snares, g.snare_count));
+    draw_object(m, wall, look::wall);
   }
 }
 
@@ -129,8 +109,8 @@ void place_warps(platform::Machine& m, GameState& g, int n) {
     Square& warp = g.warps[static_cast<std::size_t>(i)];
     do {
       warp = random_arena_square(m);
-    } while (on_any(warp, g.walls, g.wall_count) || is_start_square(warp));
-    draw_object(m, warp, warp_look);
+    } while (on_any_square(warp, g.walls, g.wall_count) || is_start_square(warp));
+    draw_object(m, warp, look::warp);
   }
 }
 
@@ -145,35 +125,12 @@ void place_traps(platform::Machine& m, GameState& g, int n) {
   }
 }
 
-// A later kind covers an earlier one on a shared square, and every object covers a
-// player drawn before it. The colour is set once per kind that has something to draw,
-// which leaves the same colour in effect as setting it for every object.
-void redraw_objects(platform::Machine& m, const GameState& g, int t) {
-  auto draw_all = [&m](const auto& list, int count, Look look) {
-    if (in_use(count) == 0) return;
-    platform::color(m, look.fg, colour::black);
-    const char ch = static_cast<char>(look.glyph);
-    for (int i = 1; i <= in_use(count); ++i) {
-      const auto& square = list[static_cast<std::size_t>(i)];
-      platform::locate(m, square.row, square.col);
-      platform::print(m, std::string_view(&ch, 1));
-    }
-  };
-  draw_all(g.snares, g.snare_count, snare_look);
-  draw_all(g.walls, g.wall_count, wall_look);
-  draw_all(g.warps, g.warp_count, warp_look);
-  for (int i = 1; i <= in_use(t); ++i) {
-    const Trap& trap = g.traps[static_cast<std::size_t>(i)];
-    if (trap.revealed == 1) draw_object(m, trap, trap_look);
-  }
-}
-
 void move_to_random_square(platform::Machine& m, GameState& g, int p) {
   Player& pl = g.player(p);
   for (;;) {
     set_square(pl, random_arena_square(m));
-    if (on_any(pl, g.snares, g.snare_count)) continue;
-    if (on_any(pl, g.walls, g.wall_count)) continue;
+    if (on_any_square(pl, g.snares, g.snare_count)) continue;
+    if (on_any_square(pl, g.walls, g.wall_count)) continue;
     return;
   }
 }

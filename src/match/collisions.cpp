@@ -2,6 +2,8 @@
 // Nothing is printed; the next pass draws the players where these rules left them.
 #include "match/collisions.hpp"
 
+#include "match/square_lists.hpp"
+
 namespace match {
 namespace {
 
@@ -57,16 +59,14 @@ void push_player(GameState& g, int s, int m, int from_row, int from_col) {
 }
 
 // A player pushed onto a wall is put back onto that same square, so it stays there
-// until it walks off; its stun is cleared on every such pass.
+// until it walks off; its stun is cleared on every such pass. Put back once: the saved
+// square meeting a later wall changes nothing more.
 void check_walls(GameState& g) {
-  for (int i = 1; i <= g.wall_count && i <= list_room; ++i) {
-    const Square& wall = g.walls[static_cast<std::size_t>(i)];
-    for (int p = 1; p <= 2; ++p) {
-      Player& pl = g.player(p);
-      if (same_square(pl, wall)) {
-        put_back(pl);
-        pl.stun = 0;
-      }
+  for (int p = 1; p <= 2; ++p) {
+    Player& pl = g.player(p);
+    if (on_any_square(pl, g.walls, g.wall_count)) {
+      put_back(pl);
+      pl.stun = 0;
     }
   }
 }

@@ -58,6 +58,51 @@ struct Trap {
 
 constexpr int list_room = 100;  // entries 1 to 100 of each object list
 
+// What the passes of the match loop drew that stays as it is while nothing changes it:
+// the panel's changing lines, the blank message row, the arena objects. A pass draws
+// them again only where what they show or the rows under them have changed (the
+// screen's row marks). A copy has drawn nothing.
+struct KeptDrawing {
+  // Which set of the screen's row marks each keeps.
+  static constexpr int panel_marks = 0, message_marks = 1, object_marks = 2;
+
+  // A reference for tests and benchmarks: every pass draws everything, a positioned
+  // print at a time.
+  bool full_redraw = false;
+
+  const void* panel_on = nullptr;  // the machine the panel lines were drawn on; null: none
+  static constexpr std::size_t panel_values = 10;
+  std::array<i16, panel_values> panel{};  // per player: hit points, their most, the items
+  int panel_end_col = 0;                  // where drawing the lines left the cursor
+
+  const void* blank_on = nullptr;  // the machine whose message row was blanked; null: none
+  std::uint8_t blank_attribute = 0;
+
+  // The objects as last drawn: the entries in use of each list then (traps: of the
+  // first t) and the cells they left, row by row.
+  struct Objects {
+    const void* on = nullptr;  // the machine; null: none
+    int snares = 0, walls = 0, warps = 0, traps = 0;
+    std::array<Square, list_room> snare_list, wall_list, warp_list;
+    std::array<Trap, list_room> trap_list;
+    static constexpr std::size_t room = 4 * list_room;
+    std::array<std::uint16_t, room> at;    // the cells' places, (row - 1) * 80 + col - 1
+    std::array<std::uint16_t, room> cell;  // glyph, then attribute, in memory order
+    std::array<std::uint16_t, 26> first;   // row r's cells: first[r - 1] to first[r] - 1
+    std::uint32_t rows = 0;                // the rows holding objects, as row marks
+    int fg = -1;                           // the colour left in effect; -1: none drawn
+    int cursor_row = 0, cursor_col = 0;    // where the last object left the cursor
+  } objects;
+
+  KeptDrawing() = default;
+  KeptDrawing(const KeptDrawing& other) : full_redraw(other.full_redraw) {}
+  KeptDrawing& operator=(const KeptDrawing& other) {
+    panel_on = blank_on = objects.on = nullptr;
+    full_redraw = other.full_redraw;
+    return *this;
+  }
+};
+
 struct GameState {
   std::array<Player, 3> players{};  // players[1] and players[2]; [0] unused
   std::array<Square, list_room + 1> snares{};
@@ -73,6 +118,7 @@ struct GameState {
   i16 message_timer = 0;    // key presses left before the message row is blanked
   std::string pressed_key;  // this pass's key poll: 0, 1 or 2 characters
   i16 skip_title = 0;
+  KeptDrawing kept;  // what the match loop's passes drew, to leave alone while it stands
 
   Player& player(int p) { return players[static_cast<std::size_t>(p)]; }
   const Player& player(int p) const { return players[static_cast<std::size_t>(p)]; }
@@ -86,6 +132,9 @@ template <typename A, typename B>
 constexpr bool same_square(const A& a, const B& b) {
   return a.row == b.row && a.col == b.col;
 }
+
+// The entries of an object list that a count puts in use; never more than it holds.
+constexpr int in_use(int count) { return count < 0 ? 0 : count > list_room ? list_room : count; }
 
 namespace glyph {
 constexpr int player_one = 1;  // ☺

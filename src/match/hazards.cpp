@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "match/arena.hpp"
+#include "match/square_lists.hpp"
 #include "platform/colours.hpp"
 
 namespace match {
@@ -91,13 +92,11 @@ void spring_trap(platform::Machine& m, GameState& g, int p) {
 
 // A running stun is not lengthened; a player still on a snare once it has run out is
 // stunned again.
+// Each player on its own: stunned when not stunned and on any snare.
 void check_snares(GameState& g) {
-  for (int i = 1; i <= g.snare_count && i <= list_room; ++i) {
-    const Square& snare = g.snares[static_cast<std::size_t>(i)];
-    for (int p = 1; p <= 2; ++p) {
-      Player& pl = g.player(p);
-      if (pl.stun <= 0 && same_square(pl, snare)) pl.stun = snare_stun;
-    }
+  for (int p = 1; p <= 2; ++p) {
+    Player& pl = g.player(p);
+    if (pl.stun <= 0 && on_any_square(pl, g.snares, g.snare_count)) pl.stun = snare_stun;
   }
 }
 

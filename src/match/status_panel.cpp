@@ -2,6 +2,7 @@
 // percentages are worked out then), its hit-point and item lines rewritten every pass.
 #include "match/status_panel.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -142,12 +143,37 @@ void draw_panel(platform::Machine& m, GameState& g) {
   }
 }
 
-// Runs every pass of the match loop: positioned printing only, nothing allocated.
-void refresh_panel(platform::Machine& m, const GameState& g) {
+// Runs every pass of the match loop, nothing allocated. The lines depend on these
+// numbers alone (the hit-point colour too); while they and the rows are unchanged the
+// lines are not written, and the colours and cursor are left as writing them would.
+void refresh_panel(platform::Machine& m, GameState& g) {
+  constexpr std::uint32_t rows = platform::row_mask(row_potions, row_detectors) |
+                                 platform::row_mask(row_hit_points, row_hit_points);
+  KeptDrawing& kept = g.kept;
+  std::array<i16, KeptDrawing::panel_values> shown;
+  for (int p = 1; p <= 2; ++p) {
+    const Player& pl = g.player(p);
+    const auto at = static_cast<std::size_t>(p - 1) * 5;
+    shown[at] = pl.hit_points;
+    shown[at + 1] = pl.max_hit_points;
+    shown[at + 2] = pl.potions;
+    shown[at + 3] = pl.wands;
+    shown[at + 4] = pl.detectors;
+  }
+  if (!kept.full_redraw && kept.panel_on == &m && kept.panel == shown &&
+      (platform::rows_written(m, KeptDrawing::panel_marks, &kept) & rows) == 0) {
+    platform::color(m, colour::light_green, colour::black);
+    platform::locate(m, row_detectors, kept.panel_end_col);
+    return;
+  }
   hit_point_line(m, g, 1, "HIT POINTS:");
   hit_point_line(m, g, 2, "HIT POINTS:");
   item_lines(m, g, 1);
   item_lines(m, g, 2);
+  platform::keep_rows(m, KeptDrawing::panel_marks, &kept);
+  kept.panel_on = &m;
+  kept.panel = shown;
+  kept.panel_end_col = m.text.cursor_col;
 }
 
 }  // namespace match

@@ -11,8 +11,9 @@ namespace match {
 
 // Works out both titles and win percentages, then writes rows 13, 15 and 16-23.
 void draw_panel(platform::Machine& m, GameState& g);
-// Writes the lines that change during a match: hit points, then the item counts.
-void refresh_panel(platform::Machine& m, const GameState& g);
+// Writes the lines that change during a match: hit points, then the item counts. Lines
+// that still show the same numbers are left as they are (g.kept).
+void refresh_panel(platform::Machine& m, GameState& g);
 int hit_point_colour(const GameState& g, int p);
 
 // A win percentage as the panel shows it, "3.13": two decimals, no padding. Returns

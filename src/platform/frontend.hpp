@@ -23,6 +23,7 @@ class Frontend {
 
   // Read the user's input (keys, resize, close) into the front end's own queue, sleeping
   // until some comes or `deadline` passes (not at all once it has); may return sooner.
+  // Clock::time_point::max(): until input comes.
   virtual void wait_for_input(Clock::time_point deadline) = 0;
 
   // Push the keys read so far into the buffer, oldest first (a full buffer drops them).

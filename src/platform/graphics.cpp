@@ -19,6 +19,7 @@ void screen_graphics(Machine& m) {
   clear_graphics(m);
   m.text.cursor_row = 1;
   m.text.cursor_col = 1;
+  mark_rows_written(m, TextScreen::all_rows);
 }
 
 void out_port(Machine& m, int port, std::uint8_t value) {

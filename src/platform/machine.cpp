@@ -16,11 +16,6 @@ namespace platform {
 
 // --- text screen -----------------------------------------------------------------
 
-std::uint8_t attribute_of(int fg, int bg) {
-  const int blink = (fg & 16) ? 0x80 : 0;
-  return static_cast<std::uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
-}
-
 namespace {
 
 void scroll_up(Machine& m) {
@@ -32,6 +27,7 @@ void scroll_up(Machine& m) {
   std::copy(cells.begin() + TextScreen::cols, cells.end(), cells.begin());
   const Cell blank{0x20, attribute_of(m.text.fg, m.text.bg)};
   std::fill(cells.end() - TextScreen::cols, cells.end(), blank);
+  m.text.marks.mark(TextScreen::all_rows);
 }
 
 // Moves the cursor to the start of the next line, scrolling at the bottom.
@@ -51,8 +47,36 @@ void put_char(Machine& m, std::uint8_t ch) {
     draw_graphics_char(m, t.cursor_row, t.cursor_col, ch, t.fg);
   } else {
     t.at(t.cursor_row, t.cursor_col) = Cell{ch, attribute_of(t.fg, t.bg)};
+    t.marks.mark(1u << (t.cursor_row - 1));
   }
   ++t.cursor_col;  // past the last column the wrap waits for the next character
+}
+
+// Writes `count` cells at the cursor in the current colours, row by row: fill(out, from,
+// n) fills the n cells at out with characters from..from + n - 1 of the text. Wraps past
+// column 80 (a wrap waits for the next character) and scrolls past row 25.
+template <typename Fill>
+void print_run(Machine& m, std::size_t count, Fill fill) {
+  // The cursor is kept in locals: the cells are bytes, which the compiler must
+  // otherwise assume could alias it.
+  TextScreen& t = m.text;
+  const std::uint8_t attribute = attribute_of(t.fg, t.bg);
+  int col = t.cursor_col;
+  std::size_t done = 0;
+  while (done < count) {
+    if (col > TextScreen::cols) {
+      new_line(m);
+      col = 1;
+    }
+    const int row = t.cursor_row;
+    const std::size_t n =
+        std::min(count - done, static_cast<std::size_t>(TextScreen::cols + 1 - col));
+    fill(&t.at(row, col), done, n, attribute);
+    t.marks.mark(1u << (row - 1));
+    done += n;
+    col += static_cast<int>(n);
+  }
+  t.cursor_col = col;
 }
 
 }  // namespace
@@ -80,6 +104,7 @@ void cls(Machine& m) {
     return;
   }
   m.text.cells.fill(Cell{0x20, attribute_of(m.text.fg, m.text.bg)});
+  m.text.marks.mark(TextScreen::all_rows);
   m.text.cursor_row = 1;
   m.text.cursor_col = 1;
 }
@@ -89,27 +114,36 @@ void print(Machine& m, std::string_view text) {
     for (char ch : text) put_char(m, static_cast<std::uint8_t>(ch));
     return;
   }
-  // Text mode, the hot path of every match pass: one attribute for the whole string.
-  // The cursor is kept in locals: the cells are bytes, which the compiler must
-  // otherwise assume could alias it.
-  auto& t = m.text;
-  const std::uint8_t attribute = attribute_of(t.fg, t.bg);
-  int col = t.cursor_col;
-  for (char ch : text) {
-    if (col > TextScreen::cols) {
-      t.cursor_col = col;
-      new_line(m);
-      col = t.cursor_col;
-    }
-    t.at(t.cursor_row, col) = Cell{static_cast<std::uint8_t>(ch), attribute};
-    ++col;  // past the last column the wrap waits for the next character
+  // Text mode: one attribute for the whole string, written a row's run at a time; most
+  // strings fit where they start.
+  TextScreen& t = m.text;
+  const char* chars = text.data();
+  const int col = t.cursor_col;
+  if (text.size() <= static_cast<std::size_t>(TextScreen::cols + 1 - col)) {
+    const std::uint8_t attribute = attribute_of(t.fg, t.bg);
+    const int row = t.cursor_row;
+    Cell* out = &t.at(row, col);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      out[i] = Cell{static_cast<std::uint8_t>(chars[i]), attribute};
+    t.marks.mark(1u << (row - 1));
+    t.cursor_col = col + static_cast<int>(text.size());
+    return;
   }
-  t.cursor_col = col;
+  print_run(m, text.size(), [chars](Cell* out, std::size_t from, std::size_t n, std::uint8_t a) {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = Cell{static_cast<std::uint8_t>(chars[from + i]), a};
+  });
 }
 
 void print_at(Machine& m, int row, int col, std::string_view text) {
   locate(m, row, col);
   print(m, text);
+}
+
+void print_glyph_printing(Machine& m, int row, int col, std::uint8_t glyph) {
+  const char ch = static_cast<char>(glyph);
+  locate(m, row, col);
+  print(m, std::string_view(&ch, 1));
 }
 
 std::string upper(std::string_view text) {
@@ -123,23 +157,52 @@ void print_line(Machine& m, std::string_view text) {
   new_line(m);
 }
 
-std::string number_text(long value) {
-  std::string s = value < 0 ? "-" : " ";
-  s += std::to_string(value < 0 ? -value : value);
-  s += ' ';
-  return s;
+namespace {
+
+// The number format into a buffer: the sign or a blank, the digits, a blank. Returns
+// the length written.
+constexpr std::size_t number_text_room = 24;  // a sign, 20 digits, a blank
+std::size_t format_number(long value, char (&out)[number_text_room]) {
+  // The magnitude as unsigned: the most negative long has no positive counterpart.
+  unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t length = 0;
+  out[length++] = value < 0 ? '-' : ' ';
+  while (n > 0) out[length++] = digits[--n];
+  out[length++] = ' ';
+  return length;
 }
 
-void print_number(Machine& m, long value) { print(m, number_text(value)); }
+}  // namespace
+
+std::string number_text(long value) {
+  char text[number_text_room];
+  return std::string(text, format_number(value, text));
+}
+
+void print_number(Machine& m, long value) {
+  char text[number_text_room];
+  print(m, std::string_view(text, format_number(value, text)));
+}
 
 std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
 
 void print_spaces(Machine& m, int count) {
-  static constexpr std::string_view blanks =
-      "                                                                                ";
-  for (; count > 0; count -= static_cast<int>(blanks.size()))
-    print(m,
-          blanks.substr(0, std::min<std::size_t>(blanks.size(), static_cast<std::size_t>(count))));
+  if (count <= 0) return;
+  if (m.mode == ScreenMode::graphics) {
+    for (int i = 0; i < count; ++i) put_char(m, ' ');
+    return;
+  }
+  print_run(m, static_cast<std::size_t>(count),
+            [](Cell* out, std::size_t, std::size_t n, std::uint8_t a) {
+              std::fill(out, out + n, Cell{0x20, a});
+            });
 }
 
 void screen_text(Machine& m) {
@@ -162,7 +225,9 @@ void restart(Machine& m, ScriptPlayer script) {
 
 namespace {
 
-// The longest an idle poll sleeps waiting for the user; a key ends the sleep at once.
+// How long an idle poll of the script sleeps where a user watches (a key ends the sleep
+// at once): the pace of a watched replay. The user's own idle poll sleeps until input
+// comes, or as long as the front end likes (each has its own longest sleep).
 constexpr auto idle_poll_wait = std::chrono::milliseconds(100);
 
 void end_if_user_gone(Machine& m) {
@@ -184,7 +249,8 @@ void collect_keys(Machine& m) {
   if (f != nullptr && f->takes_user_keys()) {
     if (!scripted) f->take_keys(m.keyboard);
     if (m.empty_polls > 0 && m.keyboard.empty()) {
-      f->wait_for_input(Frontend::Clock::now() + idle_poll_wait);
+      f->wait_for_input(scripted ? Frontend::Clock::now() + idle_poll_wait
+                                 : Frontend::Clock::time_point::max());
       end_if_user_gone(m);
       if (!scripted) f->take_keys(m.keyboard);
     }
@@ -199,6 +265,7 @@ std::string inkey(Machine& m) {
   Key key;
   if (m.keyboard.pop(key)) {
     m.empty_polls = 0;
+    if (m.comforts.arrows) key = Key(arrow_key(m.comforts, key.view()));
   } else if (m.empty_polls < 1'000'000) {
     ++m.empty_polls;
   }

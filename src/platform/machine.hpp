@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/comforts.hpp"
 #include "platform/key_script.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/pacer.hpp"
@@ -27,6 +30,7 @@ struct Machine : Screen {
   Frontend* frontend = nullptr;        // shows the screen and brings keys; may be null in tests
   KeySource* key_source = nullptr;     // types after the script and the user; may be null
   Pacer pacer;                         // holds the passes of a match to their pace
+  Comforts comforts;                   // all off: the game as it always was
   // What a run of the program changes.
   Keyboard keyboard;
   ScriptPlayer script;     // keys typed before the user's own (--keys)
@@ -55,13 +59,48 @@ void print_line(Machine& m, std::string_view text = {});
 void print_at(Machine& m, int row, int col, std::string_view text);
 // The number format: " 5 ", "-3 ".
 std::string number_text(long value);
+// Prints a number in that format without building a string.
 void print_number(Machine& m, long value);
 // The blank-filled spacing of a given width.
 std::string spaces(int count);
 // Prints that spacing without building a string (for the passes of a match).
 void print_spaces(Machine& m, int count);
 // The attribute byte for a colour pair.
-std::uint8_t attribute_of(int fg, int bg);
+constexpr std::uint8_t attribute_of(int fg, int bg) {
+  return static_cast<std::uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15));
+}
+
+// A locate and a one-character print on each square of a list (anything with row and
+// col fields), in the current colours, at the cost of a cell each: the objects of a
+// match pass. The cursor ends after the last; a square off the screen stops it there
+// as locate does.
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph);
+// The same for one square.
+void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph);
+// A locate and a one-character print, the way every mode and position takes them.
+void print_glyph_printing(Machine& m, int row, int col, std::uint8_t glyph);
+
+// Writes n cells that a drawer keeps for itself (the arena objects): cells[i], the glyph
+// then the attribute as two bytes in memory order, at place at[i], (row - 1) * 80 +
+// col - 1. `rows` must hold every row written. Text mode.
+void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells, std::size_t n,
+               std::uint32_t rows);
+// Leaves the cursor where printing a character at (row, col) leaves it: (row, col + 1).
+void cursor_after(Machine& m, int row, int col);
+
+// The row mask of rows first to last (1-based), as RowMarks has them.
+constexpr std::uint32_t row_mask(int first, int last) {
+  return ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
+}
+// Marks rows written other than through the functions here.
+void mark_rows_written(Screen& s, std::uint32_t rows);
+// The rows written since `keeper` last kept set `set` of the marks (0 to
+// RowMarks::sets - 1): every row if another keeper has kept the set since, or the
+// screen is not in text mode.
+std::uint32_t rows_written(const Screen& s, int set, const void* keeper);
+// `keeper` has just drawn what it keeps: clears set `set` for it.
+void keep_rows(Screen& s, int set, const void* keeper);
 
 // Switches to 80x25 colour text and clears it (also from graphics mode).
 void screen_text(Machine& m);
@@ -97,5 +136,84 @@ void beep(Machine& m);
 // Ends the program with an exit code: the front end shows the last screen and
 // restores the user's terminal on the way out.
 [[noreturn]] void end_program(Machine& m, int exit_code);
+
+// --- inline definitions ------------------------------------------------------------
+
+inline std::uint32_t rows_written(const Screen& s, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  if (s.mode != ScreenMode::text || s.text.marks.keeper[i] != keeper) return RowMarks::all;
+  return s.text.marks.written[i];
+}
+
+inline void keep_rows(Screen& s, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  s.text.marks.written[i] = 0;
+  s.text.marks.keeper[i] = keeper;
+}
+
+inline void mark_rows_written(Screen& s, std::uint32_t rows) { s.text.marks.mark(rows); }
+
+inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells,
+                      std::size_t n, std::uint32_t rows) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  Cell* screen = m.text.cells.data();
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(screen + at[i]), cells + i, 2);
+  m.text.marks.mark(rows);
+}
+
+inline void print_glyph_at(Machine& m, int row, int col, std::uint8_t glyph) {
+  if (m.mode != ScreenMode::text || static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+      static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+    print_glyph_printing(m, row, col, glyph);
+    return;
+  }
+  TextScreen& t = m.text;
+  t.at(row, col) = Cell{glyph, attribute_of(t.fg, t.bg)};
+  t.marks.mark(1u << (row - 1));
+  t.cursor_row = row;
+  t.cursor_col = col + 1;
+}
+
+inline void cursor_after(Machine& m, int row, int col) {
+  m.text.cursor_row = row;
+  m.text.cursor_col = col + 1;
+}
+
+template <typename S>
+void print_glyph_on_each(Machine& m, const S* squares, int count, std::uint8_t glyph) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  if (count <= 0) return;
+  TextScreen& t = m.text;
+  if (m.mode != ScreenMode::text) {
+    for (int i = 0; i < count; ++i) print_glyph_printing(m, squares[i].row, squares[i].col, glyph);
+    return;
+  }
+  // Each cell in one store; marks gathered in a local: the cells are bytes, which may
+  // alias anything.
+  const Cell cell{glyph, attribute_of(t.fg, t.bg)};
+  std::uint16_t packed;
+  std::memcpy(&packed, &cell, sizeof packed);
+  std::uint32_t written = 0;
+  for (int i = 0; i < count; ++i) {
+    const int row = squares[i].row;
+    const int col = squares[i].col;
+    if (static_cast<unsigned>(row - 1) >= TextScreen::rows ||
+        static_cast<unsigned>(col - 1) >= TextScreen::cols) {
+      t.marks.mark(written);
+      if (i > 0) {
+        t.cursor_row = squares[i - 1].row;
+        t.cursor_col = squares[i - 1].col + 1;
+      }
+      print_glyph_printing(m, row, col, glyph);  // throws as locate does
+      return;
+    }
+    void* at = &t.cells[static_cast<std::size_t>((row - 1) * TextScreen::cols + (col - 1))];
+    std::memcpy(at, &packed, sizeof packed);
+    written |= 1u << (row - 1);
+  }
+  t.marks.mark(written);
+  t.cursor_row = squares[count - 1].row;
+  t.cursor_col = squares[count - 1].col + 1;
+}
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cga.hpp"
 
@@ -22,6 +23,32 @@ struct Cell {
   bool blinks() const { return (attribute & 0x80) != 0; }
 };
 
+// Which rows of the text screen were written since a keeper of rows last drew them, in
+// a few sets, one per keeper: every write to a row (cells, cls, scroll, a change of
+// mode, a screen taken from elsewhere) sets its bit (row - 1) in every set. A copy
+// starts with every row written.
+struct RowMarks {
+  static constexpr int sets = 4;
+  static constexpr std::uint32_t all = (1u << 25) - 1;
+  std::array<std::uint32_t, sets> written;
+  std::array<const void*, sets> keeper{};  // who kept each set last
+
+  RowMarks() { written.fill(all); }
+  RowMarks(const RowMarks&) : RowMarks() {}
+  RowMarks& operator=(const RowMarks&) {
+    written.fill(all);
+    keeper.fill(nullptr);
+    return *this;
+  }
+  void mark(std::uint32_t rows) {  // every set in one wide or
+    using Lanes = std::uint32_t __attribute__((vector_size(sizeof(std::uint32_t) * sets)));
+    Lanes w;
+    std::memcpy(&w, written.data(), sizeof w);
+    w |= rows;
+    std::memcpy(written.data(), &w, sizeof w);
+  }
+};
+
 struct TextScreen {
   static constexpr int rows = 25;
   static constexpr int cols = 80;
@@ -31,6 +58,8 @@ struct TextScreen {
   int fg = 7;                 // the colour pair as last set: foreground 0-31 (16-31 blink)
   int bg = 0;                 // background 0-15, shown by its three low bits
   bool cursor_shown = false;  // true while a line is being typed
+  static constexpr std::uint32_t all_rows = RowMarks::all;
+  RowMarks marks;
 
   Cell& at(int row, int col) { return cells[(row - 1) * cols + (col - 1)]; }
   const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }

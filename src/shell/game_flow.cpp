@@ -12,6 +12,7 @@
 #include "match/match_end.hpp"
 #include "match/match_loop.hpp"
 #include "match/status_panel.hpp"
+#include "match/winner_notice.hpp"
 #include "platform/colours.hpp"
 #include "platform/errors.hpp"
 #include "shell/main_menu.hpp"
@@ -91,6 +92,7 @@ void match_cycle(Machine& m, GameState& g) {
     new_match(m, g);
     const match::MatchResult result = match::match_loop(m, g, main_menu);
     if (result.outcome == match::Outcome::match_over) {
+      if (m.comforts.match_end) match::say_winner(m, g, result.winner);
       match::end_match(m, g, result.winner, characters::allocate_points);
       characters::item_shop(m, g, 1);
       characters::item_shop(m, g, 2);

@@ -214,11 +214,11 @@ void print_page(platform::Machine& m, const Page& p) {
   }
 }
 
-// Waits until a key that the page lists comes (compared exactly); the others are
-// ignored.
+// Waits until a key that the page lists comes (compared exactly, or a letter in either
+// case with any-case); the others are ignored.
 PageId next_page(platform::Machine& m, const Page& p) {
   for (;;) {
-    const std::string k = platform::wait_key(m);
+    const std::string k = platform::capital_key(m.comforts, platform::wait_key(m));
     if (p.turns.empty()) return PageId::menu;
     for (const Turn& t : p.turns)
       if (k == t.key) return t.to;

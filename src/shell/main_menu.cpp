@@ -88,7 +88,7 @@ void main_menu(platform::Machine& m) {
     float menu_cursor = 1;  // single precision; every value it takes (0-6) is exact
     for (;;) {
       draw_menu(m, menu_cursor);
-      const std::string k = platform::wait_key(m);
+      const std::string k = platform::capital_key(m.comforts, platform::wait_key(m));
       if (k == "8" || k == "W") menu_cursor -= 1;
       if (k == "2" || k == "S") menu_cursor += 1;
       if (k == "\r") break;

@@ -12,9 +12,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 shopt -s nullglob
 for rec in "$here"/*.rec; do
-  # Played unchecked (the old checks may no longer hold), recorded again with new ones.
-  sed -e '1s/^ironpitbrawler recording [0-9]*$/ironpitbrawler recording 1/' -e '/^check /d' \
-    "$rec" >"$work/unchecked.rec"
+  # Played unchecked (the old checks may no longer hold), recorded again with new ones:
+  # the header as it is (with its comforts), the key lines joined into one, which as the
+  # last line needs no check. Key lines hold no blank; the header's keyword lines do.
+  awk 'NR <= 3 || (index($0, " ") && !/^check /) { print; next }
+       !/^check / { keys = keys $0 }
+       END { if (keys != "") print keys }' "$rec" >"$work/unchecked.rec"
   "$program" --headless --replay="$work/unchecked.rec" --record="$work/again.rec" \
     --dump-screen="${rec%.rec}.dump" >/dev/null 2>&1
   mv "$work/again.rec" "$rec"

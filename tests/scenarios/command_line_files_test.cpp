@@ -2,6 +2,7 @@
 // refused before the game starts; a recording that cannot be written is reported.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,8 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
   const std::string plain = dir.file("plain.txt", "x");
   const std::string rec =
       dir.file("given.rec", "ironpitbrawler recording 1\nseed 9\ncommand-line \"\"\n");
+  const std::string big = dir.file("big.txt", "");
+  fs::resize_file(big, (std::size_t{16} << 20) + 1);  // sparse: no time to write
   const Refusal cases[] = {
       // Directories where files belong, and data folders that are none.
       {{"--keys-file=" + d}, "the key file " + d + " is a directory"},
@@ -79,7 +82,7 @@ TEST(CommandLine, WrongFilesFoldersAndOptionsAreRefusedBeforeTheGameStarts) {
       {{"--level=1", "--level=3"}, "--level is given twice"},
       {{"--computer=1", "--computer=2"}, "--computer is given twice"},
       // Key scripts: bounded, and strict about their text.
-      {{"--keys-file=/dev/zero"}, "the key file /dev/zero is too large (over 16 MiB)"},
+      {{"--keys-file=" + big}, "the key file " + big + " is too large (over 16 MiB)"},
       {{"--keys-file=" + dir.file("broken.txt", "ab\xc3(")},
        "the key file " + d + "/broken.txt: key script is not valid UTF-8 at byte 2"},
       {{"--keys=x\xc0\x80"}, "--keys: key script is not valid UTF-8 at byte 1"},
@@ -159,4 +162,55 @@ TEST(CommandLine, ARecordingThatCannotBeWrittenIsReportedAtOnce) {
   EXPECT_LE(fs::file_size(rec), 1024u);
   EXPECT_EQ(read_text_file(dump).rfind("text 80x25", 0), 0u) << "the game went on to its end";
   EXPECT_NE(run.out.find("Ironpitbrawler v1.0"), std::string::npos);
+}
+
+// A FIFO would block the program before it starts, a device never end: what is named
+// must be a regular file (the key file may also be /dev/null or /dev/stdin).
+TEST(CommandLine, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string fifo = (dir.path / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Refusal cases[] = {
+      {{"--keys-file=" + fifo}, "the key file " + fifo + " is a FIFO, not a regular file"},
+      {{"--keymap=" + fifo}, "the key map " + fifo + " is a FIFO, not a regular file"},
+      {{"--replay=" + fifo}, "the recording " + fifo + " is a FIFO, not a regular file"},
+      {{"--continue=" + fifo}, "cannot continue " + fifo + ": it is a FIFO, not a regular file"},
+      {{"--replay=/dev/null"}, "the recording /dev/null is a device, not a regular file"},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+  for (const char* keys : {"/dev/null", "/dev/stdin"}) {
+    const auto run = run_program({"--headless", std::string("--keys-file=") + keys, "zoom"});
+    EXPECT_EQ(run.exit_code, 0) << keys << "\n" << run.err;
+  }
+}
+
+// A file's text quoted in a message never reaches the terminal as control bytes: a
+// title change (ESC ] 2 ; ... ESC \) and a clear screen (ESC [ 2 J) are shown escaped.
+TEST(CommandLine, OutsideTextInMessagesHasItsControlBytesEscaped) {
+  TempDir dir;
+  const std::string bad = "\x1b]2;owned\x1b\\\x1b[2J";
+  const std::string rec =
+      dir.file("bad.rec", "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n{" + bad + "}\n");
+  const std::string map = dir.file("bad.keymap", bad + " 8\n");
+  fs::create_directories(dir.path / "data/ironpitbrawler/sessions");
+  std::ofstream(dir.path / "data/ironpitbrawler/sessions/2020-01-01_00-00-00.rec")
+      << "ironpitbrawler recording 4\nseed 1\ncommand-line \"{" << bad << "}\"\n";
+  const std::string bad_name = (dir.path / ("x" + bad + ".rec")).string();
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"--headless", "--replay=" + rec}, 2},
+      {{"--headless", "--keymap=" + map}, 2},
+      {{"--headless", "--keys-file=" + bad_name}, 2},
+      {{"--sessions"}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto run =
+        run_program(c.args, {}, "export XDG_DATA_HOME=" + (dir.path / "data").string());
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args.back() << "\n" << run.err;
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.args.back();
+    EXPECT_NE(said.find("\\x1B"), std::string::npos) << said;
+  }
 }

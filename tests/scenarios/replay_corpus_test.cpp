@@ -102,7 +102,9 @@ TEST(ReplayCorpus, EveryRecordingEndsOnItsExpectedScreen) {
     expected_dump.replace_extension(".dump");
     ASSERT_TRUE(fs::exists(expected_dump))
         << expected_dump << " is missing; make it with tests/replays/update.sh";
-    EXPECT_EQ(read_text_file(rec).rfind("ironpitbrawler recording 3\n", 0), 0u)
+    const std::string text = read_text_file(rec);
+    EXPECT_TRUE(text.rfind("ironpitbrawler recording 3\n", 0) == 0 ||
+                text.rfind("ironpitbrawler recording 4\n", 0) == 0)
         << "without checks after its key lines; remake it with tests/replays/update.sh";
     const Played p = play({"--replay=" + rec.string()});
     EXPECT_EQ(p.run.exit_code, 0) << p.run.err;
@@ -158,7 +160,7 @@ TEST(Replay, ASessionSeededByTheClockIsReproducedExactly) {
             "--record=" + rec.string(), "zoom"});
   ASSERT_EQ(original.run.exit_code, 0) << original.run.err;
   const std::string recorded = read_text_file(rec);
-  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 3\nseed ", 0), 0u) << recorded;
+  EXPECT_EQ(recorded.rfind("ironpitbrawler recording 4\nseed ", 0), 0u) << recorded;
   EXPECT_NE(recorded.find("\ncommand-line \"zoom\"\n"), std::string::npos) << recorded;
 
   const Played replayed = play({"--replay=" + rec.string(), "--record=" + again.string()});

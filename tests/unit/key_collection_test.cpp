@@ -80,7 +80,9 @@ TEST_F(KeyCollection, TheScriptComesFirstItsKeysNeverWaitItsIdlePollsDo) {
   ASSERT_EQ(user.sleeps.size(), 2u) << "the poll after a key never sleeps";
   EXPECT_EQ(polls(1), ".");
   ASSERT_EQ(user.sleeps.size(), 3u);
-  EXPECT_LE(user.sleeps[2] - Clock::now(), std::chrono::milliseconds(100));
+  EXPECT_LE(user.sleeps[1] - Clock::now(), std::chrono::milliseconds(100))
+      << "the script's idle polls keep a watched replay's pace";
+  EXPECT_EQ(user.sleeps[2], Clock::time_point::max()) << "the user's own sleeps until input comes";
   user.typed = {"z"};
   EXPECT_EQ(polls(1), "z") << "a key waiting is taken without a sleep";
   EXPECT_EQ(user.sleeps.size(), 3u);

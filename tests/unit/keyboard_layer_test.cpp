@@ -168,12 +168,13 @@ TEST(KeyboardLayer, PressesAlwaysQueueRepeatsNeverBehindTheSameKey) {
     layer.feed({Action::down, letter('z'), 140});
     layer.deliver(150, buffer);
     EXPECT_EQ(buffer.count, 2) << s.name;
-    // Held on with nothing taken: no repeat joins them, whoever makes the repeats.
-    for (std::uint64_t t = 140 + host_repeat_ms; t < 2000; t += host_repeat_ms) {
+    // Held on with nothing taken: no repeat joins them, whoever makes the repeats. (A
+    // terminal's first repeat, after the host's delay, cannot be told from a press.)
+    for (std::uint64_t t = 140 + host_delay_ms; t < 2000; t += host_repeat_ms) {
       layer.feed({s.releases ? Action::repeat : Action::down, letter('z'), t});
       layer.deliver(t, buffer);
     }
-    EXPECT_EQ(buffer.count, 2) << s.name;
+    EXPECT_EQ(buffer.count, s.releases ? 2 : 3) << s.name;
   }
 }
 
@@ -191,14 +192,75 @@ TEST(KeyboardLayer, TheHostsRepeatsCountOnlyWhenAsked) {
   }
 }
 
-TEST(KeyboardLayer, TheTerminalTakesTheSameLetterTypedTwiceByAPerson) {
-  KeyboardLayer layer(RepeatMode::pc, KeyMap{}, false);
-  platform::Keyboard buffer;
-  layer.feed({Action::down, host_key_for("a"), 0});
-  layer.feed({Action::down, host_key_for("a"), 120});  // a quick double tap
-  layer.feed({Action::down, host_key_for("a"), 150});  // faster than anyone types: a repeat,
-  layer.deliver(200, buffer);                          // and too soon after the last
-  EXPECT_EQ(buffer.count, 2);
+// Without releases, keys of one run that come faster than anyone types are still typed
+// keys unless the host's delay came first: pastes and scripts arrive whole.
+TEST(KeyboardLayer, TheTerminalTakesRunsOfTypedKeysWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, char>> keys;
+    bool pasted;
+    std::string want;
+  };
+  auto at_once = [](std::string_view text, std::uint64_t from) {
+    std::vector<std::pair<std::uint64_t, char>> keys;
+    for (char c : text) keys.push_back({from, c});
+    return keys;
+  };
+  auto with = [](std::vector<std::pair<std::uint64_t, char>> a,
+                 const std::vector<std::pair<std::uint64_t, char>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"a name at once", at_once("Bill Hanna", 0), false, "Bill Hanna"},
+      {"four 2s at once", at_once("2222", 0), false, "2222"},
+      {"a double tap, then a key faster than anyone types",
+       {{0, 'a'}, {120, 'a'}, {150, 'a'}},
+       false,
+       "aaa"},
+      {"a script's keys a few ms apart", {{0, 'd'}, {5, 'd'}, {10, 'd'}, {15, 'x'}}, false, "dddx"},
+      // A paste of the key typed half a second before looks like a held key's first
+      // repeats; bracketed, it is known as typed.
+      {"a bracketed paste after the same key", with({{0, '2'}}, at_once("2222", 500)), true,
+       "22222"},
+      // Past the buffer's 15 keys the rest is dropped, as the PC drops keys.
+      {"a paste longer than the buffer", at_once("abcdefghijklmnopqrstuvwxyz", 0), true,
+       "abcdefghijklmno"},
+  };
+  for (const Case& c : cases) {
+    KeyboardLayer layer(RepeatMode::pc, KeyMap{}, false);
+    platform::Keyboard buffer;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const auto& [t, ch] = c.keys[i];
+      layer.feed({Action::down, host_key_for(std::string(1, ch)), t, c.pasted && i > 0});
+    }
+    layer.deliver(c.keys.back().first + 1, buffer);
+    std::string got;
+    for (platform::Key k; buffer.pop(k);) got += k.view();
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// The host's delay before a held key's fast run may be short (a quarter of a second) or
+// long, and a slow link may hold a repeat back; the run is thinned to the PC's rate.
+TEST(KeyboardLayer, TheTerminalThinsARunAfterTheHostsDelay) {
+  for (const std::uint64_t delay : {250u, 500u, 1000u}) {
+    for (const bool late_repeat : {false, true}) {
+      KeyboardLayer layer(RepeatMode::pc, KeyMap{}, false);
+      platform::Keyboard buffer;
+      int keys = 0;
+      layer.feed({Action::down, letter('d'), 0});
+      for (std::uint64_t t = delay; t < delay + 1000; t += host_repeat_ms) {
+        if (late_repeat && t > delay + 400 && t < delay + 550) continue;
+        layer.feed({Action::down, letter('d'), t});
+        layer.deliver(t, buffer);
+        for (platform::Key k; buffer.pop(k);) ++keys;
+      }
+      // The press, the first repeat, then 10.9 a second for the second after it.
+      EXPECT_GE(keys, late_repeat ? 10 : 11) << delay << " ms";
+      EXPECT_LE(keys, 13) << delay << " ms";
+    }
+  }
 }
 
 TEST(KeyboardLayer, AFullBufferDropsWhatIsTyped) {

@@ -60,11 +60,11 @@ TEST(Options, RulesAcrossOptions) {
     std::string refusal;  // "": taken
   };
   const std::string continue_alone =
-      "--continue takes the seed, the command line and the recording from the session; "
-      "give no --replay, --record, --seed or words with it";
+      "--continue takes the seed, the command line, the comforts and the recording from the "
+      "session; give no --replay, --record, --seed, --comforts or words with it";
   const std::string replay_alone =
-      "--replay takes the seed and the command line from the recording; give neither "
-      "--seed nor words with it";
+      "--replay takes the seed, the command line and the comforts from the recording; give "
+      "no --seed, --comforts or words with it";
   const Case cases[] = {
       {{"--save", "--no-save"}, "--save and --no-save say opposite things; give one"},
       {{"--no-save", "--save", "--save"}, "--save and --no-save say opposite things; give one"},
@@ -78,6 +78,15 @@ TEST(Options, RulesAcrossOptions) {
       {{"--continue", "--no-save", "--keys=a", "--pace=0"}, ""},
       {{"--replay=r.rec", "--seed=1"}, replay_alone},
       {{"--replay=r.rec", "ZOOM"}, replay_alone},
+      {{"--replay=r.rec", "--comforts"}, replay_alone},
+      {{"--replay=r.rec", "--comforts=off"}, replay_alone},
+      {{"--continue", "--comforts=arrows"}, continue_alone},
+      {{"--comforts=arrows,bogus"},
+       "--comforts: there is no comfort 'bogus' (there are players-on-top, match-end, "
+       "any-case, arrows, shop-feedback; or on, off)"},
+      {{"--comforts="}, "--comforts: no comfort named"},
+      {{"--fullscreen=maybe"}, "--fullscreen is on or off, not 'maybe'"},
+      {{"--fullscreen=off", "--comforts=on"}, ""},
       {{"--record=r.rec", "--seed=1", "zoom"}, ""},
       // One value kept, given twice; the options that add up, or where the last wins.
       {{"--seed=1", "--seed=1"}, "--seed is given twice"},
@@ -121,7 +130,8 @@ TEST(Options, TheFirstPassReadsNoFile) {
 }
 
 TEST(Options, HelpShowsEveryOptionOfTheTable) {
-  const std::string usage = host::usage_text();
+  // A session layer's own lines (the room server's limits) with its option and --help.
+  const std::string usage = host::usage_text(nullptr, true);
   const std::vector<std::string_view> names = host::option_names();
   ASSERT_GT(names.size(), 15u);
   for (const std::string_view name : names) {

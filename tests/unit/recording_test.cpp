@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/quoted_text.hpp"
 #include "host/session_frontend.hpp"
 #include "host/state_check.hpp"
 #include "support/harness.hpp"
@@ -45,7 +46,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
     ASSERT_EQ(platform::inkey(sm.m()), key);
   EXPECT_EQ(testing_support::read_text_file(path),
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n{idle:2}a{up}");
   EXPECT_TRUE(testing_support::runs_until_script_ends([&] {
     for (;;) platform::inkey(sm.m());
   }));
@@ -53,7 +54,7 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   EXPECT_EQ(text,
-            "ironpitbrawler recording 3\nseed 42\ncommand-line \"zoom \"\n"
+            "ironpitbrawler recording 4\nseed 42\ncommand-line \"zoom \"\n"
             "{idle:2}a{up}\n" +
                 check + "{idle:1}{code:32}{{{enter}\n" + check + "{idle:4}\n" + check);
 
@@ -101,7 +102,7 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
     std::string message;
   } cases[] = {
       {"", "line 1: not a recording"},
-      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
+      {"ironpitbrawler recording 5\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 2\nseed 1\ncommand-line \"\"\n", "line 1: not a recording"},
       {"ironpitbrawler recording 1\n", "line 2: the recording ends before its seed"},
       {"ironpitbrawler recording 1\nseed\ncommand-line \"\"\n", "line 2: expected 'seed N'"},
@@ -126,6 +127,25 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 1000000 screen 00000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
+      // Format 4's keyword lines: known ones in their place, well formed.
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nnote x\nab\n",
+       "line 4: expected a key line, not a header line 'note'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts\x1b[2J x\n",
+       "line 4: expected a key line, not a header line 'comforts\\x1B[2J'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,bogus\n",
+       "line 4: there is no comfort 'bogus'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows,arrows\n",
+       "line 4: the comfort arrows is named twice"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts on\n",
+       "line 4: there is no comfort 'on'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts \n",
+       "line 4: no comfort named"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows\ncomforts "
+       "match-end\n",
+       "line 5: the header line 'comforts ...' is out of its place"},
+      // Format 3 has no keyword lines: a blank there is a key.
+      {"ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\ncomforts arrows\nab\n",
+       "line 5: expected the check"},
   };
   for (const auto& c : cases) {
     try {
@@ -135,6 +155,35 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
+}
+
+TEST(Recording, Format4NamesTheComfortsOnRightAfterTheCommandLine) {
+  // None on: no comforts line, and the header reads back as it was written.
+  EXPECT_EQ(host::recording_start(7, "zoom"),
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n");
+  const platform::Comforts some{.players_on_top = true, .arrows = true};
+  const std::string start = host::recording_start(7, "zoom", some);
+  EXPECT_EQ(start,
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n"
+            "comforts players-on-top,arrows\n");
+  EXPECT_EQ(parse_recording(host::recording_start(7, "", platform::all_comforts)).comforts,
+            platform::all_comforts);
+  // The key lines come after it, numbered from there; the header's bytes include it.
+  const std::string text = start + "ab\n" + host::check_line({1, 2}) + "\n{bogus}\n";
+  const host::RecordingPrefix p = host::parse_recording_prefix(text);
+  EXPECT_EQ(p.recording.comforts, some);
+  EXPECT_EQ(p.recording.header_end, start.size());
+  ASSERT_EQ(p.recording.checks.size(), 1u);
+  EXPECT_EQ(p.recording.checks[0].line, 5);
+  EXPECT_EQ(p.damage.rfind("line 7: unknown key", 0), 0u) << p.damage;
+  // A session without keys: its summary follows the comforts.
+  const host::Recording empty =
+      parse_recording(start + "summary matches 0 keys 0 wins 0 0 names \"\" \"\"\n");
+  EXPECT_EQ(empty.comforts, some);
+  EXPECT_EQ(empty.header_end, start.size());
+  // Formats 1 and 3 have none.
+  EXPECT_FALSE(parse_recording(checked_header("ab\n")).comforts.any());
+  EXPECT_FALSE(parse_recording(header("ab\n")).comforts.any());
 }
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {
@@ -168,7 +217,7 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
   const std::string check = host::check_line(host::state_check(*m)) + "\n";
-  EXPECT_EQ(text, "ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
+  EXPECT_EQ(text, "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
 
@@ -254,4 +303,42 @@ TEST(ReplayChecker, NamesTheFirstLineWhoseCheckDiffers) {
         short_replay.divergence(),
         user_left ? "" : "s.rec line 6: the replay ended before the keys of this line were played");
   }
+}
+
+// Summary lines come back as they were written, whatever the names hold; one that is
+// not whole is no summary.
+TEST(Recording, SummaryLinesKeepEveryByteOfTheNames) {
+  const host::SessionSummary cases[] = {
+      {.keys = 0, .matches = 0, .names = {"", ""}, .wins = {0, 0}},
+      {.keys = 52452, .matches = 412, .names = {"Ann", "Bob"}, .wins = {2, 410}},
+      {.keys = 7, .matches = 1, .names = {"a \"b\" c", "{x}\x1b\xe1 "}, .wins = {1, 0}},
+  };
+  for (const auto& s : cases) {
+    const std::string line = host::summary_line(s);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(host::parse_summary_line(line), s) << line;
+    EXPECT_FALSE(host::parse_summary_line(line.substr(0, line.size() - 1))) << line;
+  }
+  EXPECT_FALSE(host::parse_summary_line("summary matches -1 keys 0 wins 0 0 names \"\" \"\""));
+  EXPECT_FALSE(host::parse_summary_line("summary of nothing"));
+}
+
+// Names and file text in messages: control bytes escaped, whole UTF-8 kept.
+TEST(QuotedText, ControlBytesAreEscapedAndTextStaysReadable) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      {"/home/ann/sessions/2025.rec", "/home/ann/sessions/2025.rec"},
+      {"\x1b]2;title\x1b\\\x1b[2J", "\\x1B]2;title\\x1B\\\\x1B[2J"},
+      {"tab\tnew\nline\x7f", "tab\\x09new\\x0Aline\\x7F"},
+      {"caf\xc3\xa9 \xe2\x95\x92", "caf\xc3\xa9 \xe2\x95\x92"},  // UTF-8 stays
+      {"\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B31m"},  // a C1 control
+      {"\x9b"
+       "31m \xc3",
+       "\\x9B31m \\xC3"},  // bytes of no whole sequence
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::escaped(c.text), c.escaped) << c.text;
+  EXPECT_EQ(host::quoted("a\x1b"), "'a\\x1B'");
 }

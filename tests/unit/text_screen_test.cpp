@@ -1,5 +1,8 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
+#include "platform/graphics.hpp"
 #include "support/harness.hpp"
 
 using namespace platform;
@@ -12,6 +15,11 @@ TEST(NumberFormat, BlankOrMinusBeforeAndOneBlankAfter) {
   EXPECT_EQ(number_text(-3), "-3 ");
   EXPECT_EQ(number_text(32767), " 32767 ");
   EXPECT_EQ(number_text(-32768), "-32768 ");
+  EXPECT_EQ(number_text(std::numeric_limits<long>::min()), "-9223372036854775808 ");
+  ScriptedMachine s;
+  print_number(s.m(), -12);
+  EXPECT_EQ(s.row(1), "-12");
+  EXPECT_EQ(s.m().text.cursor_col, 5);
 }
 
 TEST(TextScreen, ColourPairsAndForegroundAlone) {
@@ -134,4 +142,48 @@ TEST(RandomGenerator, FirstStatesForAKnownSeed) {
   EXPECT_EQ(m.seed, 2531011u);
   rnd(m);
   EXPECT_EQ(m.seed, (2531011ull * 214013 + 2531011) % (1u << 24));
+}
+
+// Every way of writing the text screen marks the rows it wrote, in every set of marks;
+// a keeper finds only what was written since it kept its set.
+TEST(RowMarks, EveryWriterMarksTheRowsItWrote) {
+  const int keeper = 0;
+  struct Case {
+    const char* what;
+    void (*write)(Machine&);
+    std::uint32_t rows;
+  };
+  const Case cases[] = {
+      {"print", [](Machine& m) { print_at(m, 3, 10, "abc"); }, row_mask(3, 3)},
+      {"print past column 80", [](Machine& m) { print_at(m, 3, 79, "abc"); }, row_mask(3, 4)},
+      {"print_spaces", [](Machine& m) { print_at(m, 7, 1, ""), print_spaces(m, 100); },
+       row_mask(7, 8)},
+      {"print_number", [](Machine& m) { locate(m, 9, 1), print_number(m, 7); }, row_mask(9, 9)},
+      {"a glyph", [](Machine& m) { print_glyph_at(m, 12, 80, 1); }, row_mask(12, 12)},
+      {"cls", [](Machine& m) { cls(m); }, TextScreen::all_rows},
+      {"a scroll", [](Machine& m) { locate(m, 25, 1), print_line(m, "x"); }, TextScreen::all_rows},
+      {"locate and colour alone", [](Machine& m) { locate(m, 5, 5), color(m, 3, 1); }, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine s;
+    for (int set = 0; set < RowMarks::sets; ++set) {
+      EXPECT_EQ(rows_written(s.m(), set, &keeper), RowMarks::all) << c.what << ": not yet kept";
+      keep_rows(s.m(), set, &keeper);
+    }
+    c.write(s.m());
+    for (int set = 0; set < RowMarks::sets; ++set)
+      EXPECT_EQ(rows_written(s.m(), set, &keeper), c.rows) << c.what << ", set " << set;
+    const int other = 0;
+    EXPECT_EQ(rows_written(s.m(), 0, &other), RowMarks::all) << c.what << ": another keeper";
+  }
+  // A change of mode, and a copy of the screen, count every row as written.
+  ScriptedMachine s;
+  keep_rows(s.m(), 1, &keeper);
+  screen_graphics(s.m());
+  EXPECT_EQ(rows_written(s.m(), 1, &keeper), RowMarks::all);
+  screen_text(s.m());
+  keep_rows(s.m(), 1, &keeper);
+  const TextScreen copy = s.m().text;
+  EXPECT_EQ(copy.marks.written[1], RowMarks::all);
+  EXPECT_EQ(copy.marks.keeper[1], nullptr);
 }

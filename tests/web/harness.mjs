@@ -18,9 +18,10 @@ const types = {
 };
 
 // Serves the folder on 127.0.0.1 at a free port; counts the bytes each path sent.
+// Addresses may be long (a key script in one): up to 256 KiB of request head.
 export async function serve(folder = site) {
   const sent = new Map();
-  const server = createServer((req, res) => {
+  const server = createServer({ maxHeaderSize: 256 * 1024 }, (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
     let body;
@@ -69,13 +70,14 @@ export async function until(page, state, timeout = 30000) {
 }
 
 // The native headless program's dump for the same run.
-export function nativeDump({ seed, keys, args, replay }) {
+export function nativeDump({ seed, keys, args, replay, comforts }) {
   const dir = mkdtempSync(join(tmpdir(), 'ironpit-dump-'));
   try {
     const argv = ['--headless', `--dump-screen=${join(dir, 'dump')}`];
     if (seed !== undefined) argv.push(`--seed=${seed}`);
     if (keys !== undefined) argv.push(`--keys=${keys}`);
     if (replay !== undefined) argv.push(`--replay=${replay}`);
+    if (comforts !== undefined) argv.push(comforts === '' ? '--comforts' : `--comforts=${comforts}`);
     if (args) argv.push(args);
     const r = spawnSync(program, argv, { encoding: 'utf8' });
     if (r.error) throw r.error;
@@ -86,14 +88,20 @@ export function nativeDump({ seed, keys, args, replay }) {
   }
 }
 
-// A recording's seed, DOS command line and keys (without its check lines), as URL
-// parameters.
+// A recording's seed, DOS command line, comforts and keys (without its check lines), as
+// URL parameters. The header's keyword lines hold a blank; key lines never do.
 export function recordingRun(text) {
   const lines = text.split('\n').filter((line) => !line.startsWith('check '));
   const seed = Number(/^seed (\d+)$/.exec(lines[1])[1]);
   const quoted = /^command-line "(.*)"$/.exec(lines[2])[1];
   const args = quoted.replace(/\{code:(\d+)\}|\{\{/g, (t, n) => (n ? String.fromCharCode(Number(n)) : '{'));
-  return { seed, args, keys: lines.slice(3).join('') };
+  let first = 3;
+  const run = { seed, args };
+  for (; first < lines.length && lines[first].includes(' '); first++) {
+    const comforts = /^comforts (.*)$/.exec(lines[first]);
+    if (comforts) run.comforts = comforts[1];
+  }
+  return { ...run, keys: lines.slice(first).join('') };
 }
 
 // A key pressed and let go with the `code` and `key` given, as the browser reports them:

@@ -11,7 +11,7 @@ let chromium, dir;
 before(async () => { chromium = await h.launch(); dir = mkdtempSync(join(tmpdir(), 'ironpit-net-')); });
 after(async () => { await chromium?.close(); rmSync(dir, { recursive: true, force: true }); });
 
-const code = 'Pg4TQ';
+const code = 'K7QZ-P3MA';
 const status = (page) => page.evaluate(() => document.getElementById('status').textContent);
 const dumpOf = (page) => page.evaluate(() => window.ironpitbrawler.screenDump());
 async function untilStatus(page, pattern, timeout = 15000) {
@@ -39,7 +39,7 @@ test('a page joins by the host\'s link: its keys play player two, its screen is 
   const host = await h.startHost(['--seed=9', '--keys={idle:1000000}', 'zoom'], code);
   const { page } = await h.openPage(chromium.browser);
   try {
-    assert.match(host.link, /^http:\/\/127\.0\.0\.1:\d+\/\?code=Pg4TQ$/);
+    assert.match(host.link, /^http:\/\/127\.0\.0\.1:\d+\/\?code=K7QZ-P3MA$/);
     await page.goto(host.link);
     await h.until(page, 'running');
     await untilStatus(page, /joined 127\.0\.0\.1:\d+ - round trip \d+ ms/);
@@ -95,7 +95,7 @@ test('a page that ends the host\'s game shows its last screen; a wrong code is r
   const wrong = await h.openPage(chromium.browser);
   const player = await h.openPage(chromium.browser);
   try {
-    await wrong.page.goto(host.link.replace(code, 'WRONG'));
+    await wrong.page.goto(host.link.replace(code, 'ABCD-EFGH'));
     await h.until(wrong.page, 'ended');
     assert.match(await status(wrong.page), /refused the join code/);
     await new Promise((r) => setTimeout(r, 1100));  // the address's wait after a wrong code
@@ -126,6 +126,12 @@ test('a page from elsewhere names the host; from an https page it says why it ca
     await h.until(page, 'running');
     await untilStatus(page, /round trip/);
     await page.close();
+    // A code of another shape is refused before anything is loaded.
+    const odd = await h.openPage(chromium.browser);
+    await odd.page.goto(`${server.url}?join=127.0.0.1:${host.port}&code=Pg4TQ`);
+    await h.until(odd.page, 'failed');
+    assert.match(await status(odd.page), /^code is a join code such as K7QZ-P3MA .*, not 'Pg4TQ'\.$/);
+    await odd.page.close();
     // The https case, judged by the page before it tries.
     const other = await h.openPage(chromium.browser);
     await other.page.setRequestInterception(true);
@@ -135,8 +141,8 @@ test('a page from elsewhere names the host; from an https page it says why it ca
       try { r.respond({ status: 200, body: readFileSync(join(h.site, name)), contentType: h.contentType(name) }); } catch { r.respond({ status: 404 }); }
     });
     await other.page.goto(`https://ironpit.invalid/?join=127.0.0.1:${host.port}&code=${code}`);
-    await h.until(other.page, 'ended');
-    assert.match(await status(other.page), /came over https.*Open http:\/\/127\.0\.0\.1:\d+\/\?code=Pg4TQ instead/);
+    await h.until(other.page, 'failed');  // it never starts: the way back tries again
+    assert.match(await status(other.page), /came over https.*Open http:\/\/127\.0\.0\.1:\d+\/\?code=K7QZ-P3MA instead/);
     await other.page.close();
   } finally {
     server.close();

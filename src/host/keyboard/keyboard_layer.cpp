@@ -93,26 +93,41 @@ void KeyboardLayer::press(const HostEvent& e) {
   queue(pc, false);
 }
 
+// Without releases a run is a held key only when the host's delay came before it: the
+// key sent alone, then again a delay later (the first repeat, taken as a key), then
+// faster than anyone types. Every other key is typed and taken.
 void KeyboardLayer::host_sent(const HostEvent& e) {
   if (e.action == Action::up) return;
   const PcKey pc = map_.translate(e.key);
   if (pc.empty()) return;
-  std::erase_if(held_, [&](const Held& h) { return e.time_ms - h.last_ms >= typing_gap_ms; });
-  const auto run = find(e.key);
+  std::erase_if(held_, [&](const Held& h) { return e.time_ms - h.last_ms > host_delay_max_ms; });
+  auto run = find(e.key);
   if (run == held_.end()) {
-    held_.push_back({e.key, pc, e.time_ms, e.time_ms, 1});
+    held_.push_back({e.key, pc, e.time_ms, e.time_ms, 0, !e.pasted});
     queue(pc, false);
     return;
   }
+  const std::uint64_t gap = e.time_ms - run->last_ms;
   run->last_ms = e.time_ms;
-  if (mode_ == RepeatMode::host) {
+  // Once held, a late repeat (a slow link) keeps the run: a press after a gap this long
+  // would be due as a repeat anyway.
+  if (run->next != 0 && gap < host_delay_min_ms && !e.pasted) {
+    if (mode_ == RepeatMode::host) {
+      queue(pc, true);
+      return;
+    }
+    const std::uint64_t due = repeats_due(*run, e.time_ms);
+    if (due < run->next) return;
     queue(pc, true);
+    run->next = due + 1;
     return;
   }
-  const std::uint64_t due = repeats_due(*run, e.time_ms);
-  if (due < run->next) return;
-  queue(pc, true);
-  run->next = due + 1;
+  const bool first_repeat =
+      !e.pasted && run->lone && gap >= host_delay_min_ms && gap <= host_delay_max_ms;
+  run->anchor_ms = e.time_ms;
+  run->next = first_repeat ? 1 : 0;
+  run->lone = !e.pasted && gap >= typing_gap_ms;
+  queue(pc, false);
 }
 
 void KeyboardLayer::feed(const HostEvent& e) {

@@ -16,8 +16,12 @@ namespace host::keyboard {
 
 // The PC's typematic: the first repeat 500 ms after the press, then 10.9 a second.
 constexpr std::uint64_t repeat_delay_ms = 500;
-// The same key again within this time is the host repeating it: no one types that fast.
+// Without releases: a host's repeat of a held key starts with its delay (from about a
+// quarter of a second to two seconds), then comes faster than anyone types. A run of
+// one key without that first gap is typing (a paste, a script) and is taken whole.
 constexpr std::uint64_t typing_gap_ms = 75;
+constexpr std::uint64_t host_delay_min_ms = 200;
+constexpr std::uint64_t host_delay_max_ms = 2000;
 
 enum class Action { down, up, repeat };  // repeat: the host's own repeat of a held key
 
@@ -25,13 +29,15 @@ struct HostEvent {
   Action action = Action::down;
   HostKey key;                // an up event needs only the place (or, without one, the character)
   std::uint64_t time_ms = 0;  // the host's time stamp; events come in time order
+  bool pasted = false;        // part of a paste: typed, never a host's repeat
 };
 
 class KeyboardLayer {
  public:
   // `releases`: the host reports key releases (windows; terminals with the kitty
   // keyboard protocol). Without them every event is a press, and a run of the same
-  // key arriving faster than anyone types is the host's repeat, thinned to the PC's rate.
+  // key that begins as the host's repeat begins (the delay, then faster than anyone
+  // types) is a held key, thinned to the PC's rate.
   KeyboardLayer(RepeatMode mode, KeyMap map, bool releases);
 
   void feed(const HostEvent& e);
@@ -52,6 +58,7 @@ class KeyboardLayer {
     std::uint64_t anchor_ms = 0;  // the press, or for a terminal the start of a run
     std::uint64_t last_ms = 0;    // the last time the host sent it (terminals)
     std::uint64_t next = 1;       // the number of its next repeat; 0: it repeats no more
+    bool lone = true;             // terminals: it came alone, not in a fast run
   };
   struct Out {
     platform::Key key;

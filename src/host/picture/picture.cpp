@@ -29,12 +29,14 @@ bool Picture::update(ScreenMode mode, const TextScreen& text, const GraphicsScre
                      BlinkPhase phase) {
   const bool all = !valid_ || mode != mode_ || g.mode_control != mode_control_ ||
                    g.colour_select != colour_select_;
+  changed_first_ = changed_end_ = 0;
   mode_ = mode;
   mode_control_ = g.mode_control;
   colour_select_ = g.colour_select;
   valid_ = true;
   if (mode == ScreenMode::graphics) {
     blinks_ = false;
+    cursor_shown_ = false;
     return update_graphics(g, all);
   }
   return update_text(text, blink_enabled(g), phase, all);
@@ -74,7 +76,24 @@ bool Picture::update_text(const TextScreen& t, bool blink_bit, BlinkPhase phase,
   cursor_index_ = cursor;
   phase_ = phase;
   blinks_ = blinks;
+  cursor_shown_ = cursor >= 0;
   return changed;
+}
+
+std::optional<std::uint32_t> Picture::ms_to_next_blink(std::uint64_t ms) const {
+  if (cursor_shown_) return ms_to_next_toggle(ms);
+  if (blinks_) return ms_to_next_character_toggle(ms);
+  return std::nullopt;
+}
+
+void Picture::mark_changed(int first_row, int end_row) {
+  if (changed_first_ == changed_end_) {
+    changed_first_ = first_row;
+    changed_end_ = end_row;
+    return;
+  }
+  changed_first_ = std::min(changed_first_, first_row);
+  changed_end_ = std::max(changed_end_, end_row);
 }
 
 void Picture::draw_cell(int row, int col, Cell cell, bool blink_bit, bool chars_on, bool cursor) {
@@ -83,6 +102,7 @@ void Picture::draw_cell(int row, int col, Cell cell, bool blink_bit, bool chars_
   const std::uint32_t fg_px = argb(text_rgb(look.foreground));
   const std::uint32_t bg_px = argb(text_rgb(look.background));
   const std::uint8_t* glyph = font8x8_glyph(cell.glyph);
+  mark_changed(row * cell_h, (row + 1) * cell_h);
   std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(row) * cell_h * picture_width +
                        static_cast<std::size_t>(col) * cell_w;
   for (int line = 0; line < cell_h; ++line, out += picture_width) {
@@ -103,17 +123,22 @@ bool Picture::update_graphics(const GraphicsScreen& g, bool all) {
   for (int y = 0; y < GraphicsScreen::height; ++y) {
     const std::size_t row_start = static_cast<std::size_t>(cga::row_offset(y));
     std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(2 * y) * picture_width;
+    bool row_changed = false;
     for (std::size_t b = 0; b < cga::bytes_per_row; ++b) {
       const std::uint8_t byte = g.memory[row_start + b];
       if (!all && byte == memory_[row_start + b]) continue;
       memory_[row_start + b] = byte;
-      changed = true;
+      row_changed = true;
       std::uint32_t* px = out + b * 8;
       for (int p = 0; p < 4; ++p) {
         const std::uint32_t c = colours[static_cast<std::size_t>(cga::pixel_in_byte(byte, p))];
         px[2 * p] = px[2 * p + 1] = c;
         px[picture_width + 2 * p] = px[picture_width + 2 * p + 1] = c;
       }
+    }
+    if (row_changed) {
+      mark_changed(2 * y, 2 * y + 2);
+      changed = true;
     }
   }
   return changed;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/picture/blink.hpp"
@@ -33,6 +34,13 @@ class Picture {
   // True when the screen shown last depends on the blink phase (blinking characters
   // or the cursor), so the caller must call update() again at the next toggle.
   bool blinks() const { return blinks_; }
+  // Milliseconds from `ms` to the next blink toggle that changes the screen shown last:
+  // the cursor's cycle while it shows, else the characters' while any blinks; none when
+  // nothing blinks.
+  std::optional<std::uint32_t> ms_to_next_blink(std::uint64_t ms) const;
+  // The pixel rows [first, end) that the last update() changed (empty when none did).
+  int changed_first_row() const { return changed_first_; }
+  int changed_end_row() const { return changed_end_; }
 
   const std::uint32_t* pixels() const { return pixels_.data(); }  // 640x400, rows top first
 
@@ -40,10 +48,13 @@ class Picture {
   bool update_text(const platform::TextScreen& t, bool blink_bit, BlinkPhase phase, bool all);
   bool update_graphics(const platform::GraphicsScreen& g, bool all);
   void draw_cell(int row, int col, platform::Cell cell, bool blink_bit, bool chars_on, bool cursor);
+  void mark_changed(int first_row, int end_row);
 
   std::vector<std::uint32_t> pixels_;
   bool valid_ = false;
   bool blinks_ = false;
+  bool cursor_shown_ = false;
+  int changed_first_ = 0, changed_end_ = 0;
   // What the pixels show now.
   platform::ScreenMode mode_ = platform::ScreenMode::text;
   std::uint8_t mode_control_ = 0;

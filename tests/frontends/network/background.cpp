@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <random>
@@ -51,7 +52,7 @@ int port_of(int s) {
 
 }  // namespace
 
-Background::Background(const std::vector<std::string>& args) {
+Background::Background(const std::vector<std::string>& args, std::string program) {
   static int counter = 0;
   dir_ = std::filesystem::temp_directory_path() /
          ("ironpit-net-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -66,7 +67,6 @@ Background::Background(const std::vector<std::string>& args) {
     ::dup2(o, 1);
     ::dup2(e, 2);
     std::vector<char*> argv;
-    std::string program = IRONPIT_PROGRAM;
     argv.push_back(program.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -120,8 +120,9 @@ int free_udp_port() {
   return port;
 }
 
-Relay::Relay(int server_port, double drop, std::chrono::milliseconds delay)
-    : server_port_(server_port), drop_(drop), delay_(delay) {
+Relay::Relay(int server_port, double drop, std::chrono::milliseconds delay,
+             std::chrono::milliseconds jitter)
+    : server_port_(server_port), drop_(drop), delay_(delay), jitter_(jitter) {
   socket_ = bound_socket(0);
   server_socket_ = bound_socket(0);
   port_ = port_of(socket_);
@@ -141,7 +142,8 @@ void Relay::run() {
     bool to_server;
     std::string bytes;
   };
-  std::deque<Held> held;  // in the order received, each due `delay_` later
+  std::deque<Held> held;  // in the order due
+  std::uniform_int_distribution<long> extra(0, jitter_.count());
   std::mt19937 random(20);
   std::uniform_real_distribution<double> chance(0, 1);
   sockaddr_in client{};
@@ -163,8 +165,11 @@ void Relay::run() {
         have_client = true;
       }
       if (chance(random) < drop_) continue;
-      held.push_back({std::chrono::steady_clock::now() + delay_, i == 0,
-                      std::string(buffer, static_cast<std::size_t>(n))});
+      Held h{std::chrono::steady_clock::now() + delay_ + std::chrono::milliseconds(extra(random)),
+             i == 0, std::string(buffer, static_cast<std::size_t>(n))};
+      const auto at = std::upper_bound(held.begin(), held.end(), h.due,
+                                       [](auto due, const Held& x) { return due < x.due; });
+      held.insert(at, std::move(h));
     }
     while (!held.empty() && held.front().due <= std::chrono::steady_clock::now()) {
       const Held& h = held.front();
@@ -180,6 +185,13 @@ void Relay::run() {
       held.pop_front();
     }
   }
+}
+
+std::size_t resident_bytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;  // in kB
+  return 0;
 }
 
 void send_garbage(int port, int count, unsigned seed) {

@@ -14,10 +14,11 @@
 
 namespace network_tests {
 
-// The program with these arguments, its output kept in files of its own.
+// The program (the game, unless told) with these arguments, its output kept in files of
+// its own.
 class Background {
  public:
-  explicit Background(const std::vector<std::string>& args);
+  explicit Background(const std::vector<std::string>& args, std::string program = IRONPIT_PROGRAM);
   ~Background();  // kills it if it still runs
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -30,6 +31,7 @@ class Background {
                     std::chrono::milliseconds limit = std::chrono::seconds(5));
   std::string out() const;
   std::string err() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -44,7 +46,9 @@ int free_udp_port();
 // server on the loopback, dropping a share of them and delaying the rest.
 class Relay {
  public:
-  Relay(int server_port, double drop, std::chrono::milliseconds delay);
+  // Each datagram is delayed by `delay` and up to `jitter` more, so some overtake others.
+  Relay(int server_port, double drop, std::chrono::milliseconds delay,
+        std::chrono::milliseconds jitter = {});
   ~Relay();
   int port() const { return port_; }
   std::uint64_t bytes_to_client() const { return to_client_; }
@@ -57,11 +61,14 @@ class Relay {
   int port_ = 0;
   int server_port_;
   double drop_;
-  std::chrono::milliseconds delay_;
+  std::chrono::milliseconds delay_, jitter_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> to_client_{0}, to_server_{0};
   std::thread thread_;
 };
+
+// The memory a running process holds (VmRSS), in bytes; 0 when it cannot be read.
+std::size_t resident_bytes(pid_t pid);
 
 // Sends `count` datagrams of random bytes and lengths to a loopback port.
 void send_garbage(int port, int count, unsigned seed);

@@ -2,6 +2,8 @@
 // lossy link, garbage, refusals, and players coming and going.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,7 +40,7 @@ class NetworkPlay : public ::testing::Test {
   // A host whose match idles `passes` passes of 20 ms after the set-up.
   std::unique_ptr<Background> start_host(int passes, const std::string& dump = "host.txt") {
     auto host = std::make_unique<Background>(std::vector<std::string>{
-        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test7", "--seed=5",
+        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test-7ABC", "--seed=5",
         "--pace=50", "--net-stats", "--keys=" + set_up + "{idle:" + std::to_string(passes) + "}",
         "--dump-screen=" + file(dump), "zoom"});
     EXPECT_TRUE(host->wait_for_err("hosting on")) << host->err();
@@ -47,7 +49,7 @@ class NetworkPlay : public ::testing::Test {
   // A joiner whose polls last 4 ms each.
   std::unique_ptr<Background> start_joiner(const std::string& keys, const std::string& dump,
                                            int port = 0, const std::string& how = "--join",
-                                           const std::string& code = "TEST7") {
+                                           const std::string& code = "test7abc") {
     std::vector<std::string> args = {
         "--headless", how + "=127.0.0.1:" + std::to_string(port ? port : port_), "--code=" + code,
         "--net-stats", "--dump-screen=" + file(dump)};
@@ -90,6 +92,43 @@ TEST_F(NetworkPlay, JoinersKeysMovePlayerTwoAndBothScreensEndAlike) {
   EXPECT_EQ(read("joiner.txt"), read("host.txt"));
 }
 
+// The host's game is a session like any other (here headless, so asked with --save);
+// the joiner's shows another machine's game and keeps none.
+TEST_F(NetworkPlay, TheHostKeepsTheSessionAndTheJoinerNone) {
+  const auto sessions = [&](const std::string& who) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ignored;
+    for (const auto& e :
+         std::filesystem::directory_iterator(dir_ / who / "ironpitbrawler" / "sessions", ignored))
+      found.push_back(e.path());
+    return found;
+  };
+  ::setenv("XDG_DATA_HOME", (dir_ / "host").c_str(), 1);
+  auto host = std::make_unique<Background>(std::vector<std::string>{
+      "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Test-7ABC", "--seed=5",
+      "--pace=50", "--save", "--keys=" + set_up + "{idle:100}", "zoom"});
+  EXPECT_TRUE(host->wait_for_err("hosting on")) << host->err();
+  ::setenv("XDG_DATA_HOME", (dir_ / "joiner").c_str(), 1);
+  auto joiner = std::make_unique<Background>(
+      std::vector<std::string>{"--headless", "--join=127.0.0.1:" + std::to_string(port_),
+                               "--code=TEST-7ABC", "--save", "--keys={idle:20}8888{idle:5000}"});
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(host->wait(), 0) << host->err();
+  EXPECT_EQ(joiner->wait(), 0) << joiner->err();
+  const auto kept = sessions("host");
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept.front());
+  std::ostringstream text;
+  text << in.rdbuf();
+  bool joiners_keys = false;  // on a key line: not the header, a check or a summary
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(' ') == std::string::npos && line.find('8') != std::string::npos)
+      joiners_keys = true;
+  EXPECT_TRUE(joiners_keys) << text.str();
+  EXPECT_TRUE(sessions("joiner").empty());
+}
+
 TEST_F(NetworkPlay, ALossyLinkStillConverges) {
   auto host = start_host(200);
   Relay relay(port_, 0.10, 80ms);
@@ -114,7 +153,7 @@ TEST_F(NetworkPlay, GarbageDatagramsChangeNothing) {
 
 TEST_F(NetworkPlay, AWrongCodeIsRefusedAndTheAddressWaits) {
   auto host = start_host(150);
-  auto wrong = start_joiner("8", "wrong.txt", 0, "--join", "NOPE");
+  auto wrong = start_joiner("8", "wrong.txt", 0, "--join", "WRNG-CDE2");
   EXPECT_EQ(wrong->wait(), 1);
   EXPECT_NE(wrong->err().find("refused the join code"), std::string::npos) << wrong->err();
   auto too_soon = start_joiner("8", "soon.txt");

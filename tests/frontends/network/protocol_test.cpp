@@ -164,14 +164,50 @@ TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
   EXPECT_EQ(joiner.text.cursor_col, 1);
 }
 
-TEST(NetworkProtocol, JoinCodes) {
-  EXPECT_EQ(make_join_code(0).size(), 5u);
+TEST(NetworkProtocol, FreshJoinCodesHaveEightSymbolsOfFiveBitsEach) {
+  const std::string code = make_join_code(123456789);
+  EXPECT_EQ(code.size(), 8u);
+  EXPECT_EQ(code_symbols.size(), 32u);
+  EXPECT_EQ(code.find_first_not_of(code_symbols), std::string::npos);
   EXPECT_NE(make_join_code(1), make_join_code(2));
-  EXPECT_TRUE(valid_join_code(make_join_code(123456789)));
-  EXPECT_EQ(make_join_code(123456789).find_first_of("IO"), std::string::npos);
-  EXPECT_FALSE(valid_join_code(""));
-  EXPECT_FALSE(valid_join_code("AB CD"));
-  EXPECT_FALSE(valid_join_code(std::string(17, 'A')));
+  EXPECT_NE(make_join_code(0), make_join_code(std::uint64_t{1} << 39));  // all 40 bits count
+  EXPECT_EQ(normal_join_code(code), code);
+  EXPECT_EQ(shown_join_code("K7QZP3MA"), "K7QZ-P3MA");
+  EXPECT_EQ(shown_join_code("K7QZP3MAK7QZ"), "K7QZ-P3MA-K7QZ");
+}
+
+TEST(NetworkProtocol, TypedJoinCodes) {
+  struct Case {
+    const char* typed;
+    std::optional<std::string> plain;
+  };
+  const Case cases[] = {
+      {"K7QZ-P3MA", "K7QZP3MA"},
+      {"k7qzp3ma", "K7QZP3MA"},
+      {"-k7-qz-p3-ma-", "K7QZP3MA"},
+      {"ABCDEFGHJKLMNPQR", "ABCDEFGHJKLMNPQR"},  // 16, the most
+      {"ABCDEFGHJKLMNPQRS", std::nullopt},       // 17
+      {"K7QZP3M", std::nullopt},                 // 7
+      {"K7QZ-P3M-", std::nullopt},               // '-' is no symbol
+      {"K7QZP3M0", std::nullopt},                // 0, 1, I and O read as each other
+      {"K7QZP3M1", std::nullopt},
+      {"K7QZP3MI", std::nullopt},
+      {"K7QZP3MO", std::nullopt},
+      {"K7QZ P3MA", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normal_join_code(c.typed), c.plain) << c.typed;
+}
+
+TEST(NetworkProtocol, EveryMessageFitsTheLargestSize) {
+  // Every other byte changed: as many runs as a change can have.
+  ScreenSnapshot before{}, after{};
+  for (std::size_t i = 0; i < after.size(); i += 2) after[i] = 1;
+  EXPECT_LE(changes_message(1, before, after).size(), max_message_size);
+  after = {};
+  for (std::size_t i = 0; i < after.size(); i += 5) after[i] = 2;
+  EXPECT_LE(changes_message(1, before, after).size(), max_message_size);
+  EXPECT_LE(whole_message(1, after).size(), max_message_size);
 }
 
 TEST(Protocol, PingsCarryTheirStampBackAndOtherVersionsAreToldToUpdate) {

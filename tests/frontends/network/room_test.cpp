@@ -3,6 +3,7 @@
 // one on its own thread.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "host/data_dirs.hpp"
 #include "host/frontends/network/room_server.hpp"
@@ -33,7 +33,8 @@ class Link final : public RoomLink {
     ASSERT_TRUE(m) << "a message that does not parse";
     if (m->type == Type::welcome) welcome = *m, welcomed = true;
     if (m->type == Type::refused) refusal = m->reason;
-    if (m->type == Type::notice) notices.push_back(m->text), final_notice = m->final ? m->text : final_notice;
+    if (m->type == Type::notice)
+      notices.push_back(m->text), final_notice = m->final ? m->text : final_notice;
     if (m->type == Type::whole) std::copy(m->body.begin(), m->body.end(), screen.begin());
     if (m->type == Type::changes) {
       ASSERT_TRUE(apply_changes(screen, m->body));
@@ -51,7 +52,8 @@ class Link final : public RoomLink {
   std::string row(int r) const {
     std::string s;
     for (int c = 0; c < 80; ++c)
-      s += static_cast<char>(screen[snapshot::text_cells + static_cast<std::size_t>(((r - 1) * 80 + c) * 2)]);
+      s += static_cast<char>(
+          screen[snapshot::text_cells + static_cast<std::size_t>(((r - 1) * 80 + c) * 2)]);
     return s;
   }
   // The screen's text, the characters printed on the graphics screen in graphics mode.
@@ -60,7 +62,8 @@ class Link final : public RoomLink {
     for (int r = 1; r <= 25; ++r) {
       if (screen[snapshot::mode] == 1)
         for (int c = 0; c < 40; ++c)
-          s += static_cast<char>(screen[snapshot::graphics_text + static_cast<std::size_t>((r - 1) * 40 + c)]);
+          s += static_cast<char>(
+              screen[snapshot::graphics_text + static_cast<std::size_t>((r - 1) * 40 + c)]);
       else
         s += row(r);
       s += "\n";
@@ -70,7 +73,8 @@ class Link final : public RoomLink {
   // Where the glyph stands on the screen: row * 100 + column, or 0.
   int where(char glyph) const {
     for (int r = 1; r <= 25; ++r)
-      if (const auto c = row(r).find(glyph); c != std::string::npos) return r * 100 + static_cast<int>(c) + 1;
+      if (const auto c = row(r).find(glyph); c != std::string::npos)
+        return r * 100 + static_cast<int>(c) + 1;
     return 0;
   }
 
@@ -194,7 +198,9 @@ class Rooms : public ::testing::Test {
   std::set<Link*> gone_;
 };
 
-bool shows(const Link& l, std::string_view text) { return l.text().find(text) != std::string::npos; }
+bool shows(const Link& l, std::string_view text) {
+  return l.text().find(text) != std::string::npos;
+}
 
 TEST_F(Rooms, TheFreeSeatThenWatchersAndAReloadGetsItsSeatBackByItsToken) {
   Link &ann = link(), &bob = link(), &cy = link(), &di = link(), &eve = link();
@@ -286,8 +292,6 @@ TEST_F(Rooms, RoomsPerAddressAndInAllAreBounded) {
   EXPECT_EQ(server_->rooms(), 3u);
 }
 
-
-
 TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
   Link &ann = link(), &bob = link(), &cy = link();
   join(ann, "new");
@@ -310,7 +314,8 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
     } ways[] = {{1, 'd', '6'}, {-1, 'a', '4'}, {100, 's', '2'}, {-100, 'w', '8'}};
     for (const auto& w : ways) {
       const int to = at + w.by;
-      if (static_cast<unsigned char>(ann.row(to / 100)[static_cast<std::size_t>(to % 100 - 1)]) == 0xFA)
+      if (static_cast<unsigned char>(ann.row(to / 100)[static_cast<std::size_t>(to % 100 - 1)]) ==
+          0xFA)
         return {std::string(1, letters ? w.letter : w.digit), to};
     }
     return {"", at};
@@ -320,14 +325,16 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
   ASSERT_FALSE(two_key.empty() || one_key.empty()) << ann.text();
   type(bob, two_key);
   type(ann, one_key);
-  ASSERT_TRUE(pump_until([&] { return ann.where('\x02') == two_to && ann.where('\x01') == one_to; }))
-      << ann.text();
+  ASSERT_TRUE(pump_until([&] {
+    return ann.where('\x02') == two_to && ann.where('\x01') == one_to;
+  })) << ann.text();
   EXPECT_EQ(bob.screen, ann.screen) << "each joiner shows the server's screen";
   EXPECT_EQ(cy.screen, ann.screen);
   // Bob's page goes: Ann is told, and no pass runs until he is back.
   leave(bob);
   ASSERT_TRUE(pump_until([&] { return !ann.notices.empty(); }));
-  EXPECT_NE(ann.notices.back().find("player two has left"), std::string::npos) << ann.notices.back();
+  EXPECT_NE(ann.notices.back().find("player two has left"), std::string::npos)
+      << ann.notices.back();
   const auto [again_key, again_to] = step(one_to, true);
   ASSERT_FALSE(again_key.empty());
   type(ann, again_key);
@@ -362,14 +369,16 @@ TEST_F(Rooms, AGameThatEndsEndsItsRoomsGameAloneAndPlaysAgainInTheSameRoom) {
   EXPECT_EQ(again.welcome.seat, 1);
   EXPECT_EQ(again.welcome.code, ann.welcome.code);
   EXPECT_TRUE(pump_until([&] { return again.changes > 0; }));
-  EXPECT_NE(log().find("ended " + ann.welcome.code + " - game over, exit code 0"), std::string::npos)
+  EXPECT_NE(log().find("ended " + ann.welcome.code + " - game over, exit code 0"),
+            std::string::npos)
       << log();
 }
 
 TEST_F(Rooms, AFailingGameEndsItsRoomAloneAndAnEmptyRoomTimesOut) {
   TearDown();
   // The data files in a folder of the test's own, one of them taken away later.
-  const auto data = std::filesystem::temp_directory_path() / ("ironpit-rooms-" + std::to_string(::getpid()));
+  const auto data =
+      std::filesystem::temp_directory_path() / ("ironpit-rooms-" + std::to_string(::getpid()));
   std::filesystem::create_directories(data);
   for (const auto& dir : host::data_search_dirs({}))
     for (const char* name : {"PITBRAWL.SCN", "PITBRAWL.FNT", "PITBRAWL.PAT"})
@@ -398,7 +407,8 @@ TEST_F(Rooms, AFailingGameEndsItsRoomAloneAndAnEmptyRoomTimesOut) {
   server_->tick(Clock::now() + 3s);
   ASSERT_TRUE(pump_until([&] { return server_->rooms() == 0; })) << log();
   for (const Link* l : {&ann, &bob})
-    EXPECT_NE(log().find("ended " + l->welcome.code + " - The room has ended: nobody played in it for 2 seconds."),
+    EXPECT_NE(log().find("ended " + l->welcome.code +
+                         " - The room has ended: nobody played in it for 2 seconds."),
               std::string::npos)
         << log();
   std::filesystem::remove_all(data);

@@ -88,8 +88,6 @@ TEST(WebRules, ContentTypesCodesAndOrigins) {
   EXPECT_FALSE(same_origin("http://127.0.0.1:24738", "127.0.0.1:24737"));
   EXPECT_FALSE(same_origin("null", "127.0.0.1:24737"));
   EXPECT_FALSE(same_origin("http://127.0.0.1:24737", ""));
-  EXPECT_TRUE(same_code("kxqz", "KXQZ"));
-  EXPECT_FALSE(same_code("KXQ", "KXQZ"));
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ class WebServer : public ::testing::Test {
     fs::create_symlink(root_ / "secret.txt", root_ / "site" / "out.txt");
     port_ = free_udp_port();
     host_ = std::make_unique<Background>(std::vector<std::string>{
-        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=Web42",
+        "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=web2-3456",
         "--site-dir=" + (root_ / "site").string(), "--keys={idle:4000}", "zoom"});
     ASSERT_TRUE(
-        host_->wait_for_err("join: http://127.0.0.1:" + std::to_string(port_) + "/?code=Web42"))
+        host_->wait_for_err("join: http://127.0.0.1:" + std::to_string(port_) + "/?code=WEB2-3456"))
         << host_->err();
   }
   void TearDown() override {
@@ -84,7 +84,7 @@ class WebServer : public ::testing::Test {
 };
 
 TEST_F(WebServer, ServesTheSitesFilesWithTheirTypesAndNothingElse) {
-  const std::string page = get(port_, "/?code=Web42");
+  const std::string page = get(port_, "/?code=WEB2-3456");
   EXPECT_EQ(status_line(page), "HTTP/1.1 200 OK");
   EXPECT_NE(page.find("Content-Type: text/html"), std::string::npos) << page;
   EXPECT_NE(page.find("<title>Ironpitbrawler</title>"), std::string::npos);
@@ -107,19 +107,20 @@ TEST_F(WebServer, ServesTheSitesFilesWithTheirTypesAndNothingElse) {
 
 TEST_F(WebServer, AnUpgradeFromAnotherSitesPageNeedsTheCode) {
   const std::string own = "http://127.0.0.1:" + std::to_string(port_);
-  EXPECT_EQ(status_line(upgrade(port_, "/net?code=Web42", "http://evil.example")),
+  EXPECT_EQ(status_line(upgrade(port_, "/net?code=WEB23456", "http://evil.example")),
             "HTTP/1.1 101 Switching Protocols");
-  EXPECT_EQ(status_line(upgrade(port_, "/net?code=NOPE", "http://evil.example")),
+  EXPECT_EQ(status_line(upgrade(port_, "/net?code=NEPA-2222", "http://evil.example")),
             "HTTP/1.1 403 Forbidden");
   // The address that tried a wrong code waits a moment, even with the right one.
-  EXPECT_EQ(status_line(upgrade(port_, "/net?code=Web42", "http://evil.example")),
+  EXPECT_EQ(status_line(upgrade(port_, "/net?code=WEB23456", "http://evil.example")),
             "HTTP/1.1 429 Too Many Requests");
   EXPECT_EQ(status_line(upgrade(port_, "/net", "http://evil.example")),
             "HTTP/1.1 429 Too Many Requests");
   // The host's own page, or a program without a page, is judged by its hello instead.
-  EXPECT_EQ(status_line(upgrade(port_, "/net?code=NOPE", own)), "HTTP/1.1 101 Switching Protocols");
+  EXPECT_EQ(status_line(upgrade(port_, "/net?code=NEPA-2222", own)),
+            "HTTP/1.1 101 Switching Protocols");
   EXPECT_EQ(status_line(upgrade(port_, "/net", "")), "HTTP/1.1 101 Switching Protocols");
-  EXPECT_EQ(status_line(upgrade(port_, "/elsewhere?code=Web42", own)), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(status_line(upgrade(port_, "/elsewhere?code=WEB23456", own)), "HTTP/1.1 404 Not Found");
 }
 
 }  // namespace

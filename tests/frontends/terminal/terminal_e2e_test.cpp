@@ -316,18 +316,58 @@ TEST(TerminalKeys, TypedLettersAreCodePage437AndBackspaceEdits) {
       << t.capture_text();
 }
 
-TEST(TerminalKeys, AHeldKeysFloodOfRepeatsIsThinnedToThePcsRate) {
+// What player one's name prompt shows as typed so far.
+std::string typed_name(const TmuxSession& t) {
+  const std::string text = t.capture_text();
+  const std::size_t name = text.find("PLAYER ONE'S NAME: ");
+  if (name == std::string::npos) return "(no prompt) " + text;
+  return text.substr(name + 19, text.find('\n', name) - name - 19);
+}
+
+TEST(TerminalKeys, AHeldKeysRepeatsAreThinnedToThePcsRate) {
   REQUIRE_TMUX();
   TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
   ASSERT_TRUE(t.wait_for("Main Menu"));
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("PLAYER ONE'S NAME:"));
-  t.send("-l " + std::string(30, 'd') + "x");  // faster than anyone types
+  // As a terminal repeats a held key: the press, its delay, then 30 a second.
+  t.send("d");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  int sent = 0;
+  for (; sent < 40; ++sent) {
+    t.send("d");
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.send("x");
   ASSERT_TRUE(t.wait_for("dx")) << t.capture_text();
-  const std::string text = t.capture_text();
-  const std::size_t name = text.find("PLAYER ONE'S NAME: ");
-  ASSERT_NE(name, std::string::npos) << text;
-  EXPECT_EQ(text.substr(name + 19, text.find('\n', name) - name - 19), "dx") << text;
+  const std::string name = typed_name(t);
+  const int ds = static_cast<int>(name.size()) - 1;
+  // The press, the first repeat and 10.9 a second after it, give or take one.
+  const int want = 2 + static_cast<int>(seconds * 10.9);
+  EXPECT_LE(ds, want + 1) << name << " after " << seconds << " s";
+  EXPECT_GE(ds, want - 2) << name << " after " << seconds << " s";
+}
+
+// Keys sent at once are typed, not a held key's repeats: a name with doubled letters and
+// a run of one digit arrive whole, sent as keys and pasted (the paste in brackets).
+TEST(TerminalKeys, KeysSentAtOnceAndPastesArriveWhole) {
+  REQUIRE_TMUX();
+  TmuxSession t(std::string(utf8_env) + " TERM=tmux-256color", "--terminal --seed=1 zoom");
+  ASSERT_TRUE(t.wait_for("Main Menu"));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for("PLAYER ONE'S NAME:"));
+  t.send("-l 'Bill Hanna'");
+  ASSERT_TRUE(t.wait_for("Bill Hanna")) << t.capture_text();
+  t.send("2 2 2 2");
+  ASSERT_TRUE(t.wait_for("Bill Hanna2222")) << t.capture_text();
+  // A paste of 2s just after a 2 was typed; the paste's Ctrl+C is text, not a break.
+  t.send("-l ' '");
+  t.paste("2222\003");
+  ASSERT_TRUE(t.wait_for("Bill Hanna2222 2222")) << t.capture_text();
+  EXPECT_EQ(typed_name(t), "Bill Hanna2222 2222");
 }
 
 TEST(TerminalKeys, EscapeOpensTheMenuFromAMatch) {

@@ -138,3 +138,47 @@ TEST(TerminalSignals, CtrlZSuspendsTheJobAndFgDrawsTheScreenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A few hundred bytes that ask for a billion idle polls: a replay of many minutes.
+std::string endless_session(const std::string& dir) {
+  std::string text = "ironpitbrawler recording 1\nseed 1\ncommand-line \"zoom\"\n";
+  for (int i = 0; i < 9; ++i) text += "{idle:100000000}\n";
+  text += "2\n";
+  const std::string path = dir + "/2020-01-01_00-00-00.rec";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+}  // namespace
+
+// A continue whose unseen replay would take minutes shows how far it has come and stops
+// at once when asked, the terminal given back and the file left as it was.
+TEST(TerminalSignals, ALongContinueShowsItsProgressAndStopsWhenAsked) {
+  REQUIRE_TMUX();
+  const struct {
+    const char* how;
+    int sig;  // 0: Ctrl+C typed
+    int exit_code;
+  } cases[] = {
+      {"Ctrl+C", 0, 0}, {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGINT", SIGINT, 128 + SIGINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const Temporary tmp;
+    const std::string path = endless_session(tmp.dir);
+    const std::string before = slurp(path);
+    TmuxSession t(env, "--terminal --continue=" + path, 80, 27);
+    ASSERT_TRUE(t.wait_for("Bringing the session back: ")) << t.capture_text();
+    if (c.sig == 0)
+      t.send("C-c");
+    else
+      ASSERT_EQ(kill(t.program_pid(), c.sig), 0);
+    // Not the minutes the replay would take.
+    ASSERT_TRUE(t.wait_for("EXIT=")) << t.capture_text();
+    EXPECT_NE(t.capture_text().find("EXIT=" + std::to_string(c.exit_code)), std::string::npos)
+        << t.capture_text();
+    expect_terminal_given_back(t, c.how);
+    EXPECT_EQ(slurp(path), before);
+  }
+}

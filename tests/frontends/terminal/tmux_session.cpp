@@ -133,8 +133,9 @@ TmuxSession::TmuxSession(const std::string& env, const std::string& program_args
   socket_ = dir_ + "/tmux.socket";  // goes with the folder
   std::ofstream script(dir_ + "/run.sh");
   script << "stty -a > " << dir_ << "/stty_before\n"
-         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_ << "/data "
-         << env << " " << program << " " << program_args << "'\n"
+         << "sh -c 'echo $$ > " << dir_ << "/pid; exec env XDG_DATA_HOME=" << dir_
+         << "/data XDG_CONFIG_HOME=" << dir_ << "/config " << env << " " << program << " "
+         << program_args << "'\n"
          << "echo EXIT=$?\n"
          << "stty -a > " << dir_ << "/stty_after\n"
          << "exec sleep 600\n";
@@ -164,6 +165,12 @@ void TmuxSession::type(const std::string& keys) const {
     send(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+void TmuxSession::paste(const std::string& text) const {
+  std::ofstream(dir_ + "/paste", std::ios::binary) << text;
+  tmux("load-buffer " + dir_ + "/paste");
+  tmux("paste-buffer -p");
 }
 
 void TmuxSession::resize(int cols, int rows) const {

@@ -46,6 +46,8 @@ class TmuxSession {
   // Each of the blank-separated keys sent on its own, a tenth of a second apart, as a
   // person types: the same key again at once would be the terminal's repeat of a held one.
   void type(const std::string& keys) const;
+  // Pastes `text` as the terminal pastes (in brackets, where the program asked for them).
+  void paste(const std::string& text) const;
   void resize(int cols, int rows) const;
   // Polls the pane until it shows `text` (true) or five seconds pass (false).
   bool wait_for(std::string_view text, int timeout_ms = 5000) const;

@@ -85,6 +85,36 @@ TEST_F(PictureTest, RedrawsOnlyWhatChangedOrBlinks) {
   EXPECT_FALSE(show(on));
 }
 
+TEST_F(PictureTest, TellsTheRowsItChangedAndTheNextBlinkThatShows) {
+  show(on);
+  EXPECT_EQ(picture.changed_first_row(), 0);
+  EXPECT_EQ(picture.changed_end_row(), picture_height) << "the first picture is drawn whole";
+  EXPECT_FALSE(picture.ms_to_next_blink(0).has_value());
+  m->text.at(3, 3) = {'A', 0x87};  // blinking, in glyph rows 32-47
+  m->text.at(5, 70) = {'B', 0x07};
+  ASSERT_TRUE(show(on));
+  EXPECT_EQ(picture.changed_first_row(), 32);
+  EXPECT_EQ(picture.changed_end_row(), 80);
+  EXPECT_FALSE(show(on));
+  EXPECT_EQ(picture.changed_first_row(), picture.changed_end_row()) << "nothing changed";
+  // Blinking characters alone wake at their own toggles; a cursor at every one.
+  EXPECT_EQ(picture.ms_to_next_blink(0), ms_to_next_character_toggle(0));
+  EXPECT_EQ(picture.ms_to_next_blink(140), ms_to_next_character_toggle(140));
+  m->text.cursor_row = 25;
+  m->text.cursor_col = 1;
+  m->text.cursor_shown = true;
+  ASSERT_TRUE(show(on));
+  EXPECT_EQ(picture.changed_first_row(), 384);
+  EXPECT_EQ(picture.ms_to_next_blink(140), ms_to_next_toggle(140));
+  window_tests::fill_test_graphics(*m);
+  ASSERT_TRUE(show(on));
+  EXPECT_FALSE(picture.ms_to_next_blink(0).has_value()) << "graphics never blink";
+  m->graphics.memory[0x2000 + 80] = static_cast<std::uint8_t>(~m->graphics.memory[0x2000 + 80]);
+  ASSERT_TRUE(show(on));
+  EXPECT_EQ(picture.changed_first_row(), 6) << "graphics row 3 (odd rows from 0x2000)";
+  EXPECT_EQ(picture.changed_end_row(), 8);
+}
+
 TEST_F(PictureTest, CursorIsABlinkingUnderlineInTheCellsForeground) {
   m->text.at(5, 10) = {'_', 0x1C};  // light red on blue
   m->text.cursor_row = 5;

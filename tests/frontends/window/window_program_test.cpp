@@ -32,6 +32,7 @@ Outcome run(const std::string& line) {
   std::filesystem::create_directories(dir);
   const std::string out = (dir / "out").string(), err = (dir / "err").string();
   const std::string cmd = "export XDG_DATA_HOME='" + (dir / "data").string() +
+                          "' XDG_CONFIG_HOME='" + (dir / "config").string() +
                           "'; P='" IRONPIT_PROGRAM "'; (" + line + ") >'" + out + "' 2>'" + err +
                           "' </dev/null";
   const int status = std::system(cmd.c_str());

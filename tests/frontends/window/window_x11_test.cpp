@@ -133,8 +133,9 @@ class RealWindow : public ::testing::Test {
   std::string start_game(const std::string& args) {
     const std::string line = "DISPLAY=" + display_ +
                              " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
-                             (dir_ / "data").string() + "' '" IRONPIT_PROGRAM "' --window " + args +
-                             " >'" + (dir_ / "out").string() + "' 2>&1 & echo $!";
+                             (dir_ / "data").string() + "' XDG_CONFIG_HOME='" +
+                             (dir_ / "config").string() + "' '" IRONPIT_PROGRAM "' --window " +
+                             args + " >'" + (dir_ / "out").string() + "' 2>&1 & echo $!";
     game_ = std::atoi(output_of(line).c_str());
     std::string id = x("timeout 10 xdotool search --sync --name '^Ironpitbrawler$'");
     id = id.substr(0, id.find('\n'));

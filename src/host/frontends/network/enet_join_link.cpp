@@ -4,48 +4,58 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "host/frontends/network/protocol.hpp"
 #include "platform/frontend.hpp"
 
 namespace host::frontends::network {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto connect_wait = std::chrono::seconds(5);
 
 class EnetJoinLink final : public JoinLink {
  public:
   explicit EnetJoinLink(const ENetAddress& address) : address_(address) {
     start_enet();
-    client_ = enet_host_create(nullptr, 1, 1, 0, 0);
+    client_.reset(enet_host_create(nullptr, 1, 1, 0, 0));
     if (client_ == nullptr) throw std::runtime_error("cannot open a UDP socket");
+    client_->maximumPacketSize = max_message_size;
+    client_->maximumWaitingData = 8 * max_message_size;
   }
-  ~EnetJoinLink() override { enet_host_destroy(client_); }
   EnetJoinLink(const EnetJoinLink&) = delete;
   EnetJoinLink& operator=(const EnetJoinLink&) = delete;
 
-  void connect() override {
-    peer_ = enet_host_connect(client_, &address_, 1, 0);
-    if (peer_ == nullptr) throw std::runtime_error("cannot connect to " + where());
-    enet_peer_timeout(peer_, 0, peer_timeout_min_ms, peer_timeout_max_ms);
-    const auto give_up = Clock::now() + connect_wait;
-    ENetEvent e;
+  // A request ENet gave up on is followed by a fresh one until `give_up`.
+  bool connect(Clock::time_point give_up) override {
+    gone_ = false;
     while (Clock::now() < give_up) {
-      if (enet_host_service(client_, &e,
-                            static_cast<enet_uint32>(platform::ms_until(give_up, 100))) > 0 &&
-          e.type == ENET_EVENT_TYPE_CONNECT)
-        return;
+      peer_ = enet_host_connect(client_.get(), &address_, 1, 0);
+      if (peer_ == nullptr) throw std::runtime_error("cannot connect to " + where());
+      enet_peer_timeout(peer_, 0, peer_timeout_min_ms, peer_timeout_max_ms);
+      ENetEvent e;
+      for (bool given_up = false; !given_up;) {
+        if (Clock::now() >= give_up) {
+          enet_peer_reset(peer_);
+          return false;
+        }
+        if (enet_host_service(client_.get(), &e,
+                              static_cast<enet_uint32>(platform::ms_until(give_up, 100))) <= 0)
+          continue;
+        if (e.type == ENET_EVENT_TYPE_CONNECT) return true;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) given_up = true;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
     }
-    throw std::runtime_error("no game answers at " + where());
+    return false;
   }
 
   void send(std::span<const std::uint8_t> bytes) override {
     send_to(peer_, {bytes.begin(), bytes.end()});
-    enet_host_flush(client_);
+    enet_host_flush(client_.get());
   }
 
   bool poll(int wait_ms, const Take& take) override {
     ENetEvent e;
-    if (gone_ || enet_host_service(client_, &e, static_cast<enet_uint32>(wait_ms)) <= 0)
+    if (gone_ || enet_host_service(client_.get(), &e, static_cast<enet_uint32>(wait_ms)) <= 0)
       return false;
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
       take(packet_bytes(e.packet));
@@ -61,7 +71,7 @@ class EnetJoinLink final : public JoinLink {
   void leave() override {
     if (gone_ || peer_ == nullptr) return;
     enet_peer_disconnect(peer_, 0);
-    enet_host_flush(client_);
+    enet_host_flush(client_.get());
   }
 
   std::string where() const override { return address_text(address_); }
@@ -70,7 +80,7 @@ class EnetJoinLink final : public JoinLink {
 
  private:
   ENetAddress address_;
-  ENetHost* client_ = nullptr;
+  HostHandle client_;
   ENetPeer* peer_ = nullptr;
   bool gone_ = false;
 };

@@ -86,13 +86,13 @@ std::unique_ptr<Hosting> start_hosting(HostSettings settings, const WebChoice& w
         .code = settings.code};
   }
   auto hosting = std::make_unique<Hosting>(settings);
+  const std::string shown = shown_join_code(settings.code);
   std::fprintf(
       stderr,
       "ironpitbrawler: hosting on UDP %s, join code %s (others: --join=THIS-HOST:%u --code=%s)\n",
-      address_text(settings.address).c_str(), settings.code.c_str(), settings.address.port,
-      settings.code.c_str());
+      address_text(settings.address).c_str(), shown.c_str(), settings.address.port, shown.c_str());
   if (hosting->web_port() == 0) return hosting;
-  const auto links = join_links(ip, hosting->web_port(), settings.code);
+  const auto links = join_links(ip, hosting->web_port(), shown);
   for (const std::string& l : links) std::fprintf(stderr, "join: %s\n", l.c_str());
   if (links.empty())
     std::fprintf(stderr, "ironpitbrawler: no network address to give for a browser's link\n");

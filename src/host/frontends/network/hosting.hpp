@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frontends/network/admission.hpp"
 #include "host/frontends/network/link.hpp"
 #include "host/frontends/network/peer_link.hpp"
 #include "host/frontends/network/protocol.hpp"
@@ -25,11 +26,13 @@ namespace host::frontends::network {
 
 struct HostSettings {
   ENetAddress address{};                 // where to listen
-  std::string code;                      // the join code
+  std::string code;                      // the join code, plain (normal_join_code)
   bool stats = false;                    // print the counts at the end
   std::optional<WebServerSettings> web;  // the page and its WebSocket, where wanted
 };
 
+// One admission table for both transports: one player in all, the watchers' places, and
+// the places of those not yet let in are shared by ENet peers and WebSockets alike.
 class Hosting final : public SessionLayer,
                       public platform::Frontend,
                       public platform::KeySource,
@@ -66,40 +69,59 @@ class Hosting final : public SessionLayer,
   bool wait_for_joiner(int wait_ms);
 
  private:
-  struct Peer {
-    Role role = Role::player;
-    bool welcomed = false;
-    bool refused = false;  // everything more from it is dropped until it is gone
+  // A joiner's place, greeted or not, whatever carries it.
+  struct Joiner {
+    PeerLink* link = nullptr;
     std::uint32_t last_seq = 0;
     bool any_seq = false;  // a message came, so last_seq counts
   };
+  // A connection holding one of the ENet host's places.
+  struct EnetPlace {
+    Admission::PeerId id = 0;
+    std::unique_ptr<PeerLink> link;
+  };
+  class EnetLink;
 
   void service(int wait_ms);
-  void receive(PeerLink* link, std::span<const std::uint8_t> bytes);
-  void greet(PeerLink* link, Peer& p, const Message& hello);
-  void refuse(PeerLink* link, Refusal reason);
-  // The web server's side.
-  void joined(PeerLink& link) override { peers_[&link] = Peer{}; }
-  void message(PeerLink& link, std::span<const std::uint8_t> bytes) override {
-    receive(&link, bytes);
-  }
-  void left(PeerLink& link) override { peers_.erase(&link); }
+  // The joiners' part of a turn: the overdue go, owed whole screens are sent.
+  void keep_joiners();
+  void receive(PeerLink& link, std::span<const std::uint8_t> bytes);
+  void greet(PeerLink& link, const Message& hello);
+  void refuse(PeerLink& link, Refusal reason);
   void broadcast(const std::vector<std::uint8_t>& bytes);
-  bool has_player() const;
-  int spectators() const;
+  void send_or_drop(PeerLink& link, const std::vector<std::uint8_t>& bytes);
+  // At once and without a word, whatever carries it.
+  void drop(Admission::PeerId id);
+
+  // The ENet transport (enet_hosting.cpp).
+  void service_enet(int wait_ms);
+  // Brings the table up to date with the ENet host's places and drops the overdue
+  // (with `tell`, those connected hear it).
+  void keep_table(bool tell);
+  EnetPlace& track(ENetPeer* peer);
+  void drop(ENetPeer* peer);
+  void forget(ENetPeer* peer);
+  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event);
+
+  // The web server's side.
+  void joined(PeerLink& link) override { joiners_[link.id()] = Joiner{.link = &link}; }
+  void message(PeerLink& link, std::span<const std::uint8_t> bytes) override {
+    receive(link, bytes);
+  }
+  void left(PeerLink& link) override { joiners_.erase(link.id()); }
+  void evict(PeerLink::Id id) override { drop(id); }
 
   HostSettings settings_;
-  ENetHost* host_ = nullptr;
+  Admission admission_;
+  HostHandle host_;
   std::unique_ptr<WebServer> web_;
   platform::Frontend* inner_ = nullptr;
   platform::KeySource* next_source_ = nullptr;
   const platform::ScriptPlayer* script_ = nullptr;  // the machine's
-  std::map<ENetPeer*, std::unique_ptr<PeerLink>> enet_links_;
-  std::map<PeerLink*, Peer> peers_;  // every joiner, whatever carries it
-  // Addresses that gave a wrong code, and until when they must wait.
-  std::map<std::string, Clock::time_point> locked_;
-  std::deque<platform::Key> keys_;  // the player's keys, not yet in the buffer
-  ScreenSnapshot shown_{};          // the snapshot every welcomed joiner has
+  std::map<ENetPeer*, EnetPlace> enet_;
+  std::map<Admission::PeerId, Joiner> joiners_;  // every joiner, whatever carries it
+  std::deque<platform::Key> keys_;               // the player's keys, not yet in the buffer
+  ScreenSnapshot shown_{};                       // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;

@@ -2,6 +2,7 @@
 // program, the page's WebSocket in the browser.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -14,8 +15,9 @@ class JoinLink {
   using Take = std::function<void(std::span<const std::uint8_t>)>;
   virtual ~JoinLink() = default;
 
-  // Connects; throws std::runtime_error with a one-line message when nobody answers.
-  virtual void connect() = 0;
+  // Makes the connection by `give_up`; false when nobody answered. Once the host has
+  // gone, a call starts a connection afresh where the link can (the page's cannot).
+  virtual bool connect(std::chrono::steady_clock::time_point give_up) = 0;
   // One message, reliable and in order, sent at once.
   virtual void send(std::span<const std::uint8_t> bytes) = 0;
   // Waits up to wait_ms for something to come and hands over what came (a message to

@@ -8,8 +8,8 @@
 
 namespace host::frontends::network {
 
-// "http://192.168.1.5:24737/?code=KXQZ" for each IPv4 address the host listens on:
-// every non-loopback one of the machine for 0.0.0.0, else the address given.
+// "http://192.168.1.5:24737/?code=K7QZ-P3MA" (the code as shown) for each IPv4 address the host
+// listens on: every non-loopback one of the machine for 0.0.0.0, else the address given.
 std::vector<std::string> join_links(const std::string& listen_address, std::uint16_t port,
                                     const std::string& code);
 

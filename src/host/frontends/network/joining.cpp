@@ -11,8 +11,11 @@ namespace host::frontends::network {
 using namespace platform;
 namespace {
 
-constexpr std::size_t max_incoming = 64 * 1024;  // a whole screen is about 21 KiB
-constexpr auto connect_wait = std::chrono::seconds(5);
+// Each step has a budget of its own: making the connection (ENet resends the request
+// and a fresh one follows when it gives up), then the welcome and the first screen.
+constexpr auto connect_budget = std::chrono::seconds(8);
+constexpr auto greeting_budget = std::chrono::seconds(20);
+constexpr int attempts = 3;  // connections the host dropped before it answered
 // A headless joiner's poll: a script's {idle:N} waits N of them.
 constexpr int poll_ms = 4;
 constexpr int slice_ms = 2;  // with a user: the terminal's and the network's turns
@@ -22,17 +25,24 @@ constexpr auto ping_every = std::chrono::seconds(1);
 
 Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
     : settings_(std::move(settings)), link_(std::move(link)) {
-  link_->connect();
   const std::string where = link_->where();
-  const auto give_up = Clock::now() + connect_wait;
-  link_->send(
-      hello_message(seq_++, protocol_version, settings_.role, settings_.code, settings_.token));
-  while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
-    service(ms_until(give_up, 100), false);
-  if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
-  if (!(welcomed_ && have_snapshot_))
-    throw std::runtime_error(final_notice_.empty() ? "the game at " + where + " did not let us in"
-                                                   : final_notice_);
+  for (int attempt = 1;; ++attempt) {
+    if (!link_->connect(Clock::now() + connect_budget))
+      throw std::runtime_error(attempt == 1 ? "no game answers at " + where
+                                            : "the game at " + where + " did not let us in");
+    link_->send(
+        hello_message(seq_++, protocol_version, settings_.role, settings_.code, settings_.token));
+    const auto give_up = Clock::now() + greeting_budget;
+    while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
+      service(ms_until(give_up, 100), false);
+    if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
+    if (welcomed_ && have_snapshot_) break;
+    // Dropped before it answered (its wait for our hello ran out on a bad link): again.
+    if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
+    if (!host_gone_ || attempt == attempts)
+      throw std::runtime_error("the game at " + where + " did not let us in");
+    host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;
+  }
 }
 
 Joining::~Joining() = default;
@@ -117,7 +127,7 @@ bool Joining::service(int wait_ms, bool fixed) {
 
 void Joining::receive(std::span<const std::uint8_t> bytes) {
   const std::optional<Message> msg =
-      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+      bytes.size() <= max_message_size ? parse_message(bytes) : std::nullopt;
   if (!msg || (any_seq_ && msg->seq <= last_seq_)) {
     ++counts_.dropped;
     return;
@@ -135,7 +145,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       welcomed_ = true;
       if (settings_.room && msg->room) {
         settings_.role = msg->role;
-        if (settings_.seated) settings_.seated(msg->seat, msg->code, msg->token);
+        if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
       }
       break;
     case Type::notice:

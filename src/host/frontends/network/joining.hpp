@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +25,16 @@ struct JoinSettings {
   // A room server's room: a player may be seated as a watcher, and is told its seat.
   bool room = false;
   std::string token;  // a seat's token from before: that seat again, if it is empty
-  // The room's welcome: the seat (0: watching), the room's code, the seat's token.
-  std::function<void(int seat, const std::string& room, const std::string& token)> seated;
+  // Told the room's welcome, if set (it outlives the joining): not a std::function,
+  // which the browser build's sleep analysis leaves out.
+  class Seated* seated = nullptr;
+};
+
+// Hears a room's welcome: the seat (0: watching), the room's code and the seat's token.
+class Seated {
+ public:
+  virtual ~Seated() = default;
+  virtual void seated(int seat, const std::string& room, const std::string& token) = 0;
 };
 
 class Joining final : public SessionLayer, public platform::Frontend {

@@ -16,17 +16,16 @@ constexpr OptionSpec network_options[] = {
     {.name = "--host",
      .kind = OptionKind::text,
      .value_optional = true,
-     .help = "--host[=ADDR:PORT]  let others join (UDP and, for browsers, TCP port 24737)"},
+     .help = "--host[=ADDR:PORT]  host a game (port 24737); --serve: rooms (--serve --help)"},
     {.name = "--join",
      .kind = OptionKind::text,
-     .help = "--join=HOST[:PORT], --watch=HOST[:PORT]  play, or watch, a hosted game"},
+     .help = "--join=HOST[:PORT]|URL, --watch=...  play or watch (a room's URL; --new-room)"},
     {.name = "--watch", .kind = OptionKind::text},
     {.name = "--code",
      .kind = OptionKind::text,
      .help = "--code=CODE  --net-stats  --web-port=PORT|off  --site-dir=DIR  (see README)"},
     {.name = "--net-stats"},
-    {.name = "--new-room",
-     .help = "--join=http://SERVER/?room=CODE  play in a room; --new-room: make one"},
+    {.name = "--new-room"},
     {.name = "--web-port", .kind = OptionKind::text},
     {.name = "--site-dir", .kind = OptionKind::folder},
 };
@@ -37,8 +36,9 @@ void check(const OptionValues& o) {
              code = o.text("--code");
   if (int(host.has_value()) + int(join.has_value()) + int(watch.has_value()) > 1)
     throw OptionsError("--host, --join and --watch exclude each other");
-  if (code && !valid_join_code(*code))
-    throw OptionsError("--code needs 1 to 16 letters and digits, not '" + *code + "'");
+  if (code && !normal_join_code(*code))
+    throw OptionsError(
+        "--code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' between)");
   if (const auto web_port = o.text("--web-port"); web_port && *web_port != "off")
     split_address(":" + *web_port, true);
   if (!host && (o.given("--web-port") || (o.given("--site-dir") && !o.given("--serve"))))
@@ -73,6 +73,35 @@ void check(const OptionValues& o) {
   }
 }
 
+// Prints the room's link for the user to send a friend.
+class PrintSeated final : public Seated {
+ public:
+  explicit PrintSeated(RoomUrl url) : url_(std::move(url)) {}
+  void seated(int seat, const std::string& code, const std::string&) override {
+    std::string link =
+        std::string(url_.tls ? "https://" : "http://") +
+        (url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host);
+    if (url_.port != (url_.tls ? 443 : 80)) link += ":" + std::to_string(url_.port);
+    link += "/?room=" + code;
+    const char* as = seat == 1   ? "player one (W A S D Z)"
+                     : seat == 2 ? "player two (W A S D Z or the keypad)"
+                                 : "a watcher";
+    std::fprintf(stderr, "ironpitbrawler: room %s, you are %s; its link: %s\n",
+                 shown_room_code(code).c_str(), as, link.c_str());
+    std::fflush(stderr);
+  }
+
+ private:
+  RoomUrl url_;
+};
+
+// The one of the program's run, which outlives the joining.
+Seated* seated_here(const RoomUrl& url) {
+  static std::unique_ptr<PrintSeated> printer;
+  printer = std::make_unique<PrintSeated>(url);
+  return printer.get();
+}
+
 std::unique_ptr<SessionLayer> start(const Options& options) {
   const OptionValues& o = options.frontend_options;
   check(o);
@@ -80,9 +109,10 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
              code = o.text("--code");
   const bool stats = o.given("--net-stats");
   const auto web_port = o.text("--web-port"), site_dir = o.text("--site-dir");
+  const std::optional<std::string> plain_code = code ? normal_join_code(*code) : std::nullopt;
   if (host) {
     HostSettings s{.address = parse_address(*host, true),
-                   .code = code.value_or(""),
+                   .code = plain_code.value_or(""),
                    .stats = stats,
                    .web = {}};
     if (s.address.port == 0) s.address.port = default_port;
@@ -104,31 +134,18 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   if (looks_like_url(join ? *join : *watch)) {
     const RoomUrl url = *parse_room_url(join ? *join : *watch);
     const std::string room = o.given("--new-room") ? "new" : url.room;
-    JoinSettings s{
-        .code = "",
-        .role = join ? Role::player : Role::spectator,
-        .stats = stats,
-        .room = true,
-        .token = {},
-        .seated = [url](int seat, const std::string& code, const std::string&) {
-          std::string link =
-              std::string(url.tls ? "https://" : "http://") +
-              (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host);
-          if (url.port != (url.tls ? 443 : 80)) link += ":" + std::to_string(url.port);
-          link += "/?room=" + code;
-          const char* as = seat == 1   ? "player one (W A S D Z)"
-                           : seat == 2 ? "player two (W A S D Z or the keypad)"
-                                       : "a watcher";
-          std::fprintf(stderr, "ironpitbrawler: room %s, you are %s; its link: %s\n",
-                       shown_room_code(code).c_str(), as, link.c_str());
-          std::fflush(stderr);
-        }};
+    JoinSettings s{.code = "",
+                   .role = join ? Role::player : Role::spectator,
+                   .stats = stats,
+                   .room = true,
+                   .token = {},
+                   .seated = seated_here(url)};
     return std::make_unique<Joining>(s, room_join_link(url, room, watch.has_value()));
   }
   ENetAddress address = parse_address(join ? *join : *watch, false);
   if (address.port == 0) address.port = default_port;
   JoinSettings s;
-  s.code = *code;
+  s.code = *plain_code;
   s.role = join ? Role::player : Role::spectator;
   s.stats = stats;
   return std::make_unique<Joining>(s, enet_join_link(address));

@@ -48,14 +48,18 @@ ENetAddress parse_address(const std::string& text, bool empty_host_is_any) {
   return a;
 }
 
-std::string address_text(const ENetAddress& a) {
+std::string host_text(const ENetAddress& a) {
   char ip[64] = "?";
   if (a.host == ENET_HOST_ANY) {
     std::snprintf(ip, sizeof ip, "0.0.0.0");
   } else {
     enet_address_get_host_ip(&a, ip, sizeof ip);
   }
-  return std::string(ip) + ":" + std::to_string(a.port);
+  return ip;
+}
+
+std::string address_text(const ENetAddress& a) {
+  return host_text(a) + ":" + std::to_string(a.port);
 }
 
 bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 // clang-format off
@@ -33,16 +32,15 @@ namespace host::frontends::network {
 namespace {
 
 constexpr int max_incoming = 64 * 1024;  // a whole screen is about 21 KiB
-constexpr auto open_wait = std::chrono::seconds(5);
 
 class PageJoinLink final : public JoinLink {
  public:
   explicit PageJoinLink(std::string where) : where_(std::move(where)), buffer_(max_incoming) {}
 
-  void connect() override {
-    const auto give_up = std::chrono::steady_clock::now() + open_wait;
+  // The page opens its socket once: a second call finds it closed.
+  bool connect(std::chrono::steady_clock::time_point give_up) override {
     while (page_net_state() == 0 && std::chrono::steady_clock::now() < give_up) page_net_wait(50);
-    if (page_net_state() != 1) throw std::runtime_error("no game answers at " + where_);
+    return page_net_state() == 1;
   }
 
   void send(std::span<const std::uint8_t> bytes) override {

@@ -1,6 +1,5 @@
 // Network play in the browser build: --join or --watch through the page's WebSocket
 // (the page opens it from its address's ?code=, and names the host here).
-#include <stdexcept>
 
 #include "host/frontends/network/joining.hpp"
 #include "host/frontends/network/page_join_link.hpp"
@@ -17,9 +16,13 @@ EM_JS(void, page_net_seated, (int seat, const char* room, const char* token), {
 namespace host::frontends::network {
 namespace {
 
-void page_seated(int seat, const std::string& room, const std::string& token) {
-  page_net_seated(seat, room.c_str(), token.c_str());
-}
+class PageSeated final : public Seated {
+ public:
+  void seated(int seat, const std::string& room, const std::string& token) override {
+    page_net_seated(seat, room.c_str(), token.c_str());
+  }
+};
+PageSeated page_seated;  // holds nothing
 
 constexpr OptionSpec page_options[] = {
     {.name = "--join",
@@ -34,6 +37,10 @@ constexpr OptionSpec page_options[] = {
 void check(const OptionValues& o) {
   if (o.given("--join") && o.given("--watch"))
     throw OptionsError("--join and --watch exclude each other");
+  if (const auto code = o.text("--code"); code && !normal_join_code(*code))
+    throw OptionsError(
+        "the join code needs 8 to 16 symbols from 2-9 and A-Z without I and O (any case, '-' "
+        "between)");
 }
 
 std::unique_ptr<SessionLayer> start(const Options& options) {
@@ -41,12 +48,12 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
   const auto join = o.text("--join"), watch = o.text("--watch"), code = o.text("--code");
   if (!join && !watch) return nullptr;
   JoinSettings s;
-  s.code = code.value_or("");
+  s.code = code ? normal_join_code(*code).value_or("") : "";
   s.role = join ? Role::player : Role::spectator;
   if (o.given("--room")) {
     s.room = true;
     s.token = o.text("--seat-token").value_or("");
-    s.seated = page_seated;
+    s.seated = &page_seated;
   }
   // Not through std::make_unique: the constructor waits for the host, and the library's
   // own functions are left out of the browser's sleeps (see the web front end).

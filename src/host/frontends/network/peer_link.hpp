@@ -1,24 +1,22 @@
 // One joiner's connection as the host sees it, whatever carries it (an ENet peer, a
-// WebSocket).
+// WebSocket). Its id is its place in the host's admission table.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace host::frontends::network {
 
 class PeerLink {
  public:
+  using Id = std::uint64_t;
   virtual ~PeerLink() = default;
-  // One message, reliable and in order; a link that cannot keep up is dropped.
-  virtual void send(std::span<const std::uint8_t> bytes) = 0;
+  virtual Id id() const = 0;
+  // One message, reliable and in order; false when what waits for the peer is over its
+  // cap (it cannot keep up: drop it).
+  virtual bool send(std::span<const std::uint8_t> bytes) = 0;
   // Ends the connection after what is queued; nothing more is taken from it.
   virtual void close() = 0;
-  // Welcomed into the game: no longer a stranger waiting for its greeting.
-  virtual void admit() {}
-  // The remote address without the port: a wrong code from it makes it wait.
-  virtual std::string address() const = 0;
 };
 
 }  // namespace host::frontends::network

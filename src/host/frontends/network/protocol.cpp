@@ -132,6 +132,7 @@ void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
     c.glyph = snap[at++];
     c.attribute = snap[at++];
   }
+  mark_rows_written(m, TextScreen::all_rows);
   std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
   std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),
@@ -158,8 +159,8 @@ std::string refusal_text(Refusal r, std::uint16_t host_version) {
     case Refusal::full:
       return "the game is full (it has its player, or all its spectators); --watch to watch it";
     case Refusal::no_room:
-      return "there is no room of that code on this server (a room ends 10 minutes after its "
-             "last player has gone): make a new one";
+      return "there is no room of that code on this server (a room ends once nobody has played "
+             "in it for a while): make a new one";
     case Refusal::busy:
       return "the server makes no more rooms just now (too many, or too many from here); try "
              "again in a minute";
@@ -186,7 +187,8 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       if (length > max_code_length || !r.take(length, code)) return std::nullopt;
       msg.code.assign(code.begin(), code.end());
       if (!std::all_of(msg.code.begin(), msg.code.end(), code_char)) return std::nullopt;
-      if (r.left() > 0 && !read_token(r, msg.token)) return std::nullopt;
+      // A seat's token, when one follows, is never empty.
+      if (r.left() > 0 && (!read_token(r, msg.token) || msg.token.empty())) return std::nullopt;
       break;
     }
     case Type::keys: {
@@ -377,19 +379,35 @@ bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs) {
   return r.at_end();
 }
 
-std::string make_join_code(std::uint64_t entropy, int length) {
-  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+std::string make_join_code(std::uint64_t entropy) {
   std::string code;
-  for (int i = 0; i < length; ++i) {
-    code += letters[entropy % letters.size()];
-    entropy /= letters.size();
+  for (std::size_t i = 0; i < min_code_length; ++i) {
+    code += code_symbols[entropy % code_symbols.size()];
+    entropy /= code_symbols.size();
   }
   return code;
 }
 
-bool valid_join_code(std::string_view code) {
-  return !code.empty() && code.size() <= max_code_length &&
-         std::all_of(code.begin(), code.end(), code_char);
+std::optional<std::string> normal_join_code(std::string_view typed, std::size_t min_length) {
+  std::string plain;
+  for (char c : typed) {
+    if (c == '-') continue;
+    const char u = upper(c);
+    if (code_symbols.find(u) == std::string_view::npos || plain.size() == max_code_length)
+      return std::nullopt;
+    plain += u;
+  }
+  if (plain.size() < min_length) return std::nullopt;
+  return plain;
+}
+
+std::string shown_join_code(std::string_view plain) {
+  std::string shown;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && i % 4 == 0) shown += '-';
+    shown += plain[i];
+  }
+  return shown;
 }
 
 }  // namespace host::frontends::network

@@ -22,6 +22,7 @@ constexpr std::uint16_t default_port = 24737;
 // The first bytes of a hello, so that another program's traffic is told apart.
 constexpr std::array<std::uint8_t, 4> magic = {'I', 'P', 'B', 'N'};
 constexpr std::size_t max_code_length = 16;
+constexpr std::size_t min_code_length = 8;  // a code given by hand; a fresh one has 8
 constexpr std::size_t max_keys_per_message = platform::Keyboard::capacity;
 constexpr int max_spectators = 8;
 constexpr std::size_t max_token_length = 32;
@@ -39,6 +40,9 @@ constexpr std::size_t size =
     graphics_text + platform::GraphicsScreen::text_cols * platform::GraphicsScreen::text_rows;
 }  // namespace snapshot
 using ScreenSnapshot = std::array<std::uint8_t, snapshot::size>;
+// The largest message either side sends: a whole screen, or changes to all of it (a run
+// costs its 4-byte header only where 4 unchanged bytes split it from the last).
+constexpr std::size_t max_message_size = snapshot::size + 64;
 
 ScreenSnapshot take_snapshot(const platform::Screen& m);
 // Puts a snapshot on a screen (the joiner's copy of the host's).
@@ -129,9 +133,15 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapsho
 // run leaves the snapshot or the body does not end with its last run.
 bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs);
 
-// A join code: `length` capital letters (no I or O, which read as digits).
-std::string make_join_code(std::uint64_t entropy, int length = 5);
-// Letters, digits, 1-16 of them: what a code may be.
-bool valid_join_code(std::string_view code);
+// Join codes are symbols from 2-9 and A-Z without I and O (32 of them, so that none is
+// read as another): a fresh one has 8, about 40 bits.
+constexpr std::string_view code_symbols = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+std::string make_join_code(std::uint64_t entropy);
+// A code as typed (any case, '-' anywhere) in its plain form, capitals and digits;
+// nullopt unless it has min_length to max_code_length symbols and nothing else.
+std::optional<std::string> normal_join_code(std::string_view typed,
+                                            std::size_t min_length = min_code_length);
+// A plain code as shown: groups of 4, "K7QZ-P3MA".
+std::string shown_join_code(std::string_view plain);
 
 }  // namespace host::frontends::network

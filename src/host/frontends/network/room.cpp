@@ -80,7 +80,6 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
     }
   }
   joiners_[&link] = Joiner{seat};
-  link.admit();
   std::string token;
   if (seat != 0) {
     Seat& s = seats_[seat - 1];
@@ -137,8 +136,9 @@ void Room::tick(Clock::time_point now) {
   if (now - no_player_since_ >= settings_.empty_timeout) {
     const long seconds = static_cast<long>(settings_.empty_timeout.count());
     stop("The room has ended: nobody played in it for " +
-         (seconds % 60 == 0 ? std::to_string(seconds / 60) + " minutes."
-                            : std::to_string(seconds) + " seconds."));
+         (seconds % 60 == 0
+              ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
+              : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.")));
   }
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/frontends/network/peer_link.hpp"
+#include <span>
 #include "host/frontends/network/protocol.hpp"
 #include "host/frontends/network/room_log.hpp"
 
@@ -33,13 +33,20 @@ std::optional<std::string> normal_room_code(std::string_view typed);
 // "K7QZ-P3MA"
 std::string shown_room_code(std::string_view plain);
 
-// A joiner's connection as a room sees it.
-class RoomLink : public PeerLink {
+// A joiner's connection as a room sees it, whatever carries it.
+class RoomLink {
  public:
-  // Bytes handed to send() and not yet delivered.
-  virtual std::size_t queued() const = 0;
+  virtual ~RoomLink() = default;
+  // One message, reliable and in order.
+  virtual void send(std::span<const std::uint8_t> bytes) = 0;
+  // Ends the connection after what is queued; nothing more is taken from it.
+  virtual void close() = 0;
   // Cuts the connection at once, whatever is queued.
   virtual void drop() = 0;
+  // Bytes handed to send() and not yet delivered.
+  virtual std::size_t queued() const = 0;
+  // The client's address (without a port): what the limits count.
+  virtual std::string address() const = 0;
 };
 
 struct RoomSettings {

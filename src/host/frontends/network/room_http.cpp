@@ -141,7 +141,6 @@ class Socket final : public RoomLink, public Live, public std::enable_shared_fro
     if (!writing_) end();
   }
   void drop() override { abort(); }
-  void admit() override {}
   std::size_t queued() const override { return queued_; }
   std::string address() const override { return address_; }
 

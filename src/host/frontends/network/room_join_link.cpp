@@ -28,7 +28,7 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto connect_wait = 5s;
+constexpr auto connect_wait = 5s;                // the WebSocket's own handshake
 constexpr std::size_t max_incoming = 64 * 1024;  // a whole screen is about 21 KiB
 
 std::string encoded(std::string_view text) {
@@ -55,20 +55,23 @@ class RoomJoinLink final : public JoinLink {
   RoomJoinLink(const RoomUrl& url, std::string target, Args&&... args)
       : url_(url), target_(std::move(target)), ws_(io_, std::forward<Args>(args)...) {}
 
-  void connect() override {
+  bool connect(Clock::time_point give_up) override {
+    if (open_) return false;  // once gone, a room's link is not made again
+    give_up_ = give_up;
     beast::error_code ec;
     tcp::resolver resolver(io_);
     const auto found = resolver.resolve(url_.host, std::to_string(url_.port), ec);
     if (ec) throw std::runtime_error("cannot find " + url_.host + ": " + ec.message());
     auto& tcp_layer = beast::get_lowest_layer(ws_);
-    tcp_layer.expires_after(connect_wait);
+    tcp_layer.expires_at(give_up);
     bool done = false;
     tcp_layer.async_connect(found, [&](beast::error_code e, const tcp::endpoint&) {
       ec = e;
       done = true;
     });
     run_until(done);
-    if (ec) throw std::runtime_error("no room server answers at " + where() + " (" + ec.message() + ")");
+    if (ec)
+      throw std::runtime_error("no room server answers at " + where() + " (" + ec.message() + ")");
 #ifdef IRONPIT_TLS
     if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
       if (!SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), url_.host.c_str()))
@@ -79,7 +82,7 @@ class RoomJoinLink final : public JoinLink {
         ec = e;
         done = true;
       });
-      run_until(done);
+      if (!run_until(done)) return false;
       if (ec) throw std::runtime_error("TLS with " + where() + " failed: " + ec.message());
     }
 #endif
@@ -92,17 +95,19 @@ class RoomJoinLink final : public JoinLink {
     ws_.read_message_max(max_incoming);
     ws_.binary(true);
     done = false;
-    const std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
+    const std::string host =
+        url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
     ws_.async_handshake(host + ":" + std::to_string(url_.port), target_, [&](beast::error_code e) {
       ec = e;
       done = true;
     });
-    run_until(done);
+    if (!run_until(done)) return false;
     if (ec)
       throw std::runtime_error("the room server at " + where() + " refused the link (" +
                                ec.message() + ")");
     open_ = true;
     read();
+    return true;
   }
 
   void send(std::span<const std::uint8_t> bytes) override {
@@ -148,20 +153,18 @@ class RoomJoinLink final : public JoinLink {
     gone_ = true;
   }
 
-  std::string where() const override {
-    return url_.host + ":" + std::to_string(url_.port);
-  }
+  std::string where() const override { return url_.host + ":" + std::to_string(url_.port); }
   std::uint64_t bytes_received() const override { return received_; }
   std::uint64_t bytes_sent() const override { return sent_; }
 
  private:
-  void run_until(const bool& done) {
-    const auto give_up = Clock::now() + connect_wait + 1s;
-    while (!done && Clock::now() < give_up) {
+  // Runs the connection's steps until `done` or the connection's deadline.
+  bool run_until(const bool& done) {
+    while (!done && Clock::now() < give_up_) {
       io_.restart();
-      io_.run_one_until(give_up);
+      io_.run_one_until(give_up_);
     }
-    if (!done) throw std::runtime_error("no room server answers at " + where());
+    return done;
   }
 
   bool take_next(const Take& take) {
@@ -219,6 +222,7 @@ class RoomJoinLink final : public JoinLink {
   beast::flat_buffer buffer_;
   std::deque<std::vector<std::uint8_t>> in_, out_;
   std::function<void()> closing_;
+  Clock::time_point give_up_{};
   bool open_ = false, writing_ = false, gone_ = false, told_gone_ = false;
   std::uint64_t received_ = 0, sent_ = 0;
 };
@@ -252,9 +256,10 @@ std::unique_ptr<JoinLink> room_join_link(const RoomUrl& url, const std::string& 
   if (!url.tls) return std::make_unique<RoomJoinLink<beast::tcp_stream>>(url, target);
 #ifdef IRONPIT_TLS
   return std::make_unique<RoomJoinLink<beast::ssl_stream<beast::tcp_stream>>>(url, target,
-                                                                               tls_context());
+                                                                              tls_context());
 #else
-  throw std::runtime_error("this build speaks no TLS (built without libssl-dev): use an http:// link");
+  throw std::runtime_error(
+      "this build speaks no TLS (built without libssl-dev): use an http:// link");
 #endif
 }
 

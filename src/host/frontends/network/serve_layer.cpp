@@ -16,12 +16,15 @@ constexpr OptionSpec serve_options[] = {
     {.name = "--serve",
      .kind = OptionKind::text,
      .value_optional = true,
-     .help = "--serve[=ADDR:PORT]  a room server: play a friend by a link (127.0.0.1:8080)\n"
+     .help = {}},  // on the line of --host
+    {.name = "--trusted-proxy",
+     .kind = OptionKind::text,
+     .help = "--serve[=ADDR:PORT]  a room server (127.0.0.1:8080): friends play by a link\n"
+             "--join=http://SERVER/?room=CODE plays in a room, --new-room makes one\n"
              "--max-rooms=N --rooms-per-minute=N --joins-per-minute=N\n"
              "--wrong-codes-per-minute=N --connections-per-address=N\n"
              "--max-message=BYTES --idle-timeout=S --room-timeout=S\n"
              "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S"},
-    {.name = "--trusted-proxy", .kind = OptionKind::text},
     {.name = "--server-symbol", .kind = OptionKind::text},
     {.name = "--max-rooms", .kind = OptionKind::number, .min = 1, .max = 100000},
     {.name = "--rooms-per-minute", .kind = OptionKind::number, .min = 0, .max = 100000},
@@ -143,6 +146,7 @@ const SessionLayerRegistrar registrar({
     .check = check,
     .start = start,
     .headless_with = "--serve",
+    .help_with = "--serve",
 });
 
 }  // namespace

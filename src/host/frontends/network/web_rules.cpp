@@ -120,8 +120,6 @@ bool same_origin(std::string_view origin, std::string_view host) {
   return false;
 }
 
-bool same_code(std::string_view a, std::string_view b) { return same_text(a, b); }
-
 bool looks_like_url(std::string_view text) {
   return (text.size() >= 7 && same_text(text.substr(0, 7), "http://")) ||
          (text.size() >= 8 && same_text(text.substr(0, 8), "https://"));

@@ -1,5 +1,5 @@
 // What the host's web server decides without a socket: which file an address names,
-// its content type, the join code in an address and whether a page's Origin is the
+// its content type, a value in an address's query and whether a page's Origin is the
 // host's own.
 #pragma once
 
@@ -41,8 +41,5 @@ struct RoomUrl {
 };
 std::optional<RoomUrl> parse_room_url(std::string_view url);
 bool looks_like_url(std::string_view text);  // "http://..." or "https://..."
-
-// Letters compared without case.
-bool same_code(std::string_view a, std::string_view b);
 
 }  // namespace host::frontends::network

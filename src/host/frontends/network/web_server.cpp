@@ -1,6 +1,16 @@
 // The host's web server on Boost.Beast: the page's files, and the WebSocket at /net
 // that carries the same messages as the ENet link, one per binary frame. It runs on
 // the game's own thread: service() does what is ready and waits in between.
+//
+// Beast parses HTTP (within the header limit set here), does the WebSocket handshake,
+// frames and unmasks messages, refuses a message over the size set here, answers
+// pings and closes, and times out a handshake or an idle socket. This file adds what
+// Beast leaves to its user: the counts of connections in all and per address, the
+// time a request's header and its answer may take and the requests per connection;
+// the page's Origin and an upgrade's code; and, through the host's admission table,
+// the place an upgrade takes (refused when the table says so), its greeting deadline
+// (the table's overdue are cut) and the cap on what waits to be written to a joiner
+// (Beast writes one message at a time; the rest wait in a queue of our own).
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
 #include <boost/asio/ip/tcp.hpp>
@@ -14,7 +24,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+
 #include <stdexcept>
+#include "host/frontends/network/admission.hpp"
 
 #include "host/frontends/network/web_rules.hpp"
 #include "host/frontends/network/web_server.hpp"
@@ -30,22 +42,23 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// What one stranger may take: connections, header bytes, time, requests, files.
+// What one stranger may take over HTTP: connections, header bytes, time, requests,
+// files. A WebSocket's place, greeting and queue are the admission table's.
 constexpr int max_connections = 48;
 constexpr int max_per_address = 12;  // a browser opens about six for one page
-constexpr int max_unverified = 4;    // WebSockets not yet welcomed into the game
 constexpr std::uint32_t max_header = 8 * 1024;
 constexpr auto request_time = 10s;   // to send a request's header
 constexpr auto response_time = 60s;  // to take the answer (the program is a few MiB)
 constexpr int max_requests = 200;    // on one kept-alive connection
 constexpr std::uintmax_t max_file = 64 * 1024 * 1024;
-constexpr std::size_t max_message = 256;         // a joiner's messages are all far smaller
-constexpr std::size_t max_queued = 1024 * 1024;  // behind that, the joiner is dropped
-constexpr auto greeting_time = 5s;               // from the upgrade to the welcome
-constexpr auto idle_time = 15s;                  // a joiner pings every second
-constexpr auto wrong_code_pause = 1s;
+constexpr std::size_t max_message = 256;  // a joiner's messages are all far smaller
+constexpr auto idle_time = 15s;           // a joiner pings every second
+// The kernel's part of what waits for a peer, so that one that cannot keep up meets the
+// table's cap soon (left to itself it would grow to megabytes); a whole screen is 21 KiB.
+constexpr int send_buffer = 64 * 1024;
 
 class Server;
+class Joiner;
 
 // Beast's string views are Boost's in this version.
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
@@ -74,12 +87,13 @@ class Ticket {
 
 class Server final : public WebServer {
  public:
-  Server(const WebServerSettings& settings, WebPeers& peers);
+  Server(const WebServerSettings& settings, WebPeers& peers, Admission& table);
   ~Server() override;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   void service(int wait_ms, int fd) override;
+  void drop(PeerLink::Id id) override;
   std::uint16_t port() const override { return port_; }
   std::uint64_t bytes_sent() const override { return bytes_sent_; }
   std::uint64_t refused() const override { return refused_; }
@@ -87,17 +101,17 @@ class Server final : public WebServer {
   // For the sessions.
   asio::io_context io{1};
   WebPeers& peers;
+  Admission& table;
   const WebServerSettings settings;
   std::filesystem::path site;
   std::map<std::string, int> per_address;
   int connections = 0;
-  int unverified = 0;
   int events = 0;  // joiners' events handled in this service()
   bool stopping = false;
   std::uint64_t bytes_sent_ = 0, refused_ = 0;
   std::set<Live*> live;
-  // Addresses whose upgrade from another site came with a wrong code.
-  std::map<std::string, Clock::time_point> locked;
+  std::map<PeerLink::Id, Joiner*> joiners;  // each upgraded connection, by its place
+  PeerLink::Id last_id = 0;
 
  private:
   void accept();
@@ -123,15 +137,19 @@ Ticket::~Ticket() {
 // --- the WebSocket -------------------------------------------------------------------
 class Joiner final : public PeerLink, public Live, public std::enable_shared_from_this<Joiner> {
  public:
-  Joiner(Server& server, Ticket ticket, beast::tcp_stream stream)
-      : server_(server), ticket_(std::move(ticket)), ws_(std::move(stream)), greeting_(server.io) {
+  // `id` holds a place in the table already.
+  Joiner(Server& server, Ticket ticket, beast::tcp_stream stream, Id id)
+      : server_(server), ticket_(std::move(ticket)), ws_(std::move(stream)), id_(id) {
     server_.live.insert(this);
-    ++server_.unverified;
+    server_.joiners[id_] = this;
   }
   ~Joiner() override {
-    if (!admitted_) --server_.unverified;
+    server_.table.left(id_);
+    server_.joiners.erase(id_);
     server_.live.erase(this);
   }
+
+  Id id() const override { return id_; }
 
   void accept(http::request<http::empty_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
@@ -151,18 +169,14 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
       self->server_.peers.joined(*self);
       self->read();
     });
-    greeting_.expires_after(greeting_time);
-    greeting_.async_wait([weak = weak_from_this()](beast::error_code ec) {
-      if (const auto self = weak.lock(); !ec && self && !self->admitted_) self->abort();
-    });
   }
 
-  void send(std::span<const std::uint8_t> bytes) override {
-    if (!joined_ || closing_ || dead_) return;
-    if (queued_ + bytes.size() > max_queued) return abort();  // it cannot keep up
+  bool send(std::span<const std::uint8_t> bytes) override {
+    if (!joined_ || closing_ || dead_) return true;              // nothing more goes to it
+    if (!server_.table.queued(id_, bytes.size())) return false;  // it cannot keep up
     out_.emplace_back(bytes.begin(), bytes.end());
-    queued_ += bytes.size();
     if (!writing_) write();
+    return true;
   }
 
   void close() override {
@@ -171,18 +185,9 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
     if (!writing_) end();
   }
 
-  void admit() override {
-    if (admitted_) return;
-    admitted_ = true;
-    --server_.unverified;
-    greeting_.cancel();
-  }
-
-  std::string address() const override { return ticket_.address(); }
-
   void abort() override {
     dead_ = true;
-    greeting_.cancel();
+    server_.table.left(id_);               // its place is free at once
     beast::get_lowest_layer(ws_).close();  // what is pending ends, and with it the joiner
   }
 
@@ -208,7 +213,7 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
                       self->writing_ = false;
                       if (ec) return self->abort();
                       self->server_.bytes_sent_ += n;
-                      self->queued_ -= self->out_.front().size();
+                      self->server_.table.delivered(self->id_, self->out_.front().size());
                       self->out_.pop_front();
                       if (!self->out_.empty())
                         self->write();
@@ -226,7 +231,7 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
   // The read loop's end: the joiner is gone, however it went.
   void leave() {
     dead_ = true;
-    greeting_.cancel();
+    server_.table.left(id_);
     if (joined_ && !left_ && !server_.stopping) {
       left_ = true;
       ++server_.events;
@@ -238,11 +243,9 @@ class Joiner final : public PeerLink, public Live, public std::enable_shared_fro
   Ticket ticket_;
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer in_;
-  std::deque<std::vector<std::uint8_t>> out_;
-  std::size_t queued_ = 0;
-  asio::steady_timer greeting_;
-  bool joined_ = false, admitted_ = false, writing_ = false, closing_ = false, dead_ = false,
-       left_ = false;
+  std::deque<std::vector<std::uint8_t>> out_;  // the first is being written
+  Id id_;
+  bool joined_ = false, writing_ = false, closing_ = false, dead_ = false, left_ = false;
 };
 
 // --- HTTP ----------------------------------------------------------------------------
@@ -290,22 +293,21 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     const std::string_view target = view(request.target());
     if (target_path(target) != "/net") return answer(request, http::status::not_found);
     const std::string_view origin = view(request[http::field::origin]);
+    const auto now = Clock::now();
     // A page of another site joins only with the code in its address: the upgrade is
-    // judged before any of its messages is read.
+    // judged before any of its messages is read (a wrong code waits as a hello's does).
     if (!origin.empty() && !same_origin(origin, view(request[http::field::host]))) {
-      const auto now = Clock::now();
-      std::erase_if(server_.locked, [&](const auto& e) { return e.second <= now; });
-      if (server_.locked.contains(ticket_.address()))
-        return answer(request, http::status::too_many_requests);
-      if (!same_code(query_value(target, "code").value_or(""), server_.settings.code)) {
-        if (server_.locked.size() < 1024)
-          server_.locked[ticket_.address()] = now + wrong_code_pause;
-        return answer(request, http::status::forbidden);
-      }
+      const std::optional<Refusal> refusal = server_.table.check_code(
+          ticket_.address(), query_value(target, "code").value_or(""), server_.settings.code, now);
+      if (refusal == Refusal::too_soon) return answer(request, http::status::too_many_requests);
+      if (refusal) return answer(request, http::status::forbidden);
     }
-    if (server_.unverified >= max_unverified)
-      return answer(request, http::status::service_unavailable);
-    std::make_shared<Joiner>(server_, std::move(ticket_), std::move(stream_))
+    const Admission::Entry entry = server_.table.may_enter(ticket_.address(), now);
+    if (!entry.accept) return answer(request, http::status::service_unavailable);
+    if (entry.evict) server_.peers.evict(*entry.evict);
+    const PeerLink::Id id = web_peer_bit | ++server_.last_id;
+    server_.table.entered(id, ticket_.address(), now);
+    std::make_shared<Joiner>(server_, std::move(ticket_), std::move(stream_), id)
         ->accept(std::move(request));
   }
 
@@ -348,7 +350,8 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
 };
 
 // --- the server ------------------------------------------------------------------------
-Server::Server(const WebServerSettings& s, WebPeers& p) : peers(p), settings(s) {
+Server::Server(const WebServerSettings& s, WebPeers& p, Admission& t)
+    : peers(p), table(t), settings(s) {
   if (!settings.site.empty()) site = settings.site;
   beast::error_code ec;
   const auto address = asio::ip::make_address(settings.address, ec);
@@ -397,11 +400,16 @@ void Server::accept() {
         ++refused_;
         socket.close(e);
       } else {
+        socket.set_option(asio::socket_base::send_buffer_size(send_buffer), e);
         std::make_shared<Visitor>(*this, Ticket(*this, address), std::move(socket))->read();
       }
     }
     accept();
   });
+}
+
+void Server::drop(PeerLink::Id id) {
+  if (const auto found = joiners.find(id); found != joiners.end()) found->second->abort();
 }
 
 void Server::service(int wait_ms, int fd) {
@@ -429,8 +437,9 @@ void Server::service(int wait_ms, int fd) {
 
 }  // namespace
 
-std::unique_ptr<WebServer> start_web_server(const WebServerSettings& settings, WebPeers& peers) {
-  return std::make_unique<Server>(settings, peers);
+std::unique_ptr<WebServer> start_web_server(const WebServerSettings& settings, WebPeers& peers,
+                                            Admission& table) {
+  return std::make_unique<Server>(settings, peers, table);
 }
 
 }  // namespace host::frontends::network

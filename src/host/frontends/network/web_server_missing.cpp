@@ -3,6 +3,8 @@
 
 namespace host::frontends::network {
 
-std::unique_ptr<WebServer> start_web_server(const WebServerSettings&, WebPeers&) { return nullptr; }
+std::unique_ptr<WebServer> start_web_server(const WebServerSettings&, WebPeers&, Admission&) {
+  return nullptr;
+}
 
 }  // namespace host::frontends::network

@@ -63,11 +63,15 @@ void define_keypad_keys() {
     const char seq[4] = {'\033', 'O', keys[i], '\0'};
     define_key(seq, keypad_code + static_cast<unsigned char>(chars[i]));
   }
+  define_key("\033[200~", paste_start_code);
+  define_key("\033[201~", paste_end_code);
 }
 
 TerminalInput translate_key(int status, unsigned ch) {
   if (status == KEY_CODE_YES) {
     if (ch == KEY_RESIZE) return {InputKind::resize, {}};
+    if (ch == paste_start_code) return {InputKind::paste_start, {}};
+    if (ch == paste_end_code) return {InputKind::paste_end, {}};
     if (ch > keypad_code && ch < keypad_code + 128) return byte(static_cast<int>(ch - keypad_code));
     for (const auto& k : cursor_keys)
       if (static_cast<int>(ch) == k.curses_key) return key(extended_key(k.scan_code));

@@ -6,7 +6,9 @@
 
 namespace host::frontends::terminal {
 
-enum class InputKind { none, key, interrupt, suspend, resize };
+// paste_start, paste_end: the brackets of a paste; focus_lost: the terminal's window lost
+// the keyboard (the releases of keys held now go elsewhere).
+enum class InputKind { none, key, interrupt, suspend, resize, paste_start, paste_end, focus_lost };
 
 struct TerminalInput {
   InputKind kind = InputKind::none;
@@ -16,8 +18,11 @@ struct TerminalInput {
 // Codes given to the keypad's application-mode sequences (ESC O p ...), which
 // ncurses does not know by itself: keypad_code + the character the key stands for.
 constexpr int keypad_code = 0x2000;
+// Codes given to the brackets of a paste (ESC [ 200 ~ and ESC [ 201 ~).
+constexpr int paste_start_code = 0x2100, paste_end_code = 0x2101;
 
-// Teaches ncurses the keypad sequences above. Call once after keypad mode is on.
+// Teaches ncurses the keypad sequences and the paste brackets above. Call once after
+// keypad mode is on.
 void define_keypad_keys();
 
 // One result of get_wch: status OK (a character) or KEY_CODE_YES (a key code).

@@ -21,6 +21,8 @@
 #include "host/frontend_registry.hpp"
 #include "host/frontends/terminal/colours.hpp"
 #include "host/frontends/terminal/glyphs.hpp"
+#include "host/frontends/terminal/input.hpp"
+#include "host/frontends/terminal/key_protocol.hpp"
 #include "host/frontends/terminal/keys.hpp"
 #include "host/frontends/terminal/picture.hpp"
 #include "host/frontends/terminal/restore.hpp"
@@ -41,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int idle_wait_ms = 50;    // longest sleep of a poll that found no key
 constexpr int small_wait_ms = 250;  // polling the size while the window is too small
 constexpr int beep_ms = 250;        // the speaker's beep holds the program this long
+constexpr int query_wait_ms = 500;  // for a terminal that answers no query at all
 constexpr char32_t upper_half = U'\u2580';
 constexpr char32_t lower_half = U'\u2584';
 constexpr char32_t full_block = U'\u2588';
@@ -84,8 +87,9 @@ std::string choose_terminal_type(const std::string& term) {
 class TerminalFrontend final : public Frontend {
  public:
   TerminalFrontend(const std::string& terminal_type, bool utf8, const Options& o)
-      : layer_(o.key_repeat, o.key_map, false), utf8_(utf8),
-        naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
+      : keys_(o.key_repeat, o.key_map,
+              query_key_protocol(STDIN_FILENO, STDOUT_FILENO, query_wait_ms)),
+        utf8_(utf8), naive_(std::getenv("IRONPIT_TERMINAL_NAIVE") != nullptr) {
     save_terminal(STDOUT_FILENO);  // where ncurses writes; standard input may be read-only
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
     if (screen_ == nullptr) {
@@ -94,13 +98,13 @@ class TerminalFrontend final : public Frontend {
     }
     set_term(screen_);
     set_reset_sequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                       capability("rmcup"));
+                       key_modes_off(keys_.kitty()) + capability("rmcup"));
     install_handlers();
     raw();  // Ctrl+C arrives as a key: the break
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
+    keypad(stdscr, keys_.kitty() ? FALSE : TRUE);  // the protocol's reports are read raw
     set_escdelay(25);
     define_keypad_keys();
     curs_set(0);
@@ -113,6 +117,7 @@ class TerminalFrontend final : public Frontend {
           if (const int pair = scheme_.pair_of(f, b); pair > 0)
             init_extended_pair(pair, scheme_.terminal_colour(f), scheme_.terminal_colour(b));
     }
+    send_key_modes(true);
     start_ = Clock::now();
   }
 
@@ -153,10 +158,16 @@ class TerminalFrontend final : public Frontend {
 
   // Returns at the next blink toggle too, so that the poll after it shows the blink.
   void wait_for_input(Clock::time_point deadline) override {
-    read_input(std::min(ms_until(deadline, idle_wait_ms), idle_wait()), true);
+    int wait = std::min(ms_until(deadline, idle_wait_ms), idle_wait());
+    // A held key's next repeat ends the sleep too, so the poll after it finds the key.
+    if (const auto repeat = keys_.next_repeat_ms()) {
+      const std::uint64_t now = now_ms();
+      wait = std::min<int>(wait, *repeat > now ? static_cast<int>(*repeat - now) : 0);
+    }
+    read_input(wait, true);
   }
 
-  void take_keys(Keyboard& keyboard) override { layer_.deliver(now_ms(), keyboard); }
+  void take_keys(Keyboard& keyboard) override { keys_.deliver(now_ms(), keyboard); }
 
   bool closed() const override { return closed_; }
 
@@ -206,6 +217,7 @@ class TerminalFrontend final : public Frontend {
       std::fputs("\033[23;0t", stdout);
       titled_ = false;
     }
+    send_key_modes(false);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
@@ -226,12 +238,10 @@ class TerminalFrontend final : public Frontend {
         if (terminal_lost()) closed_ = true;
         return;
       }
-      const TerminalInput in = translate_key(status, static_cast<unsigned>(ch));
-      if (in.kind == InputKind::interrupt) closed_ = true;
-      if (in.kind == InputKind::suspend) suspend();
-      if (in.kind == InputKind::resize) resized_ = true;
-      if (in.kind == InputKind::key && keep_keys)
-        layer_.feed({keyboard::Action::down, keyboard::host_key_for(in.key), now_ms()});
+      const InputKind in = keys_.read(status, static_cast<unsigned>(ch), now_ms(), keep_keys);
+      if (in == InputKind::interrupt) closed_ = true;
+      if (in == InputKind::suspend) suspend();
+      if (in == InputKind::resize) resized_ = true;
     }
   }
 
@@ -239,12 +249,22 @@ class TerminalFrontend final : public Frontend {
   // full-screen mode comes back and everything is drawn anew.
   void suspend() {
     if (!can_suspend()) return;
+    send_key_modes(false);
     endwin();
     stop_job();
+    keys_.release_all();  // keys let go meanwhile were let go elsewhere
     forget_screen();
     refresh();
-    keypad(stdscr, TRUE);  // the end of the full-screen mode had left the keypad's mode
+    if (!keys_.kitty()) keypad(stdscr, TRUE);  // the end of the full-screen mode left it
+    send_key_modes(true);
     curs_set(cursor_shown_ ? 1 : 0);
+  }
+
+  // Sets or undoes the key modes on the alternate screen, after what ncurses has sent.
+  void send_key_modes(bool on) {
+    refresh();
+    const std::string s = on ? key_modes_on(keys_.kitty()) : key_modes_off(keys_.kitty());
+    if (::write(STDOUT_FILENO, s.data(), s.size()) < 0) return;  // a lost terminal: no matter
   }
 
   std::uint64_t now_ms() const {
@@ -438,7 +458,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   SCREEN* screen_ = nullptr;
-  keyboard::KeyboardLayer layer_;  // sees no releases: a fast run of one key is thinned
+  TerminalKeys keys_;
   bool utf8_;
   bool naive_;
   ColourScheme scheme_;

@@ -36,8 +36,9 @@ EM_JS(int, page_next_event, (char* code, char* key, int size, double* time), {
   HEAPF64[time >> 3] = e.time;
   return e.flags;
 });
-// Yields to the browser for up to ms milliseconds; an event ends the wait early.
-EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
+// Yields to the browser for up to ms milliseconds; an event ends the wait early. True
+// when events are waiting (none can come while the program runs).
+EM_ASYNC_JS(int, page_wait, (int ms), { return await Module.page.wait(ms); });
 EM_JS(void, page_ended, (int exit_code, const char* dump),
       { Module.page.ended(exit_code, UTF8ToString(dump)); });
 
@@ -54,9 +55,9 @@ constexpr int repeat = 1 << 3, ctrl = 1 << 4, alt = 1 << 5, num_lock = 1 << 6;
 constexpr int pad_shift = 8, control_shift = 12;  // a pad's number and control, 4 bits each
 }  // namespace event
 
-constexpr int idle_wait_ms = 100;  // longest single sleep (an event ends it at once)
-constexpr double breath_ms = 30;   // longest stretch of work without yielding
-constexpr unsigned polls_per_clock_read = 16;
+constexpr double breath_ms = 30;  // longest stretch of work without yielding
+constexpr unsigned polls_per_clock_read = 256;
+constexpr int max_wait_ms = 24 * 60 * 60 * 1000;  // a deadline further off is as good as none
 
 class WebFrontend;
 WebFrontend* the_frontend = nullptr;  // for the page's screenDump()
@@ -85,23 +86,28 @@ class WebFrontend final : public Frontend {
     // is a call out to the browser, so only every so many polls.
     if (deadline == Clock::time_point{}) {
       if (++quick_polls_ % polls_per_clock_read == 0 &&
-          emscripten_get_now() - last_yield_ms_ >= breath_ms)
-        yield(0);
+          emscripten_get_now() - last_yield_ms_ >= breath_ms) {
+        draw();
+        yield_for(0);
+      }
       return;
     }
-    int wait = ms_until(deadline, idle_wait_ms);
-    if (wait > 0 && picture_.blinks())
-      wait = std::min(wait, static_cast<int>(picture::ms_to_next_toggle(now_ms())));
-    if (wait > 0)
-      if (const auto next = layer_.next_repeat_ms())
-        wait = std::clamp(static_cast<int>(*next - std::min(*next, now_ms())), 1, wait);
+    // Asleep until an event, the deadline, a blink toggle that shows, or a held key's
+    // next repeat: nothing else changes while the program waits.
+    draw();
+    const std::uint64_t now = now_ms();
+    std::uint64_t wait = static_cast<std::uint64_t>(ms_until(deadline, max_wait_ms));
+    if (const auto blink = picture_.ms_to_next_blink(now))
+      wait = std::min<std::uint64_t>(wait, *blink);
+    if (const auto next = layer_.next_repeat_ms())
+      wait = std::min<std::uint64_t>(wait, *next > now ? *next - now : 1);
+    // A long run without waits (a script, an unpaced match) still lets the page draw.
     if (wait > 0 || emscripten_get_now() - last_yield_ms_ >= breath_ms)
-      yield(
-          wait);  // a long run without waits (a script, an unpaced match) still lets the page draw
+      yield_for(static_cast<int>(wait));
   }
 
   void take_keys(Keyboard& keyboard) override {
-    read_events();
+    if (events_waiting_) read_events();
     layer_.deliver(now_ms(), keyboard);
     if (layer_.keypad_without_num_lock() && !told_num_lock_) {
       told_num_lock_ = true;
@@ -136,37 +142,29 @@ class WebFrontend final : public Frontend {
     return t > start_ms_ ? static_cast<std::uint64_t>(t - start_ms_) : 0;
   }
 
-  void yield(int ms) {
-    draw();
-    page_wait(ms);
+  void yield_for(int ms) {
+    events_waiting_ = page_wait(ms) != 0;
     last_yield_ms_ = emscripten_get_now();
   }
 
-  // The picture onto the canvas, only the rows that changed since it was last drawn.
+  // The picture onto the canvas, only the rows that changed since it was last drawn;
+  // nothing at all (no call out to the page) while the screen stays as it is.
   void draw() {
     if (shown_ == nullptr || !picture_.update(shown_->mode, shown_->text, shown_->graphics,
                                               picture::blink_phase(now_ms())))
       return;
+    const int first = picture_.changed_first_row(), end = picture_.changed_end_row();
     const std::uint32_t* argb = picture_.pixels();
-    int first = -1, last = -1;
-    for (int y = 0; y < picture::picture_height; ++y) {
-      bool changed = false;
-      for (int x = 0; x < picture::picture_width; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * picture::picture_width + x;
-        // 0xAARRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
-        const std::uint32_t p = argb[i];
-        const std::uint32_t c = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-        changed |= rgba_[i] != c;
-        rgba_[i] = c;
-      }
-      if (changed) {
-        if (first < 0) first = y;
-        last = y;
-      }
+    for (std::size_t i = static_cast<std::size_t>(first) * picture::picture_width,
+                     stop = static_cast<std::size_t>(end) * picture::picture_width;
+         i < stop; ++i) {
+      // 0xAARRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
+      const std::uint32_t p = argb[i];
+      rgba_[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
-    if (first >= 0)
+    if (end > first)
       page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture::picture_width,
-                picture::picture_height, first, last - first + 1);
+                picture::picture_height, first, end - first);
   }
 
   void read_events() {
@@ -205,6 +203,7 @@ class WebFrontend final : public Frontend {
   double last_yield_ms_;
   std::uint64_t last_event_ms_ = 0;
   unsigned quick_polls_ = 0;
+  bool events_waiting_ = true;  // the page may hold events (none arrive between waits)
   picture::Picture picture_;
   std::vector<std::uint32_t> rgba_;  // what the canvas shows
   const Screen* shown_ = nullptr;

@@ -1,0 +1,248 @@
+// Saved sessions kept safe: a file one copy of the game plays is locked against a second
+// one; the latest is the one written last; a damaged file is kept whole before it is cut;
+// summary lines list a session without replaying it, and never change its replay; an
+// older file goes on as format 4; the list is bounded for a file of any size.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/recording.hpp"
+#include "support/program_runner.hpp"
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::read_text_file;
+using testing_support::run_program;
+
+namespace {
+
+constexpr const char* set_up =
+    "{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{enter}2{enter}1{enter}1{enter}";
+
+class SessionGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() /
+            ("ironpit-guard-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    use_data_home("one");
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(home_);
+  }
+  void use_data_home(const std::string& name) {
+    ::setenv("XDG_DATA_HOME", (home_ / name).c_str(), 1);
+  }
+  fs::path folder(const std::string& name = "one") const {
+    return home_ / name / "ironpitbrawler" / "sessions";
+  }
+  std::vector<fs::path> files(const std::string& name = "one") const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(folder(name), ignored)) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  ProgramRun play(std::vector<std::string> args, const std::string& keys,
+                  const std::string& dump = "") {
+    args.insert(args.begin(), "--headless");
+    args.push_back("--keys=" + keys);
+    if (!dump.empty()) args.push_back("--dump-screen=" + (home_ / dump).string());
+    return run_program(args);
+  }
+  // A session file of its own name in the folder, played with these keys.
+  fs::path session(const std::string& name, const std::string& keys) {
+    use_data_home("made");
+    EXPECT_EQ(play({"--save", "--seed=5", "zoom"}, keys).exit_code, 0);
+    const fs::path made = files("made").front();
+    fs::create_directories(folder());
+    const fs::path path = folder() / name;
+    fs::rename(made, path);
+    use_data_home("one");
+    return path;
+  }
+  std::string dump(const std::string& name) const { return read_text_file(home_ / name); }
+
+  fs::path home_;
+};
+
+// Holds the lock another copy of the game would hold while it plays the file.
+struct OtherCopy {
+  int fd;
+  explicit OtherCopy(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY)) {
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherCopy() { ::close(fd); }
+};
+
+void set_written(const fs::path& path, int seconds_ago) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+}
+
+TEST_F(SessionGuard, ASessionInUseIsNeverWrittenByASecondCopy) {
+  const std::string keys = std::string(set_up) + "{idle}d";
+  // Names sort the other way round from the times they were written: the latest is the
+  // one written last.
+  const fs::path older_name = session("2001-01-01_00-00-00.rec", keys);
+  const fs::path newer_name = session("2030-01-01_00-00-00.rec", keys);
+  set_written(older_name, 10);
+  set_written(newer_name, 100);
+  const std::string newer_text = read_text_file(newer_name);
+  {
+    const ProgramRun latest = play({"--continue"}, "{idle}6");
+    EXPECT_EQ(latest.exit_code, 0) << latest.err;
+    EXPECT_EQ(latest.err, "");
+    EXPECT_EQ(read_text_file(newer_name), newer_text) << "the one written last is continued";
+    EXPECT_NE(read_text_file(older_name)
+                  .find("{idle:1}d\ncheck seed 293C1F screen 48711C00\n{idle:1}6\n"),
+              std::string::npos);
+  }
+  set_written(older_name, 50);
+  set_written(newer_name, 1);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {"the latest in use: the one before it",
+       {"--continue"},
+       0,
+       "2030-01-01_00-00-00.rec is in use by another copy of the game; going on with "
+       "2001-01-01_00-00-00.rec"},
+      {"named and in use",
+       {"--continue=" + newer_name.string()},
+       1,
+       "cannot continue " + newer_name.string() + ": another copy of the game is playing it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OtherCopy other(newer_name);
+    const std::string before = read_text_file(newer_name);
+    const ProgramRun run = play(c.args, "{idle}s");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(read_text_file(newer_name), before);
+  }
+  {
+    const OtherCopy one(newer_name), two(older_name);
+    const ProgramRun none = play({"--continue"}, "{idle}s");
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_NE(none.err.find("every saved session in"), std::string::npos) << none.err;
+    const ProgramRun table = run_program({"--sessions"});
+    EXPECT_NE(table.out.find("2030-01-01_00-00-00.rec  (in use)"), std::string::npos) << table.out;
+  }
+}
+
+TEST_F(SessionGuard, ADamagedFileIsKeptWholeBeforeItsBrokenRestIsCut) {
+  const fs::path path =
+      session("2020-01-01_00-00-00.rec", std::string(set_up) + "{idle:2}8{idle}4d{idle:7}8{idle}6");
+  for (int copy = 1; copy <= 2; ++copy) {
+    SCOPED_TRACE(copy);
+    std::string text = read_text_file(path);
+    const host::Recording whole = host::parse_recording(text);
+    text[whole.checks[2].end - 3] = 'x';  // one byte of a check line
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
+    const ProgramRun run = play({"--continue"}, "{idle}6");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const fs::path kept =
+        folder() / ("2020-01-01_00-00-00-damaged-" + std::to_string(copy) + ".rec");
+    EXPECT_EQ(read_text_file(kept), text) << "the whole file, as it was";
+    EXPECT_NE(run.err.find("the whole file as it was is kept as " + kept.string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(read_text_file(path), text) << "the broken rest is dropped";
+  }
+  EXPECT_TRUE(fs::exists(folder() / "2020-01-01_00-00-00-damaged-1.rec")) << "never written over";
+  // The copies are no sessions of their own in the list.
+  const ProgramRun table = run_program({"--sessions"});
+  EXPECT_EQ(table.out.find("damaged-1"), std::string::npos) << table.out;
+}
+
+// What the list shows comes from the last summary line, the same as a replay finds.
+TEST_F(SessionGuard, SummaryLinesListASessionAndNeverChangeItsReplay) {
+  const std::string match_keys =
+      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  const fs::path path = session("2020-01-01_00-00-00.rec", match_keys + "{idle}d");
+  const std::string text = read_text_file(path);
+  const std::size_t last = text.rfind("summary ");
+  ASSERT_NE(last, std::string::npos) << text;
+  const std::string summary = text.substr(last);
+  EXPECT_EQ(summary.rfind("summary matches 1 keys ", 0), 0u) << summary;
+  EXPECT_TRUE(summary.ends_with(" wins 0 1 names \"Ann\" \"Bob\"\n")) << summary;
+  const ProgramRun listed = run_program({"--sessions"});
+  EXPECT_NE(listed.out.find("  Ann                  0  Bob                  1  2020-01-01"),
+            std::string::npos)
+      << listed.out;
+  // Every summary line changed: the list says so, the replay does not care.
+  std::string edited;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    edited += (line.rfind("summary ", 0) == 0 ? "summary of nothing at all" : line) + "\n";
+  const fs::path other = folder() / "2019-01-01_00-00-00.rec";
+  { std::ofstream(other, std::ios::binary) << edited; }
+  EXPECT_EQ(host::parse_recording(edited).keys, host::parse_recording(text).keys);
+  const ProgramRun replay = run_program({"--headless", "--replay=" + other.string()});
+  EXPECT_EQ(replay.exit_code, 0) << replay.err;
+  const ProgramRun listed_again = run_program({"--sessions"});
+  EXPECT_NE(listed_again.out.find("  Ann                  0  Bob                  1  2019-01-01"),
+            std::string::npos)
+      << "replayed for the list instead:\n"
+      << listed_again.out;
+}
+
+TEST_F(SessionGuard, AnOlderFormatGoesOnAsOneRunOfFormatFourWould) {
+  const std::string a = std::string(set_up) + "{idle:2}8{idle}4d";
+  const std::string b = "{idle}6{idle:3}s";
+  const fs::path path = session("2020-01-01_00-00-00.rec", a);
+  // Made format 3: its summary lines gone, its first line the old one.
+  std::string old;
+  std::istringstream in(read_text_file(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("summary ", 0) != 0) old += line + "\n";
+  old.replace(0, std::string(host::recording_header).size(), host::recording_header_no_keywords);
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << old; }
+  ASSERT_EQ(play({"--continue"}, b, "continued.txt").exit_code, 0);
+  use_data_home("two");
+  ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, a + b, "once.txt").exit_code, 0);
+  EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
+  EXPECT_EQ(read_text_file(path), read_text_file(files("two").front()));
+}
+
+// A file of a few hundred bytes may ask for a billion idle polls: the list replays an
+// older file only within bounds, and shows what it could not find as "?".
+TEST_F(SessionGuard, TheListOfAnOlderFileOfAnySizeIsBounded) {
+  fs::create_directories(folder());
+  std::string text = "ironpitbrawler recording 1\nseed 1\ncommand-line \"zoom\"\n";
+  for (int i = 0; i < 9; ++i) text += "{idle:100000000}\n";
+  { std::ofstream(folder() / "2020-01-01_00-00-00.rec", std::ios::binary) << text; }
+  const ProgramRun run = run_program({"--sessions"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("2020-01-01 00:00:00         ?        ?  ?"), std::string::npos)
+      << run.out;
+}
+
+TEST_F(SessionGuard, ASessionsFolderThatCannotBeReadIsAnError) {
+  fs::create_directories(folder().parent_path());
+  { std::ofstream(folder()) << "a file where the folder belongs\n"; }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--sessions"},
+        std::vector<std::string>{"--headless", "--continue"}}) {
+    const ProgramRun run = run_program(args);
+    EXPECT_EQ(run.exit_code, 1) << args[0];
+    EXPECT_NE(run.err.find("cannot read the sessions folder " + folder().string()),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+}  // namespace
