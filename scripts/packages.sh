@@ -5,7 +5,7 @@ ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
-  libboost-dev libqrencode-dev
+  libboost-dev libqrencode-dev libssl-dev nginx
   tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )
@@ -13,8 +13,6 @@ ironpit_packages=(
 ironpit_web_packages=(emscripten chromium)
 command -v node >/dev/null || ironpit_web_packages+=(nodejs)
 command -v npm >/dev/null || ironpit_web_packages+=(npm)
-# nginx in front of two room servers for the test of their routing.
-ironpit_web_packages+=(nginx)
 
 # Installs the packages named, by default those of the native build and its tests.
 ironpit_install_packages() {
@@ -29,17 +27,18 @@ ironpit_install_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   # nginx's package starts a system nginx on port 80, and its install fails where that
-  # start fails (the port taken, no init system): no service starts while these install.
-  local no_start=""
-  if [ ! -e /usr/sbin/policy-rc.d ]; then
-    no_start=/usr/sbin/policy-rc.d
-    printf '#!/bin/sh\n# Set while ironpitbrawler installs its packages: start no service.\nexit 101\n' |
-      "${sudo[@]}" tee "$no_start" >/dev/null && "${sudo[@]}" chmod 755 "$no_start"
+  # start does: a policy-rc.d answering 101 keeps every service from starting meanwhile
+  # (the tests run an nginx of their own on ports of their own).
+  local policy=""
+  if [[ " ${missing[*]} " == *" nginx "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
   fi
   local status=0
-  { "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
+  "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
     status=$?
-  [ -z "$no_start" ] || "${sudo[@]}" rm -f "$no_start"
-  return "$status"
+  [ -z "$policy" ] || "${sudo[@]}" rm -f "$policy"
+  return $status
 }

@@ -40,17 +40,25 @@ std::string nginx_program() {
 // The shipped site's routing, on plain HTTP and ports of the test's own.
 std::string nginx_conf(const fs::path& prefix, int port, int a, int b) {
   const std::string p = prefix.string();
-  return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + p + "/nginx.pid;\nerror_log " + p +
+  return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + p +
+         "/nginx.pid;\nerror_log " + p +
          "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-         "  access_log off;\n  client_body_temp_path " + p + "/tmp;\n  proxy_temp_path " + p +
-         "/tmp;\n  fastcgi_temp_path " + p + "/tmp;\n  uwsgi_temp_path " + p +
-         "/tmp;\n  scgi_temp_path " + p + "/tmp;\n"
-         "  upstream rooms_a { server 127.0.0.1:" + std::to_string(a) + "; }\n"
-         "  upstream rooms_b { server 127.0.0.1:" + std::to_string(b) + "; }\n"
-         "  upstream rooms_any { server 127.0.0.1:" + std::to_string(a) +
-         "; server 127.0.0.1:" + std::to_string(b) + "; }\n" +
+         "  access_log off;\n  client_body_temp_path " +
+         p + "/tmp;\n  proxy_temp_path " + p + "/tmp;\n  fastcgi_temp_path " + p +
+         "/tmp;\n  uwsgi_temp_path " + p + "/tmp;\n  scgi_temp_path " + p +
+         "/tmp;\n"
+         "  upstream rooms_a { server 127.0.0.1:" +
+         std::to_string(a) +
+         "; }\n"
+         "  upstream rooms_b { server 127.0.0.1:" +
+         std::to_string(b) +
+         "; }\n"
+         "  upstream rooms_any { server 127.0.0.1:" +
+         std::to_string(a) + "; server 127.0.0.1:" + std::to_string(b) + "; }\n" +
          "  map $arg_room $rooms_server { ~*^a rooms_a; ~*^b rooms_b; default rooms_any; }\n"
-         "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n"
+         "  server {\n    listen 127.0.0.1:" +
+         std::to_string(port) +
+         ";\n"
          "    location /net {\n      proxy_pass http://$rooms_server;\n"
          "      proxy_http_version 1.1;\n      proxy_set_header Upgrade $http_upgrade;\n"
          "      proxy_set_header Connection \"upgrade\";\n      proxy_set_header Host $host;\n"
@@ -62,7 +70,8 @@ std::string nginx_conf(const fs::path& prefix, int port, int a, int b) {
 TEST(RoomsBehindNginx, BothPlayersOfARoomMeetOnTheServerItsCodeNames) {
   const std::string nginx = nginx_program();
   if (nginx.empty()) GTEST_SKIP() << "no nginx (Debian: nginx)";
-  const fs::path prefix = fs::temp_directory_path() / ("ironpit-nginx-" + std::to_string(::getpid()));
+  const fs::path prefix =
+      fs::temp_directory_path() / ("ironpit-nginx-" + std::to_string(::getpid()));
   fs::create_directories(prefix / "tmp");
   const int a = free_tcp_port(), b = free_tcp_port(), front = free_tcp_port();
   std::ofstream(prefix / "nginx.conf") << nginx_conf(prefix, front, a, b);
@@ -99,7 +108,8 @@ TEST(RoomsBehindNginx, BothPlayersOfARoomMeetOnTheServerItsCodeNames) {
     EXPECT_NE(log.find("joined " + code + " 127.0.0.1 seat 1"), std::string::npos) << log;
     EXPECT_NE(log.find("joined " + code + " 127.0.0.1 seat 2"), std::string::npos) << log;
     const char other = symbol == 'A' ? 'B' : 'A';
-    EXPECT_EQ(servers[other]->out().find(code), std::string::npos) << "only its own server knows it";
+    EXPECT_EQ(servers[other]->out().find(code), std::string::npos)
+        << "only its own server knows it";
   }
   proxy.kill_now();
   fs::remove_all(prefix);

@@ -28,6 +28,7 @@ void RoomGame::keys(int seat, std::span<const Key> keys) {
     const std::lock_guard lock(mutex_);
     for (const Key& k : keys)
       if (keys_.size() < max_keys) keys_.emplace_back(seat, k);
+    ++arrivals_;
   }
   wake_.notify_one();
 }
@@ -77,7 +78,12 @@ void RoomGame::wait_for_input(Clock::time_point deadline) {
       wake_.wait(lock);
       continue;
     }
-    if (!keys_.empty() || Clock::now() >= deadline) return;
+    // Keys that came since the last wait end it; keys still waiting for their poll do
+    // not (the pace waits with them queued).
+    if (arrivals_ != seen_ || Clock::now() >= deadline) {
+      seen_ = arrivals_;
+      return;
+    }
     wake_.wait_until(lock, deadline);
   }
 }

@@ -45,6 +45,8 @@ class RoomGame final : public platform::Frontend {
   std::condition_variable wake_;
   std::deque<std::pair<int, platform::Key>> keys_;  // seat, key
   bool filled_[2] = {false, false};
+  std::uint64_t arrivals_ = 0;  // messages of keys come
+  std::uint64_t seen_ = 0;      // ... as the game's last wait saw them
   std::atomic<bool> closing_ = false;
   // The game's thread's own.
   ScreenSnapshot sent_{};
