@@ -126,8 +126,9 @@ class Client : public std::enable_shared_from_this<Client> {
         return;
       }
       const auto data = self->in_.cdata();
-      const std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()),
-                                            static_cast<const std::uint8_t*>(data.data()) + data.size());
+      const std::vector<std::uint8_t> bytes(
+          static_cast<const std::uint8_t*>(data.data()),
+          static_cast<const std::uint8_t*>(data.data()) + data.size());
       self->in_.consume(self->in_.size());
       self->receive(bytes);
       self->read();
@@ -196,8 +197,9 @@ pid_t start_server(const std::string& program, int port, int rooms, int core) {
     const std::string serve = "--serve=127.0.0.1:" + std::to_string(port);
     const std::string most = "--max-rooms=" + std::to_string(rooms + 10);
     std::freopen("/dev/null", "w", stdout);  // the log
-    execl(program.c_str(), program.c_str(), serve.c_str(), most.c_str(), "--rooms-per-minute=100000",
-          "--joins-per-minute=100000", "--connections-per-address=100000", "--pace=20", nullptr);
+    execl(program.c_str(), program.c_str(), serve.c_str(), most.c_str(),
+          "--rooms-per-minute=100000", "--joins-per-minute=100000",
+          "--connections-per-address=100000", "--pace=20", nullptr);
     _exit(127);
   }
   std::this_thread::sleep_for(500ms);
@@ -230,7 +232,9 @@ int main(int argc, char** argv) {
       program = a.substr(10);
     }
   }
-  std::printf("rooms  server CPU (one core)  memory  per room  key to screen: median  p99    worst  in match  failed\n");
+  std::printf(
+      "rooms  server CPU (one core)  memory  per room  key to screen: median  p99    worst  in "
+      "match  failed\n");
   for (const int rooms : counts) {
     const int port = 20000 + (getpid() % 20000);
     const pid_t server = start_server(program, port, rooms, core);
@@ -240,10 +244,10 @@ int main(int argc, char** argv) {
     std::vector<std::shared_ptr<Client>> clients;
     using namespace std::chrono;
     const std::vector<std::pair<char, milliseconds>> set_up = {
-        {'x', 600ms}, {'\r', 300ms}, {'A', 60ms}, {'n', 60ms}, {'n', 60ms}, {'\r', 60ms},
-        {'B', 60ms},  {'o', 60ms},   {'b', 60ms}, {'\r', 200ms}, {'\r', 200ms}, {'\r', 300ms},
-        {'2', 60ms},  {'\r', 100ms}, {'1', 60ms}, {'\r', 100ms}, {'1', 60ms}, {'\r', 100ms},
-        {'2', 60ms},  {'\r', 500ms}};
+        {'x', 600ms},  {'\r', 300ms}, {'A', 60ms},   {'n', 60ms},   {'n', 60ms},
+        {'\r', 60ms},  {'B', 60ms},   {'o', 60ms},   {'b', 60ms},   {'\r', 200ms},
+        {'\r', 200ms}, {'\r', 300ms}, {'2', 60ms},   {'\r', 100ms}, {'1', 60ms},
+        {'\r', 100ms}, {'1', 60ms},   {'\r', 100ms}, {'2', 60ms},   {'\r', 500ms}};
     // Rooms made 50 a second, as people would come.
     asio::steady_timer pace(io);
     std::function<void(int)> make = [&](int i) {
@@ -280,9 +284,9 @@ int main(int argc, char** argv) {
     waitpid(server, nullptr, 0);
     std::printf("%5d  %20.1f %%  %5.0f MiB  %5.0f KiB  %19.1f ms  %5.1f  %5.1f  %8d  %6d\n", rooms,
                 100.0 * (cpu1 - cpu0) / wall, static_cast<double>(rss1) / 1024.0,
-                static_cast<double>(rss1 - rss_empty) / rooms, percentile(figures.latencies_ms, 0.5),
-                percentile(figures.latencies_ms, 0.99), percentile(figures.latencies_ms, 1.0),
-                in_match, figures.failed);
+                static_cast<double>(rss1 - rss_empty) / rooms,
+                percentile(figures.latencies_ms, 0.5), percentile(figures.latencies_ms, 0.99),
+                percentile(figures.latencies_ms, 1.0), in_match, figures.failed);
     std::fflush(stdout);
     (void)rss0;
   }
