@@ -1,8 +1,12 @@
 // --continue of a saved session of 100 matches: the unseen replay, held to its checks,
-// that the players take over from; in-process and as the whole program. And the
-// headless replay that lists what a session holds.
+// that the players take over from; in-process (with reading the file alone, and the
+// replay unchecked, beside it) and as the whole program, where a reference program
+// named by IRONPIT_REFERENCE_PROGRAM (bench/continue_bench.sh builds main's) runs
+// beside this build's. And the headless replay that lists what a session holds.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -71,37 +75,66 @@ struct TemporaryFile {
   ~TemporaryFile() { std::filesystem::remove(path); }
 };
 
-// The session file, played once per benchmark program.
+// The session played into a file, with checks of the kind given.
+std::string play_session(const std::string& path, host::CheckHash hash) {
+  auto g = std::make_unique<match::GameState>();
+  Players players(*g);
+  auto m = std::make_unique<platform::Machine>();
+  m->frontend = &players;
+  m->command_line = "zoom";
+  m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
+  m->script = platform::ScriptPlayer(
+      platform::parse_key_script("{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{"
+                                 "enter}2{enter}1{enter}1{enter}"));
+  host::Recorder recorder(path);
+  recorder.check_with(hash);
+  recorder.start(4711, m->command_line);
+  host::SessionFrontend watched(*m);
+  watched.watch({&recorder});
+  shell::run_program(*m, 4711, *g);
+  recorder.finish(*m);
+  return path;
+}
+
+std::string temporary_path(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          ("ironpit-bench-" + std::string(name) + "-" + std::to_string(::getpid()) + ".rec"))
+      .string();
+}
+
+// The session file of this build's format, played once per benchmark program.
 const std::string& session_file() {
+  static const TemporaryFile session{
+      play_session(temporary_path("session"), host::CheckHash::rows)};
+  return session.path;
+}
+
+// The same session as format 3 wrote it, for a program that reads no later format: its
+// checks of the whole screen, under the first line of format 3 (as long as this one's).
+const std::string& format_3_session_file() {
   static const TemporaryFile session{[] {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("ironpit-bench-session-" + std::to_string(::getpid()) + ".rec");
-    auto g = std::make_unique<match::GameState>();
-    Players players(*g);
-    auto m = std::make_unique<platform::Machine>();
-    m->frontend = &players;
-    m->command_line = "zoom";
-    m->data_dirs = {IRONPIT_BUILD_DATA_DIR};
-    m->script = platform::ScriptPlayer(
-        platform::parse_key_script("{idle:3}{enter}Ann{enter}Bob{enter}{idle:4}2{enter}{idle:2}{"
-                                   "enter}2{enter}1{enter}1{enter}"));
-    host::Recorder recorder(file.string());
-    recorder.start(4711, m->command_line);
-    host::SessionFrontend watched(*m);
-    watched.watch({&recorder});
-    shell::run_program(*m, 4711, *g);
-    recorder.finish(*m);
-    return file.string();
+    const std::string path = play_session(temporary_path("session-3"), host::CheckHash::screen);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    const std::string_view first = host::recording_header_no_keywords;
+    static_assert(host::recording_header.size() == host::recording_header_no_keywords.size());
+    if (file == nullptr || std::fwrite(first.data(), 1, first.size(), file) != first.size() ||
+        std::fclose(file) != 0)
+      std::abort();
+    return path;
   }()};
   return session.path;
 }
 
+// checked:0 replays the same polls with no checks, for the checks' share.
 void BM_ContinueSessionOf100Matches(benchmark::State& state) {
+  const bool checked = state.range(0) != 0;
   const std::string& path = session_file();
   const host::Recording r = host::read_recording(path);
   for (auto _ : state) {
     host::Session session;
-    host::Session::Resume resume = session.resume(path, host::lock_named_session(path), true, {});
+    // Unchecked, nothing is saved either: the file stays as it is for the next round.
+    host::Session::Resume resume =
+        session.resume(path, host::lock_named_session(path), checked, {});
     host::frontends::headless::HeadlessFrontend frontend;
     auto m = std::make_unique<platform::Machine>();
     m->frontend = &frontend;
@@ -110,13 +143,20 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
     m->script = platform::ScriptPlayer(std::move(resume.script));
     match::GameState g;
     int runs = 0;
-    host::Session::Play how;
-    auto run = [&](platform::Machine& machine) {
+    if (!checked) {  // the same replay, unseen, watched by nothing
+      host::SessionFrontend watched(*m);
+      watched.replay_unseen(resume.unseen_polls);
+      shell::run_program(*m, resume.seed, g);
       ++runs;
-      return shell::run_program(machine, resume.seed, g);
-    };
-    how.run = run;
-    session.play(*m, how);
+    } else {
+      host::Session::Play how;
+      auto run = [&](platform::Machine& machine) {
+        ++runs;
+        return shell::run_program(machine, resume.seed, g);
+      };
+      how.run = run;
+      session.play(*m, how);
+    }
     if (runs != 1 || !session.finish(*m).empty() || g.games_completed < session_matches) {
       state.SkipWithError("the session did not come back whole");
       break;
@@ -127,20 +167,64 @@ void BM_ContinueSessionOf100Matches(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
+// Reading the file of --continue: the text, its key lines into script steps, its checks.
+void BM_ReadSessionOf100Matches(benchmark::State& state) {
+  const std::string& path = session_file();
+  for (auto _ : state) benchmark::DoNotOptimize(host::read_recording(path));
+}
+
 // The headless replay of --sessions, for one session.
 void BM_PlanSessionOf100Matches(benchmark::State& state) {
   const std::string text = host::read_recording_text(session_file());
   for (auto _ : state) benchmark::DoNotOptimize(host::plan_session(text, {IRONPIT_BUILD_DATA_DIR}));
 }
 
-// The same as a user runs it: ironpitbrawler --headless --continue=FILE.
-void BM_ProgramContinueSessionOf100Matches(benchmark::State& state) {
-  bench::time_program_runs(state, {"--headless", "--continue=" + session_file()},
-                           "the program could not continue the session");
+// The same as a user runs it: ironpitbrawler --headless --continue=FILE. "reference" is
+// the program IRONPIT_REFERENCE_PROGRAM names, on the session as format 3 wrote it (the
+// format every program since has read); "format_3" this build on that file.
+enum class Run { reference, format_3, this_build };
+void BM_ProgramContinueSessionOf100Matches(benchmark::State& state, Run run) {
+  std::string program = IRONPIT_PROGRAM;
+  if (run == Run::reference) {
+    const char* named = std::getenv("IRONPIT_REFERENCE_PROGRAM");
+    if (named == nullptr || *named == '\0') {
+      state.SkipWithError(
+          "IRONPIT_REFERENCE_PROGRAM names no program (see bench/continue_bench.sh)");
+      for (auto _ : state) {
+      }
+      return;
+    }
+    program = named;
+  }
+  const std::string& file = run == Run::this_build ? session_file() : format_3_session_file();
+  // Continuing writes the file's last line again (and a summary, and the first line of
+  // this format): each run starts from the file as it was made.
+  const std::string text = host::read_recording_text(file);
+  const auto restore = [&] {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+        std::fclose(f) != 0)
+      std::abort();
+  };
+  bench::time_program_runs(state, {"--headless", "--continue=" + file},
+                           "the program could not continue the session", program, restore);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ContinueSessionOf100Matches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContinueSessionOf100Matches)
+    ->ArgName("checked")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSessionOf100Matches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanSessionOf100Matches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramContinueSessionOf100Matches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, reference, Run::reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, format_3, Run::format_3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramContinueSessionOf100Matches, this_build, Run::this_build)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

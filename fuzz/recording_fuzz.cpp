@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::uint64_t polls = 0;
-  for (const auto& step :
-       platform::parse_key_script(r.keys))  // throws (and so fails) if not playable
+  for (const auto& step : r.steps) {
+    if (step.key.empty() == (step.idle == 0)) std::abort();  // a key or some idle polls
     polls += step.key.empty() ? static_cast<std::uint64_t>(step.idle) : 1;
+  }
+  if (polls != r.polls) std::abort();
   std::string rewritten = host::recording_start(r.seed, r.command_line, r.comforts);
   for (std::size_t i = 0; i < r.checks.size(); ++i) {
     const host::LineCheck& c = r.checks[i];

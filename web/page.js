@@ -494,10 +494,11 @@
     }],
     onRuntimeInitialized() {
       game.state = 'running';
-      // A room server (ironpitbrawler --serve) answers /healthz: only there can a room be made.
+      // A room server (ironpitbrawler --serve) says so in its answers' headers: only there
+      // can a room be made. The icon is there wherever the page is.
       if (!join.active) {
-        fetch('healthz').then((r) => (r.ok ? r.text() : '')).then((t) => {
-          if (t.startsWith('ok')) document.getElementById('friend').hidden = false;
+        fetch('icon.svg').then((r) => {
+          if (r.headers.get('X-Ironpitbrawler-Rooms') === '1') document.getElementById('friend').hidden = false;
         }, () => {});
       }
       if (join.room.wanted !== '') return canvas.focus();  // the room's welcome says the rest

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <string_view>
 
 #include "characters/stat_allocation.hpp"
 #include "platform/colours.hpp"
@@ -24,6 +25,7 @@ struct ShopEntry {
   i16 points;                 // the stat points a pass buys
 };
 
+constexpr std::string_view may_buy = " may buy items now.";  // after the player's name
 constexpr int entry_count = 6;
 constexpr int leave = 6;
 // In cursor order: shop_cursor n is entries[n - 1].
@@ -36,7 +38,8 @@ constexpr std::array<ShopEntry, entry_count> entries{{
     {12, "Leave          ", nullptr, 0, nullptr, 0},
 }};
 
-void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
+// The whole shop over what the screen shows.
+void draw_everything(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   using platform::color;
   using platform::number_text;
   color(m, colour::light_blue, colour::black);
@@ -45,7 +48,7 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   color(m, p.fg, p.bg);
   platform::print_at(m, 3, 1, p.name);
   color(m, colour::light_blue, colour::black);
-  platform::print(m, " may buy items now.");
+  platform::print(m, may_buy);
   platform::print_at(m, 4, 1, "     ITEMS         COST        OWNED     ");
 
   // The three blanks before each entry keep the colour then in effect.
@@ -91,11 +94,85 @@ void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor) {
   platform::locate(m, 13, 1);
 }
 
+// What the shop's screen shows, as it was last drawn; the player's name and colours do
+// not change in the shop.
+struct ShopShown {
+  bool drawn = false;  // false: the screen holds something else (a cleared screen)
+  i16 cursor = 0;
+  std::array<i16, 7> values{};  // the numbers shown, in the order of shown_values
+};
+
+std::array<i16, 7> shown_values(const match::Player& p) {
+  return {p.credits, p.potions, p.wands, p.detectors, p.strength, p.dexterity, p.max_hit_points};
+}
+
+// An entry's text in the colours it is drawn in: the highlight's or the others'.
+void draw_entry(platform::Machine& m, int n, bool highlit) {
+  const ShopEntry& e = entries[static_cast<std::size_t>(n - 1)];
+  platform::locate(m, e.row, 4);
+  if (highlit) {
+    platform::color(m, colour::black, colour::bright_white);
+  } else {
+    platform::color(m, colour::cyan, colour::black);
+  }
+  platform::print(m, e.text);
+}
+
+// The shop as draw_everything() leaves it, every cell, the cursor and the colours, but
+// writing only what differs from what it last drew: after a key the highlight moves
+// or a number changes, and the rest of the screen already holds what it would write
+// (a number that gets shorter leaves the same cells behind either way).
+void draw_shop(platform::Machine& m, const match::Player& p, i16 shop_cursor, ShopShown& shown) {
+  using platform::color;
+  using platform::number_text;
+  const std::array<i16, 7> values = shown_values(p);
+  // Every part drawn after a key is apart from every other, which is what lets the rest
+  // stand; a name so long that its line runs past row 4 lies under the counts of row 5.
+  constexpr std::size_t longest_apart = 2 * platform::TextScreen::cols - may_buy.size();
+  if (!shown.drawn || p.name.size() > longest_apart) {
+    draw_everything(m, p, shop_cursor);
+    shown = {true, shop_cursor, values};
+    return;
+  }
+  if (shown.cursor != shop_cursor) {
+    draw_entry(m, shown.cursor, false);
+    draw_entry(m, shop_cursor, true);
+  }
+  const auto changed = [&](std::size_t i) { return values[i] != shown.values[i]; };
+  if (changed(0)) {
+    color(m, colour::light_green, colour::black);
+    platform::print_at(m, 13, 1, "    Credits:");
+    color(m, colour::light_red, colour::black);
+    platform::print(m, number_text(p.credits) + platform::spaces(8));
+  }
+  // The owned counts at column 30, the stats at column 45; each line as it is drawn
+  // whole.
+  static constexpr struct {
+    int row, col;
+    const char* label;
+  } lines[] = {{5, 30, ""},
+               {6, 30, ""},
+               {7, 30, ""},
+               {7, 45, "Strength:  "},
+               {8, 45, "Dexterity: "},
+               {9, 45, "Hit Points:"}};
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    if (!changed(i)) continue;
+    color(m, colour::light_cyan, colour::black);
+    platform::locate(m, lines[i - 1].row, lines[i - 1].col);
+    platform::print_line(m, lines[i - 1].label + number_text(values[i]));
+  }
+  color(m, colour::light_blue, colour::black);
+  platform::locate(m, 13, 1);
+  shown = {true, shop_cursor, values};
+}
+
 // Pays and hands over the goods; nothing when the credits are short (a beep with the
 // shop-feedback comfort). A pass's
 // points are spent at once, in the dialogue below the shop. A stock already at the
 // top of its 16-bit range is not sold to, so no credits are paid for nothing.
-void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry& e) {
+void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry& e,
+         ShopShown& shown) {
   match::Player& p = g.player(player);
   if (p.credits < e.price) {
     if (m.comforts.shop_feedback) platform::beep(m);
@@ -111,15 +188,21 @@ void buy(platform::Machine& m, match::GameState& g, int player, const ShopEntry&
   platform::locate(m, 13, 1);
   allocate_points(m, g, player, points);
   platform::cls(m);
+  shown.drawn = false;
 }
 
 }  // namespace
 
-void item_shop(platform::Machine& m, match::GameState& g, int player) {
+void item_shop(platform::Machine& m, match::GameState& g, int player, ShopDrawing drawing) {
   i16 shop_cursor = 1;
   platform::cls(m);
+  ShopShown shown;
   for (;;) {
-    draw_shop(m, g.player(player), shop_cursor);
+    if (drawing == ShopDrawing::everything) {
+      draw_everything(m, g.player(player), shop_cursor);
+    } else {
+      draw_shop(m, g.player(player), shop_cursor, shown);
+    }
     const std::string k = platform::wait_key(m);
     // The digits exactly, the letters in either case.
     const char letter = k.size() == 1 ? platform::upper(k[0]) : '\0';
@@ -135,7 +218,7 @@ void item_shop(platform::Machine& m, match::GameState& g, int player) {
       platform::cls(m);
       return;
     }
-    buy(m, g, player, entries[static_cast<std::size_t>(shop_cursor - 1)]);
+    buy(m, g, player, entries[static_cast<std::size_t>(shop_cursor - 1)], shown);
   }
 }
 

@@ -1,6 +1,9 @@
 // Games on threads of their own.
 #include "host/game_thread.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -41,6 +44,10 @@ void GameThread::join() {
 
 void* GameThread::body(void* self) {
   auto& t = *static_cast<GameThread*>(self);
+  // Below the thread that carries every room's traffic: on a busy core a game's pass
+  // may wait a moment, but the screens and keys of all the others go on.
+  if (t.settings_.nice > 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice);
   int exit_code = 1;
   std::string failure;
   auto m = std::make_unique<platform::Machine>();

@@ -19,6 +19,7 @@ struct GameThreadSettings {
   int pace = 20;  // match passes per second
   std::vector<std::string> data_dirs;
   std::size_t stack = 256 * 1024;
+  int nice = 0;  // the thread's niceness above the process's own
 };
 
 // Whether the screen shows a match (the arena and its panels) rather than a menu, a

@@ -46,7 +46,25 @@ std::string read_named_file(const std::string& path, std::string_view what, std:
                          ", not a regular file");
   // A stream asked for is read as it comes; a regular file never blocks anyway.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const auto too_large = [&] {
+    return NamedFileError(named + " is too large (over " + std::to_string(limit >> 20) + " MiB)");
+  };
+  // A regular file is read into room for all it says it holds, in one go; it may still
+  // grow as it is read, so the pieces below read on to its end.
   std::string text;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) throw too_large();
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t read_so_far = 0;
+    while (read_so_far < text.size()) {
+      const ssize_t got = ::read(fd, text.data() + read_so_far, text.size() - read_so_far);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
+      if (got == 0) break;
+      read_so_far += static_cast<std::size_t>(got);
+    }
+    text.resize(read_so_far);
+  }
   std::array<char, 1 << 16> piece;
   for (;;) {
     const ssize_t got = ::read(fd, piece.data(), piece.size());
@@ -54,8 +72,7 @@ std::string read_named_file(const std::string& path, std::string_view what, std:
     if (got < 0) throw NamedFileError("cannot read " + named + " (" + std::strerror(errno) + ")");
     if (got == 0) break;
     text.append(piece.data(), static_cast<std::size_t>(got));
-    if (text.size() > limit)
-      throw NamedFileError(named + " is too large (over " + std::to_string(limit >> 20) + " MiB)");
+    if (text.size() > limit) throw too_large();
   }
   return text;
 }

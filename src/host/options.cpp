@@ -403,7 +403,7 @@ Options read_named_files(CommandLine c) {
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
       o.comforts = r.comforts;
-      std::vector<platform::ScriptStep> keys = parse_script(r.keys, o.replay);
+      std::vector<platform::ScriptStep> keys = std::move(r.steps);
       keys.insert(keys.end(), o.keys.begin(), o.keys.end());
       o.keys = std::move(keys);
       o.replay_checks = std::move(r.checks);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -148,18 +149,39 @@ int parse_header_keywords(Recording& r, std::string_view& text, int number) {
   return number;
 }
 
-// The number of key polls a key line stands for.
-std::uint64_t polls_of(const std::vector<ScriptStep>& steps) {
+// The number of key polls some steps stand for.
+std::uint64_t polls_of(const ScriptStep* first, const ScriptStep* last) {
   std::uint64_t polls = 0;
-  for (const ScriptStep& step : steps) polls += step.key.empty() ? step.idle : 1;
+  for (; first != last; ++first) polls += first->key.empty() ? first->idle : 1;
   return polls;
 }
 
-// Reads exactly `digits` hex digits from the front of `text`.
+// The value of each byte as a hex digit of either case; 16 for any other byte.
+constexpr std::array<std::uint8_t, 256> hex_values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(16);
+  for (int i = 0; i < 10; ++i)
+    values[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    values[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
+    values[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+  }
+  return values;
+}();
+
+// Reads exactly `digits` hex digits from the front of `text`: a check line's two, a
+// million times over in a long session, so by table and without a branch a digit.
 bool take_hex(std::string_view& text, std::size_t digits, std::uint32_t& value) {
   if (text.size() < digits) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + digits, value, 16);
-  if (ec != std::errc{} || end != text.data() + digits) return false;
+  std::uint32_t v = 0;
+  unsigned others = 0;  // the bits of 16 where a byte is no digit
+  for (std::size_t i = 0; i < digits; ++i) {
+    const unsigned digit = hex_values[static_cast<unsigned char>(text[i])];
+    others |= digit;
+    v = v << 4 | (digit & 15u);
+  }
+  if ((others & 16u) != 0) return false;
+  value = v;
   text.remove_prefix(digits);
   return true;
 }
@@ -170,12 +192,17 @@ bool take(std::string_view& text, std::string_view word) {
   return true;
 }
 
-StateCheck parse_check(std::string_view line, int number) {
-  StateCheck c;
-  if (!take(line, "check seed ") || !take_hex(line, 6, c.seed) || !take(line, " screen ") ||
-      !take_hex(line, 8, c.screen) || !line.empty())
-    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'");
-  return c;
+// A check line: of either hash from format 4 on, of the whole screen's before.
+void parse_check(std::string_view line, int number, int format, LineCheck& c) {
+  bool whole = take(line, "check seed ") && take_hex(line, 6, c.state.seed);
+  if (whole && format >= 4 && take(line, " rows ")) {
+    c.hash = CheckHash::rows;
+  } else {
+    whole = whole && take(line, " screen ");
+  }
+  if (!whole || !take_hex(line, 8, c.state.screen) || !line.empty())
+    fail(number, "expected the check of the keys above: 'check seed HHHHHH screen HHHHHHHH'" +
+                     std::string(format >= 4 ? " (or rows for screen)" : ""));
 }
 
 // Parses the lines; with `damage`, stops at the first key or check line that is not
@@ -203,26 +230,45 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   if (r.format >= 4) number = parse_header_keywords(r, text, number);
   r.header_end = size - text.size();
   // Each line is checked alone so that an error names its line; line ends are only
-  // layout in a key script, so the lines joined are the script.
+  // layout in a key script, so the lines' steps one after another are the script.
+  // Room for the most there can be: a check line and the shortest key line take 34
+  // bytes or more; a key line's steps are fewer than its bytes, and most of a session's
+  // text is check lines.
+  r.steps.reserve(text.size() / 8);
+  r.checks.reserve(checked ? text.size() / 34 : 0);
   std::uint64_t idle = 0;
   for (; next_line(text, line); ++number) {
-    r.summary_last = r.format >= 4 && line.starts_with("summary ");
+    // A key line holds no blank, so its first byte alone tells most of them apart.
+    r.summary_last =
+        r.format >= 4 && !line.empty() && line[0] == 's' && line.starts_with("summary ");
     if (r.summary_last) continue;  // for the list of sessions only; never for the replay
+    const std::size_t first = r.steps.size();
     try {
+      std::uint64_t line_idle = 0;
       try {
-        const std::vector<ScriptStep> steps = parse_key_script(line);
-        r.polls += polls_of(steps);
-        idle += idle_polls(steps);
+        append_key_script(line, r.steps, line_idle);
       } catch (const KeyScriptError& e) {
+        r.steps.resize(first);
         fail(number, e.what());
       }
-      if (idle > max_script_idle)
+      idle += line_idle;
+      if (idle > max_script_idle) {
+        r.steps.resize(first);
         fail(number, "the recording holds more than " + std::to_string(max_script_idle) +
                          " idle polls in all");
-      r.keys += line;
-      r.keys += '\n';
+      }
+      r.polls += polls_of(r.steps.data() + first, r.steps.data() + r.steps.size());
       if (!checked || !next_line(text, line)) continue;
-      r.checks.push_back({r.polls, number, parse_check(line, number + 1), size - text.size()});
+      LineCheck& c = r.checks.emplace_back();
+      c.polls = r.polls;
+      c.line = number;
+      try {
+        parse_check(line, number + 1, r.format, c);
+      } catch (const RecordingError&) {
+        r.checks.pop_back();
+        throw;
+      }
+      c.end = size - text.size();
       ++number;
     } catch (const RecordingError& e) {
       if (damage == nullptr) throw;
@@ -264,11 +310,11 @@ std::optional<SessionSummary> parse_summary_line(std::string_view line) {
   return s;
 }
 
-std::string check_line(const StateCheck& state) {
+std::string check_line(const StateCheck& state, CheckHash hash) {
   char text[48];
-  const int length =
-      std::snprintf(text, sizeof text, "check seed %06X screen %08X",
-                    static_cast<unsigned>(state.seed), static_cast<unsigned>(state.screen));
+  const int length = std::snprintf(
+      text, sizeof text, "check seed %06X %s %08X", static_cast<unsigned>(state.seed),
+      hash == CheckHash::rows ? "rows" : "screen", static_cast<unsigned>(state.screen));
   return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -351,7 +397,7 @@ void Recorder::write(std::string_view text) {
 }
 
 void Recorder::flush() {
-  if (file_ != nullptr && !held_ && failure_.empty() && std::fflush(file_) != 0)
+  if (file_ != nullptr && !held_ && !skimming_ && failure_.empty() && std::fflush(file_) != 0)
     stop(std::strerror(errno));
 }
 
@@ -378,6 +424,10 @@ void Recorder::rewrite_first_line(std::string_view line) {
 }
 
 void Recorder::write_idle() {
+  if (skimming_) {  // the file has them already
+    empty_polls_ = 0;
+    return;
+  }
   char token[32];
   while (empty_polls_ > 0) {
     const std::uint64_t n = empty_polls_ < max_idle_token ? empty_polls_ : max_idle_token;
@@ -405,7 +455,7 @@ void Recorder::write_summary() {
 void Recorder::end_line(const Machine& m) {
   line_length_ = 0;
   if (!failure_.empty() || skimming_) return;  // nothing more is written: spare the check
-  write("\n" + check_line(state_check(m)) + "\n");
+  write("\n" + check_line(state_check(m, hash_, rows_), hash_) + "\n");
   flush();
 }
 
@@ -417,9 +467,16 @@ void Recorder::write_key(const Machine& m, std::string_view key) {
     write_idle();
   }
   ++keys_;
-  const std::string token = key_token(key);
-  write(token);
-  line_length_ += token.size();
+  // Most keys are a printable character that stands for itself: written as it is.
+  const auto c = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+  if (c > ' ' && c < 0x7F && c != '{') {
+    write(key);
+    ++line_length_;
+  } else {
+    const std::string token = key_token(key);
+    write(token);
+    line_length_ += token.size();
+  }
   flush();
 }
 
@@ -437,17 +494,20 @@ bool Recorder::finish(const Machine& m) {
 }
 
 ReplayChecker::ReplayChecker(std::string path, std::vector<LineCheck> checks)
-    : path_(std::move(path)), checks_(std::move(checks)) {}
+    : path_(std::move(path)), own_checks_(std::move(checks)), checks_(own_checks_) {}
+
+ReplayChecker::ReplayChecker(std::string path, std::span<const LineCheck> checks)
+    : path_(std::move(path)), checks_(checks) {}
 
 bool ReplayChecker::agrees(const Machine& m) {
   const LineCheck& c = checks_[next_++];
-  const StateCheck now = state_check(m);
+  const StateCheck now = state_check(m, c.hash, rows_);
   if (now == c.state) return true;
   const std::size_t word = std::string_view("check ").size();
   divergence_ = path_ + " line " + std::to_string(c.line) +
                 ": the replay differs from the recording after the keys of this line (recorded " +
-                check_line(c.state).substr(word) + ", replayed " + check_line(now).substr(word) +
-                ")";
+                check_line(c.state, c.hash).substr(word) + ", replayed " +
+                check_line(now, c.hash).substr(word) + ")";
   return false;
 }
 

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/poll_watcher.hpp"
+#include "host/row_state_check.hpp"
 #include "host/state_check.hpp"
 #include "match/game_state.hpp"
+#include "platform/key_script.hpp"
 #include "platform/machine.hpp"
 
 namespace host {
@@ -24,9 +27,9 @@ namespace host {
 //   command-line "zoom"
 //   comforts players-on-top,arrows
 //   {idle:3}{enter}Ann{enter}
-//   check seed 5A1B2C screen 0F9E8D7C
+//   check seed 5A1B2C rows 0F9E8D7C
 //   {idle:120}{esc}
-//   check seed 00A3F1 screen 7C21D0E4
+//   check seed 00A3F1 rows 7C21D0E4
 //   summary matches 1 keys 9 wins 1 0 names "Ann" "Bob"
 // The header lines are the format line, the seed, the command line, then lines of a
 // keyword and its value (a key line holds no blank: a blank key is {code:32}): the
@@ -39,16 +42,19 @@ namespace host {
 // in the key-script notation between the quotes, so every byte and trailing blanks
 // survive editing.
 // A check line holds the generator's state (6 hex digits) and the hash of the screen
-// (8 hex digits, see state_check) as they were at the poll after the line's last one,
-// or when the session ended; a replay compares them there. Only the last key line may
-// lack its check (a session cut off while that line was being written).
+// (8 hex digits) as they were at the poll after the line's last one, or when the
+// session ended; a replay compares them there. Only the last key line may lack its
+// check (a session cut off while that line was being written). The word before the
+// hash names it: "rows" (row_state_check), or "screen" (state_check), the only one of
+// format 3, which format 4 also reads (a session of format 3 continued keeps its
+// checks as they are).
 // A summary line, between a check line and the next key line, tells what the session
 // holds so far: written after each match ends and once more at the end, so that the
 // list of sessions reads the last line alone. The names are quoted as the command line
 // is (a quote as {code:34}). A replay skips summary lines, whatever they say.
-// Format 3 is format 4 without its keyword lines and summaries; format 1, written before
-// the checks, has key lines only. Both still play, format 1 unchecked; a session
-// continued becomes format 4 (the first lines have the same length).
+// Format 3 is format 4 without its keyword lines, summaries and rows' checks; format 1, written
+// before the checks, has key lines only. Both still play, format 1 unchecked; a session continued
+// becomes format 4 (the first lines have the same length).
 inline constexpr int recording_format = 4;
 inline constexpr std::string_view recording_header = "ironpitbrawler recording 4";
 inline constexpr std::string_view recording_header_no_keywords = "ironpitbrawler recording 3";
@@ -63,6 +69,7 @@ struct LineCheck {
   int line = 0;             // the number of the key line it follows, for reports
   StateCheck state;
   std::size_t end = 0;  // the text's bytes up to and with the check line
+  CheckHash hash = CheckHash::screen;
 };
 
 // What a session holds, as its summary line says (or a replay finds).
@@ -82,12 +89,12 @@ struct Recording {
   int format = recording_format;
   std::uint32_t seed = 0;
   std::string command_line;
-  platform::Comforts comforts;    // those the session was played with
-  std::string keys;               // a key script
-  std::vector<LineCheck> checks;  // in the order of the file; none in format 1
-  std::size_t header_end = 0;     // the bytes of the header lines
-  std::uint64_t polls = 0;        // the key polls of all its key lines
-  bool summary_last = false;      // the last line is a summary line
+  platform::Comforts comforts;              // those the session was played with
+  std::vector<platform::ScriptStep> steps;  // the key lines' steps, one after another
+  std::vector<LineCheck> checks;            // in the order of the file; none in format 1
+  std::size_t header_end = 0;               // the bytes of the header lines
+  std::uint64_t polls = 0;                  // the key polls of all its key lines
+  bool summary_last = false;                // the last line is a summary line
 };
 
 // The whole lines of a recording that was cut off or damaged after its header.
@@ -115,7 +122,7 @@ std::string read_recording_text(const std::string& path);
 std::string recording_start(std::uint32_t seed, std::string_view command_line,
                             const platform::Comforts& comforts = {});
 // A check line, without its line end.
-std::string check_line(const StateCheck& state);
+std::string check_line(const StateCheck& state, CheckHash hash = CheckHash::screen);
 
 // Writes a recording as the game runs. Every key is flushed at once, so a crash or a
 // break keeps what was played. The first empty poll after a key ends the key line with
@@ -171,6 +178,9 @@ class Recorder final : public PollWatcher {
   }
   // Cuts the file to its first `size` bytes and writes what was held after them.
   void resume_at(std::size_t size);
+  // The hash the check lines hold from here on: the rows' (as this format writes them)
+  // unless set for a file of format 3.
+  void check_with(CheckHash hash) { hash_ = hash; }
   // Writes the file's first line anew (an older format's, as long as this one's).
   void rewrite_first_line(std::string_view line);
 
@@ -200,6 +210,8 @@ class Recorder final : public PollWatcher {
   std::size_t size_ = 0;           // of the file
   std::size_t limit_ = max_recording_size;
   std::uint64_t keys_ = 0;
+  CheckHash hash_ = CheckHash::rows;
+  RowStateChecker rows_;
   const match::GameState* game_ = nullptr;
   int summarized_matches_ = 0;  // the matches the last summary line told of
   bool skimming_ = false;
@@ -214,6 +226,10 @@ class Recorder final : public PollWatcher {
 class ReplayChecker : public PollWatcher {
  public:
   ReplayChecker(std::string path, std::vector<LineCheck> checks);
+  // Checks that stay the caller's, kept alive as long as the checker.
+  ReplayChecker(std::string path, std::span<const LineCheck> checks);
+  ReplayChecker(const ReplayChecker&) = delete;
+  ReplayChecker& operator=(const ReplayChecker&) = delete;
   void poll(const platform::Machine& m, std::string_view key) override;
   // The program has ended: a check due now is compared; one the replay never reached
   // is a divergence too, unless the user left before it.
@@ -227,7 +243,9 @@ class ReplayChecker : public PollWatcher {
       const platform::Machine& m);  // compares the next check; false (and the report) if not
 
   std::string path_;
-  std::vector<LineCheck> checks_;
+  std::vector<LineCheck> own_checks_;
+  std::span<const LineCheck> checks_;
+  RowStateChecker rows_;
   std::size_t next_ = 0;
   std::uint64_t polls_ = 0;
   std::string divergence_;

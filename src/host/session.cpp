@@ -48,7 +48,9 @@ Session::Resume Session::resume(const std::string& path, SessionLock lock, bool 
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
   r.comforts = recording_.comforts;
-  r.script = platform::parse_key_script(recording_.keys);
+  // The steps go to the machine's script, which keeps them (resume_again() reads them
+  // there): a long session's are megabytes.
+  r.script = std::move(recording_.steps);
   r.script.insert(r.script.end(), keys.begin(), keys.end());
   keys_ = std::move(keys);
   r.unseen_polls = recording_.polls;
@@ -79,7 +81,7 @@ std::optional<Session::Resume> Session::resume_again(const platform::Machine& m,
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
   r.comforts = recording_.comforts;
-  r.script = first_polls(platform::parse_key_script(recording_.keys), polls);
+  r.script = first_polls(m.script.steps(), polls);
   r.script.insert(r.script.end(), keys_.begin(), keys_.end());
   r.unseen_polls = polls;
   hold_file(kept_lines(recording_, polls));

@@ -112,7 +112,7 @@ SessionPlan plan_session(std::string_view text, const std::vector<std::string>& 
   m->comforts = r.comforts;
   m->data_dirs = data_dirs;
   m->frontend = &probe;
-  m->script = platform::ScriptPlayer(platform::parse_key_script(r.keys));
+  m->script = platform::ScriptPlayer(r.steps);
   ResumePoint notes(r.polls);
   SessionFrontend watched(*m);
   watched.watch({&notes});

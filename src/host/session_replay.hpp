@@ -51,8 +51,9 @@ class ResumePoint final : public PollWatcher {
 // shown; a check that differs ends the program.
 class ResumeWatch final : public PollWatcher {
  public:
+  // The recording's checks stay its own: it must outlive the watch.
   ResumeWatch(std::string path, const Recording& r)
-      : checker_(std::move(path), r.checks), point_(r.polls) {}
+      : checker_(std::move(path), std::span<const LineCheck>(r.checks)), point_(r.polls) {}
   void poll(const platform::Machine& m, std::string_view key) override {
     checker_.poll(m, key);
     point_.poll(m, key);

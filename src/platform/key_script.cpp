@@ -1,6 +1,7 @@
 // Key scripts: parsing the {...} notation and playing a script one poll at a time.
 #include "platform/key_script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -33,19 +34,19 @@ constexpr std::array<NamedKey, 28> named_keys = {{
     {"idle", 0, false},         {"code", 0, false},
 }};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 int parse_count(std::string_view digits, std::string_view token, int max) {
   int value = -1;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc{} || end != digits.data() + digits.size() || value < 0 || value > max)
     throw KeyScriptError("bad number in key script token {" + std::string(token) + "}");
   return value;
+}
+
+// The value of a run of at most nine decimal digits.
+std::uint32_t idle_count(std::string_view digits) {
+  std::uint32_t n = 0;
+  for (const char d : digits) n = n * 10 + static_cast<std::uint32_t>(d - '0');
+  return n;
 }
 
 // Decodes one UTF-8 character starting at s[i]; advances i. Strict: a stray or
@@ -82,12 +83,93 @@ Key one_byte(int code) {
 
 std::string extended_key(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
-std::vector<ScriptStep> parse_key_script(std::string_view script) {
-  std::vector<ScriptStep> steps;
-  std::uint64_t idle_total = 0;
+namespace {
+
+// A token's name in small letters, from a buffer of its own: no name we know is longer,
+// so a longer one is kept as no name at all (which matches none).
+struct TokenName {
+  char text[8];
+  std::size_t size = 0;
+  explicit TokenName(std::string_view name) : size(std::min(name.size(), sizeof text)) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = name[i];
+      text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    if (name.size() > sizeof text) size = 0;
+  }
+  std::string_view view() const { return {text, size}; }
+};
+
+void add_idle(std::uint64_t& idle, std::uint32_t n) {
+  idle += n;
+  if (idle > max_script_idle)
+    throw KeyScriptError("the key script asks for more than " + std::to_string(max_script_idle) +
+                         " idle polls in all");
+}
+
+// One {...} token whose text is `token` (between the braces).
+void append_token(std::string_view token, std::vector<ScriptStep>& steps, std::uint64_t& idle) {
+  const std::size_t colon = token.find(':');
+  const bool has_arg = colon != std::string_view::npos;
+  const TokenName name(token.substr(0, colon));
+  const std::string_view arg = has_arg ? token.substr(colon + 1) : std::string_view{};
+  if (name.view() == "idle") {
+    const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
+    add_idle(idle, static_cast<std::uint32_t>(n));
+    if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
+    return;
+  }
+  if (name.view() == "code" && has_arg) {
+    steps.push_back({one_byte(parse_count(arg, token, 255)), 0});
+    return;
+  }
+  if (!has_arg && name.view() != "code") {
+    for (const auto& k : named_keys) {
+      if (k.name == name.view()) {
+        steps.push_back({k.extended ? Key(extended_key(k.code)) : one_byte(k.code), 0});
+        return;
+      }
+    }
+  }
+  throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
+}
+
+// Where the {idle:N} token at `i` ends (its '}'), for the plain form alone: the word in
+// small letters and N of digits only, within the largest count; else 0, and the
+// token is read the long way, which also words any error.
+std::size_t idle_token_end(std::string_view script, std::size_t i) {
+  constexpr std::string_view start = "{idle:";
+  constexpr std::size_t most_digits = 9;  // 100,000,000
+  if (script.compare(i, start.size(), start) != 0) return 0;
+  std::size_t end = i + start.size();
+  while (end < script.size() && script[end] >= '0' && script[end] <= '9') ++end;
+  const std::size_t digits = end - i - start.size();
+  if (digits == 0 || digits > most_digits || end >= script.size() || script[end] != '}') return 0;
+  if (idle_count(script.substr(i + start.size(), digits)) > 100'000'000) return 0;
+  return end;
+}
+
+}  // namespace
+
+void append_key_script(std::string_view script, std::vector<ScriptStep>& steps,
+                       std::uint64_t& idle) {
   std::size_t i = 0;
   while (i < script.size()) {
-    if (script[i] == '{') {
+    const char c = script[i];
+    // Printable ASCII, by far the most of any script, goes straight in.
+    if (c >= ' ' && c < 0x7F && c != '{') {
+      steps.push_back({one_byte(c), 0});
+      ++i;
+      continue;
+    }
+    if (c == '{') {
+      if (const std::size_t end = idle_token_end(script, i); end != 0) {  // the most common
+        const std::uint32_t n = idle_count(script.substr(i + 6, end - i - 6));
+        add_idle(idle, n);
+        if (n > 0) steps.push_back({Key(), n});
+        i = end + 1;
+        continue;
+      }
       if (i + 1 < script.size() && script[i + 1] == '{') {
         steps.push_back({one_byte('{'), 0});
         i += 2;
@@ -97,31 +179,7 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
       if (close == std::string_view::npos) throw KeyScriptError("unclosed { in key script");
       const std::string_view token = script.substr(i + 1, close - i - 1);
       i = close + 1;
-      const std::string name = lower(token.substr(0, token.find(':')));
-      const bool has_arg = token.find(':') != std::string_view::npos;
-      const std::string_view arg = has_arg ? token.substr(token.find(':') + 1) : std::string_view{};
-      if (name == "idle") {
-        const int n = has_arg ? parse_count(arg, token, 100'000'000) : 1;
-        idle_total += static_cast<std::uint64_t>(n);
-        if (idle_total > max_script_idle)
-          throw KeyScriptError("the key script asks for more than " +
-                               std::to_string(max_script_idle) + " idle polls in all");
-        if (n > 0) steps.push_back({Key(), static_cast<std::uint32_t>(n)});
-        continue;
-      }
-      if (name == "code" && has_arg) {
-        steps.push_back({one_byte(parse_count(arg, token, 255)), 0});
-        continue;
-      }
-      bool found = false;
-      for (const auto& k : named_keys) {
-        if (k.name == name && !has_arg && name != "code") {
-          steps.push_back({k.extended ? Key(extended_key(k.code)) : one_byte(k.code), 0});
-          found = true;
-          break;
-        }
-      }
-      if (!found) throw KeyScriptError("unknown key script token {" + std::string(token) + "}");
+      append_token(token, steps, idle);
       continue;
     }
     const std::size_t at = i;
@@ -133,6 +191,12 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
                            " of the key script has no code page 437 key");
     steps.push_back({one_byte(code), 0});
   }
+}
+
+std::vector<ScriptStep> parse_key_script(std::string_view script) {
+  std::vector<ScriptStep> steps;
+  std::uint64_t idle = 0;
+  append_key_script(script, steps, idle);
   return steps;
 }
 
@@ -162,6 +226,14 @@ std::string key_script_token(std::string_view key) {
     if (!k.extended && k.code == c && k.name != "idle" && k.name != "code") return braced(k.name);
   if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
   return "{code:" + std::to_string(c) + "}";
+}
+
+std::string key_script_of(const std::vector<ScriptStep>& steps) {
+  std::string script;
+  for (const ScriptStep& step : steps)
+    script += step.key.empty() ? "{idle:" + std::to_string(step.idle) + "}"
+                               : key_script_token(step.key.view());
+  return script;
 }
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}

@@ -33,12 +33,19 @@ class KeyScriptError : public std::runtime_error {
 // Throws KeyScriptError for an unknown or malformed token, text that is not UTF-8
 // (naming the byte's offset) and idle polls past max_script_idle in all.
 std::vector<ScriptStep> parse_key_script(std::string_view script);
+// The same onto the end of `steps`, with `idle` the empty polls asked for before this
+// script (raised by its own; the limit is on the total). On an error the steps of the
+// script read so far stay appended.
+void append_key_script(std::string_view script, std::vector<ScriptStep>& steps,
+                       std::uint64_t& idle);
 
 // The empty polls a script asks for in all.
 std::uint64_t idle_polls(const std::vector<ScriptStep>& steps);
 
 // The script notation of a key (the inverse of parse_key_script for one key).
 std::string key_script_token(std::string_view key);
+// A script that parses to these steps.
+std::string key_script_of(const std::vector<ScriptStep>& steps);
 
 namespace scan {
 constexpr int up = 72, down = 80, left = 75, right = 77, home = 71, end = 79;
@@ -57,6 +64,8 @@ class ScriptPlayer {
   // was already used up before this poll.
   bool step(Keyboard& keyboard);
   bool done() const { return idle_left_ == 0 && next_ >= steps_.size(); }
+  // All the steps it was made with, those played too.
+  const std::vector<ScriptStep>& steps() const { return steps_; }
 
  private:
   std::vector<ScriptStep> steps_;

@@ -14,6 +14,9 @@
 #include <sstream>
 
 #include "host/recording.hpp"
+#include "host/session_frontend.hpp"
+#include "shell/game_flow.hpp"
+#include "support/harness.hpp"
 #include "support/program_runner.hpp"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,27 @@ class SessionGuard : public ::testing::Test {
     use_data_home("one");
     return path;
   }
+  // The same as format 3 wrote it: checks of the whole screen, no summaries.
+  fs::path format_3_session(const std::string& name, const std::string& keys) {
+    fs::create_directories(folder());
+    const fs::path path = folder() / name;
+    testing_support::ScriptedMachine s(keys);
+    s.m().command_line = "zoom";
+    {
+      host::Recorder recorder(path.string());
+      recorder.check_with(host::CheckHash::screen);
+      EXPECT_TRUE(recorder.start(5, "zoom"));
+      host::SessionFrontend watched(s.m());
+      watched.watch({&recorder});
+      match::GameState g;
+      shell::run_program(s.m(), 5, g);
+      EXPECT_TRUE(recorder.finish(s.m()));
+    }
+    std::string text = read_text_file(path);
+    text.replace(0, host::recording_header.size(), host::recording_header_no_keywords);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+  }
   std::string dump(const std::string& name) const { return read_text_file(home_ / name); }
 
   fs::path home_;
@@ -102,9 +126,12 @@ TEST_F(SessionGuard, ASessionInUseIsNeverWrittenByASecondCopy) {
     EXPECT_EQ(latest.exit_code, 0) << latest.err;
     EXPECT_EQ(latest.err, "");
     EXPECT_EQ(read_text_file(newer_name), newer_text) << "the one written last is continued";
-    EXPECT_NE(read_text_file(older_name)
-                  .find("{idle:1}d\ncheck seed 293C1F screen 48711C00\n{idle:1}6\n"),
-              std::string::npos);
+    // The key line after the one the file ended with, behind that one's check.
+    const std::string older = read_text_file(older_name);
+    const std::string line = "{idle:1}d\ncheck seed 293C1F rows ";
+    const std::size_t at = older.find(line);
+    ASSERT_NE(at, std::string::npos) << older;
+    EXPECT_EQ(older.substr(at + line.size() + 8, 11), "\n{idle:1}6\n") << older;
   }
   set_written(older_name, 50);
   set_written(newer_name, 1);
@@ -170,8 +197,8 @@ TEST_F(SessionGuard, ADamagedFileIsKeptWholeBeforeItsBrokenRestIsCut) {
 
 // What the list shows comes from the last summary line, the same as a replay finds.
 TEST_F(SessionGuard, SummaryLinesListASessionAndNeverChangeItsReplay) {
-  const std::string match_keys =
-      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  const std::string match_keys = platform::key_script_of(
+      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").steps);
   const fs::path path = session("2020-01-01_00-00-00.rec", match_keys + "{idle}d");
   const std::string text = read_text_file(path);
   const std::size_t last = text.rfind("summary ");
@@ -190,7 +217,7 @@ TEST_F(SessionGuard, SummaryLinesListASessionAndNeverChangeItsReplay) {
     edited += (line.rfind("summary ", 0) == 0 ? "summary of nothing at all" : line) + "\n";
   const fs::path other = folder() / "2019-01-01_00-00-00.rec";
   { std::ofstream(other, std::ios::binary) << edited; }
-  EXPECT_EQ(host::parse_recording(edited).keys, host::parse_recording(text).keys);
+  EXPECT_EQ(host::parse_recording(edited).steps, host::parse_recording(text).steps);
   const ProgramRun replay = run_program({"--headless", "--replay=" + other.string()});
   EXPECT_EQ(replay.exit_code, 0) << replay.err;
   const ProgramRun listed_again = run_program({"--sessions"});
@@ -203,19 +230,30 @@ TEST_F(SessionGuard, SummaryLinesListASessionAndNeverChangeItsReplay) {
 TEST_F(SessionGuard, AnOlderFormatGoesOnAsOneRunOfFormatFourWould) {
   const std::string a = std::string(set_up) + "{idle:2}8{idle}4d";
   const std::string b = "{idle}6{idle:3}s";
-  const fs::path path = session("2020-01-01_00-00-00.rec", a);
-  // Made format 3: its summary lines gone, its first line the old one.
-  std::string old;
-  std::istringstream in(read_text_file(path));
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("summary ", 0) != 0) old += line + "\n";
-  old.replace(0, std::string(host::recording_header).size(), host::recording_header_no_keywords);
-  { std::ofstream(path, std::ios::binary | std::ios::trunc) << old; }
+  const fs::path path = format_3_session("2020-01-01_00-00-00.rec", a);
+  const host::Recording old = host::parse_recording(read_text_file(path));
+  ASSERT_EQ(old.format, 3);
   ASSERT_EQ(play({"--continue"}, b, "continued.txt").exit_code, 0);
   use_data_home("two");
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, a + b, "once.txt").exit_code, 0);
   EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
-  EXPECT_EQ(read_text_file(path), read_text_file(files("two").front()));
+  // As one run of format 4 would have written it, but that the lines kept keep their
+  // checks of the whole screen: the rest, the summary lines too, is the same.
+  const std::string continued = read_text_file(path), once = read_text_file(files("two").front());
+  const host::Recording c = host::parse_recording(continued), o = host::parse_recording(once);
+  EXPECT_EQ(c.format, 4);
+  EXPECT_EQ(c.steps, o.steps);
+  ASSERT_EQ(c.checks.size(), o.checks.size());
+  for (std::size_t i = 0; i < c.checks.size(); ++i) {
+    EXPECT_EQ(c.checks[i].polls, o.checks[i].polls) << i;
+    const bool kept = i + 1 < old.checks.size();
+    EXPECT_EQ(c.checks[i].hash, kept ? host::CheckHash::screen : host::CheckHash::rows) << i;
+    EXPECT_EQ(c.checks[i].state == o.checks[i].state, !kept) << i;
+  }
+  const std::size_t summaries = continued.find("\nsummary ");
+  ASSERT_NE(summaries, std::string::npos);
+  EXPECT_EQ(continued.substr(continued.rfind("\ncheck ")), once.substr(once.rfind("\ncheck ")));
+  EXPECT_EQ(run_program({"--headless", "--replay=" + path.string()}).exit_code, 0);
 }
 
 // A file of a few hundred bytes may ask for a billion idle polls: the list replays an

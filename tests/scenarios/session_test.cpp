@@ -101,6 +101,34 @@ TEST_F(Sessions, AContinuedSessionPlaysOnAsOneRunWould) {
   }
 }
 
+TEST_F(Sessions, ASessionOfFormat3GoesOnWithTheRowsChecksAfterItsOwn) {
+  // A session saved before format 4: its checks hash the whole screen. Continued, it
+  // becomes format 4, its own checks kept as they are and the new ones the rows'.
+  fs::create_directories(folder());
+  const fs::path session = folder() / "2020-01-01_00-00-00.rec";
+  fs::copy_file(IRONPIT_TEST_DIR "/replays/full_match.rec", session);
+  const std::string before = read_text_file(session);
+  ASSERT_EQ(play({"--continue"}, "{idle}d{idle:2}8{idle}").exit_code, 0);
+  const std::string after = read_text_file(session);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.rfind("ironpitbrawler recording 4\n", 0), 0u);
+  const host::Recording old = host::parse_recording(before), now = host::parse_recording(after);
+  ASSERT_GT(now.checks.size(), old.checks.size());
+  for (std::size_t i = 0; i < now.checks.size(); ++i) {
+    // The last line of the first run is written again with the keys after it.
+    const bool kept = i + 1 < old.checks.size();
+    EXPECT_EQ(now.checks[i].hash, kept ? host::CheckHash::screen : host::CheckHash::rows) << i;
+    if (kept) {
+      EXPECT_EQ(now.checks[i].state, old.checks[i].state) << i;
+    }
+  }
+  EXPECT_EQ(run_program({"--headless", "--replay=" + session.string()}).exit_code, 0);
+  // Continued once more, the checks of both kinds hold.
+  const ProgramRun again = play({"--continue"}, "{idle}s{idle}");
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(run_program({"--headless", "--replay=" + session.string()}).exit_code, 0);
+}
+
 TEST_F(Sessions, ASessionCanBeContinuedAgainAndByName) {
   ASSERT_EQ(play({"--save", "--seed=9", "zoom"}, std::string(set_up) + "{idle}d").exit_code, 0);
   const fs::path session = only_file();
@@ -135,7 +163,8 @@ TEST_F(Sessions, ATruncatedFileGoesOnFromItsLastWholeLine) {
   EXPECT_NE(continued.err.find(session.string() + " line " + std::to_string(damaged_line) + ": "),
             std::string::npos)
       << continued.err;
-  const std::string kept_keys = host::parse_recording(text.substr(0, cut)).keys;
+  const std::string kept_keys =
+      platform::key_script_of(host::parse_recording(text.substr(0, cut)).steps);
   use_data_home("two");
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, kept_keys + "{idle}6", "once.txt").exit_code, 0);
   EXPECT_EQ(dump("continued.txt"), dump("once.txt"));
@@ -214,8 +243,8 @@ TEST_F(Sessions, AFolderThatCannotBeMadeIsReportedOnceAndTheGameGoesOn) {
 }
 
 TEST_F(Sessions, TheTableListsEverySessionNewestFirst) {
-  const std::string match_keys =
-      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").keys;
+  const std::string match_keys = platform::key_script_of(
+      host::read_recording(IRONPIT_TEST_DIR "/replays/full_match.rec").steps);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, match_keys).exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}Cy{enter}").exit_code, 0);
   ASSERT_EQ(play({"--save", "--seed=5", "zoom"}, "{idle:3}{enter}").exit_code, 0);

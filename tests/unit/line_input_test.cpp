@@ -189,3 +189,32 @@ TEST(KeyScript, TokensRoundTrip) {
     EXPECT_EQ(steps[0].key, key);
   }
 }
+
+TEST(KeyScript, AppendedScriptsCountTheirIdlePollsTogetherAndWriteBackWhole) {
+  // Names in any case; a name longer than any known one is unknown, not cut to one.
+  EXPECT_EQ(parse_key_script("{IdLe:2}{CODE:65}{Enter}"), parse_key_script("{idle:2}A{enter}"));
+  // Idle counts: none, leading zeros, the largest one token holds.
+  EXPECT_TRUE(parse_key_script("{idle:0}{IDLE:0}").empty());
+  EXPECT_EQ(parse_key_script("{idle:0000000005}{idle:000000005}"),
+            parse_key_script("{idle:5}{idle:5}"));
+  EXPECT_EQ(parse_key_script("{idle:100000000}").at(0).idle, 100'000'000u);
+  for (const char* bad :
+       {"{idle:100000001}", "{idle:999999999}", "{idle:}", "{idle:+5}", "{idle:5 }", "{idle:5"})
+    EXPECT_THROW(parse_key_script(bad), KeyScriptError) << bad;
+  for (const char* bad : {"{enterenter}", "{idleidle:2}", "{}", "{:3}", "{code:}"})
+    EXPECT_THROW(parse_key_script(bad), KeyScriptError) << bad;
+
+  std::vector<ScriptStep> steps;
+  std::uint64_t idle = 0;
+  std::string many;  // 600 million idle polls
+  for (int i = 0; i < 6; ++i) many += "{idle:100000000}";
+  append_key_script("a" + many, steps, idle);
+  append_key_script("\tb\x7F{code:0}", steps, idle);
+  EXPECT_EQ(idle, 600'000'000u);
+  EXPECT_EQ(steps.size(), 11u);
+  EXPECT_THROW(append_key_script(many, steps, idle), KeyScriptError)
+      << "the limit is on the scripts' total";
+
+  const std::string script = "{idle:3}a {{{up}{code:0}{code:200}\t{idle:100000000}{enter}";
+  EXPECT_EQ(parse_key_script(key_script_of(parse_key_script(script))), parse_key_script(script));
+}

@@ -40,7 +40,8 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   host::SessionFrontend watched(sm.m());
   watched.watch({&recorder});
   // The screen stays blank and the generator untouched: every check is the same.
-  const std::string check = host::check_line(host::state_check(sm.m())) + "\n";
+  const std::string check =
+      host::check_line(host::row_state_check(sm.m()), host::CheckHash::rows) + "\n";
   // Each key is on disk as soon as it is polled; the empty polls wait for a key.
   for (const std::string& key :
        {std::string(), std::string(), std::string("a"), std::string("\0H", 2)})
@@ -68,9 +69,10 @@ TEST(Recorder, WritesEachKeyAsItComesAfterTheEmptyPollsBeforeIt) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(r.checks[i].polls, check_polls[i]) << i;
     EXPECT_EQ(r.checks[i].line, check_lines[i]) << i;
-    EXPECT_EQ(r.checks[i].state, host::state_check(sm.m())) << i;
+    EXPECT_EQ(r.checks[i].state, host::row_state_check(sm.m())) << i;
+    EXPECT_EQ(r.checks[i].hash, host::CheckHash::rows) << i;
   }
-  const auto steps = platform::parse_key_script(r.keys);
+  const auto& steps = r.steps;
   const auto expected = platform::parse_key_script("{idle:2}a{up}{idle} {{{enter}{idle:4}");
   ASSERT_EQ(steps.size(), expected.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -84,7 +86,7 @@ TEST(Recording, CommandLinesSurviveTheRoundTripByteForByte) {
     const host::Recording r = parse_recording(host::recording_start(7, line));
     EXPECT_EQ(r.command_line, line);
     EXPECT_EQ(r.seed, 7u);
-    EXPECT_EQ(r.keys, "");
+    EXPECT_TRUE(r.steps.empty());
   }
 }
 
@@ -93,7 +95,7 @@ TEST(Recording, AcceptsWindowsLineEnds) {
       "ironpitbrawler recording 1\r\nseed 16777215\r\ncommand-line \"\"\r\n{idle:3}d\r\n");
   EXPECT_EQ(r.seed, 16777215u);
   EXPECT_EQ(r.command_line, "");
-  EXPECT_EQ(platform::parse_key_script(r.keys).size(), 2u);
+  EXPECT_EQ(r.steps.size(), 2u);
 }
 
 TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
@@ -126,7 +128,22 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {checked_header("ab\ncheck seed 00002A screen 0000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 1000000 screen 00000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000 \n"), "line 5: expected the check"},
+      // Hex digits only, of either case: the bytes beside 0-9, A-F and a-f, signs, "0x".
+      {checked_header("ab\ncheck seed 00002: screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen 0000000/\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002@ screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002G screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002` screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002g screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed -0002A screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 0x002A screen 00000000\n"), "line 5: expected the check"},
+      {checked_header("ab\ncheck seed 00002A screen +0000000\n"), "line 5: expected the check"},
       {checked_header("ab\ncheck seed 00002A screen 00000000\n{bogus}\n"), "line 6: unknown key"},
+      // The rows' hash is format 4's.
+      {checked_header("ab\ncheck seed 00002A rows 00000000\n"), "line 5: expected the check"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nab\ncheck seed 00002A row "
+       "00000000\n",
+       "line 5: expected the check"},
       // Format 4's keyword lines: known ones in their place, well formed.
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nnote x\nab\n",
        "line 4: expected a key line, not a header line 'note'"},
@@ -216,7 +233,8 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
   ASSERT_TRUE(recorder.finish(*m));
   const std::string text = testing_support::read_text_file(path);
   std::filesystem::remove(path);
-  const std::string check = host::check_line(host::state_check(*m)) + "\n";
+  const std::string check =
+      host::check_line(host::row_state_check(*m), host::CheckHash::rows) + "\n";
   EXPECT_EQ(text, "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\n" + std::string(72, 'x') +
                       "\n" + check + std::string(28, 'x') + "\n" + check + "{idle:1}\n" + check);
 }
@@ -224,12 +242,22 @@ TEST(Recorder, ABurstOfKeysIsFoldedIntoLinesOfReadableWidth) {
 TEST(Recording, ChecksReadBackAsWritten) {
   EXPECT_EQ(host::check_line({0x2A, 0xDEADBEEF}), "check seed 00002A screen DEADBEEF");
   const auto r = parse_recording(checked_header("d\n" + host::check_line({0xFFFFFF, 7}) +
-                                                "\n{idle:3}\ncheck seed abcdef screen 0000beef\n"));
+                                                "\n{idle:3}\ncheck seed abcdef screen 09afAF0f\n"));
   ASSERT_EQ(r.checks.size(), 2u);
   EXPECT_EQ(r.checks[0].state, (host::StateCheck{0xFFFFFF, 7}));
-  EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0xBEEF}));
+  EXPECT_EQ(r.checks[1].state, (host::StateCheck{0xABCDEF, 0x09AFAF0F}));
   EXPECT_EQ(r.checks[1].polls, 4u);
-  EXPECT_EQ(r.keys, "d\n{idle:3}\n");
+  EXPECT_EQ(r.steps, platform::parse_key_script("d{idle:3}"));
+  // Format 4 reads both hashes, each line naming its own.
+  const auto both = parse_recording(
+      "ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\nd\ncheck seed 000001 screen "
+      "00000002\ne\ncheck seed 000003 rows 00000004\n");
+  ASSERT_EQ(both.checks.size(), 2u);
+  EXPECT_EQ(both.format, 4);
+  EXPECT_EQ(both.checks[0].hash, host::CheckHash::screen);
+  EXPECT_EQ(both.checks[1].hash, host::CheckHash::rows);
+  EXPECT_EQ(both.checks[1].state, (host::StateCheck{3, 4}));
+  EXPECT_EQ(host::check_line({3, 4}, host::CheckHash::rows), "check seed 000003 rows 00000004");
   // A session cut off while its last line was written still plays.
   EXPECT_EQ(
       parse_recording(checked_header("d\n" + host::check_line({1, 2}) + "\nef\n")).checks.size(),

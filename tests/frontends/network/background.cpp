@@ -113,11 +113,23 @@ bool Background::wait_for_err(const std::string& text, std::chrono::milliseconds
 std::string Background::out() const { return read_file(dir_ / "out"); }
 std::string Background::err() const { return read_file(dir_ / "err"); }
 
-int free_udp_port() {
-  const int s = bound_socket(0);
-  const int port = port_of(s);
-  ::close(s);
-  return port;
+int free_port() {
+  // Below the kernel's range of ephemeral ports, so that no connection made meanwhile
+  // (a browser's, a test's) takes it before the host binds it.
+  std::random_device random;
+  std::uniform_int_distribution<int> below_ephemeral(20000, 32000);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int port = below_ephemeral(random);
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0), tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(port);
+    const bool free = udp >= 0 && tcp >= 0 &&
+                      ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                      ::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (udp >= 0) ::close(udp);
+    if (tcp >= 0) ::close(tcp);
+    if (free) return port;
+  }
+  throw std::runtime_error("no free port on the loopback");
 }
 
 Relay::Relay(int server_port, double drop, std::chrono::milliseconds delay,

@@ -39,8 +39,9 @@ class Background {
   std::filesystem::path dir_;
 };
 
-// A UDP port on the loopback nobody uses right now.
-int free_udp_port();
+// A port number on the loopback that nobody uses right now for UDP or TCP (a host
+// listens on both).
+int free_port();
 
 // Forwards datagrams between one client (whoever sends to its port first) and a
 // server on the loopback, dropping a share of them and delaying the rest.
@@ -69,6 +70,20 @@ class Relay {
 
 // The memory a running process holds (VmRSS), in bytes; 0 when it cannot be read.
 std::size_t resident_bytes(pid_t pid);
+
+// Whether a program's resident size tells how much memory it uses: not under the
+// address sanitizer, which maps its shadow and keeps freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool resident_size_tells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool resident_size_tells = false;
+#else
+inline constexpr bool resident_size_tells = true;
+#endif
+#else
+inline constexpr bool resident_size_tells = true;
+#endif
 
 // Sends `count` datagrams of random bytes and lengths to a loopback port.
 void send_garbage(int port, int count, unsigned seed);

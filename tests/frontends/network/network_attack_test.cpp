@@ -25,7 +25,7 @@ class NetworkAttack : public ::testing::Test {
            ("ironpit-attack-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    port_ = free_udp_port();
+    port_ = free_port();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -79,7 +79,7 @@ TEST_F(NetworkAttack, PeersThatHoldPlacesWithoutGreetingLockNobodyOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    port_ = free_udp_port();
+    port_ = free_port();
     auto host = start_host(1000);
     std::unique_ptr<Background> silent, forged;
     if (c.silent) silent = attack({"silent", port(), "2", "14", "8"});
@@ -110,7 +110,9 @@ TEST_F(NetworkAttack, AFloodOfResendAsksNeitherFreezesNorBalloonsTheHost) {
   EXPECT_EQ(flood->wait(10s), 0) << flood->out();
   EXPECT_EQ(honest->wait(10s), 0) << honest->out();
   // Generous bounds: unbounded, the host grew past 290 MB and the watcher waited 6 s.
-  EXPECT_LT(most, 64u << 20);
+  if (resident_size_tells) {
+    EXPECT_LT(most, 64u << 20);
+  }
   double gap = 99;
   EXPECT_EQ(std::sscanf(honest->out().c_str(), "watch: longest wait for a screen %lf", &gap), 1)
       << honest->out();
@@ -128,7 +130,9 @@ TEST_F(NetworkAttack, PacketsLargerThanAScreenAreRefusedUnread) {
     most = std::max(most, resident_bytes(host->pid()));
   EXPECT_EQ(big->wait(10s), 0);
   EXPECT_NE(big->out().find("big: 0 of 12 packets delivered"), std::string::npos) << big->out();
-  EXPECT_LT(most, 64u << 20);
+  if (resident_size_tells) {
+    EXPECT_LT(most, 64u << 20);
+  }
   EXPECT_GT(join("--join"), 0);
 }
 
@@ -159,7 +163,7 @@ TEST_F(NetworkAttack, ACodeGivenByHandHasEightToSixteenSymbols) {
       {"K7QZP3MO", false}, {"K7QZP3MAK7QZP3MAK", false},
   };
   for (const Case& c : cases) {
-    Background host({"--headless", "--host=127.0.0.1:" + std::to_string(free_udp_port()),
+    Background host({"--headless", "--host=127.0.0.1:" + std::to_string(free_port()),
                      std::string("--code=") + c.code, "--keys=x"});
     const int rc = host.wait();
     if (c.taken) {

@@ -26,7 +26,7 @@ class NetworkPlay : public ::testing::Test {
            ("ironpit-net-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    port_ = free_udp_port();
+    port_ = free_port();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

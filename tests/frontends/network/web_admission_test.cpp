@@ -128,7 +128,7 @@ class WebPeer {
 class WebAdmission : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = free_udp_port();
+    port_ = free_port();
     host_ = std::make_unique<Background>(
         std::vector<std::string>{"--headless", "--host=127.0.0.1:" + std::to_string(port_),
                                  "--code=" + code, "--keys={idle:30000}", "zoom"});

@@ -66,7 +66,7 @@ class WebServer : public ::testing::Test {
     std::ofstream(root_ / "site" / "ironpitbrawler.wasm") << "\0asm";
     std::ofstream(root_ / "secret.txt") << "secret";
     fs::create_symlink(root_ / "secret.txt", root_ / "site" / "out.txt");
-    port_ = free_udp_port();
+    port_ = free_port();
     host_ = std::make_unique<Background>(std::vector<std::string>{
         "--headless", "--host=127.0.0.1:" + std::to_string(port_), "--code=web2-3456",
         "--site-dir=" + (root_ / "site").string(), "--keys={idle:4000}", "zoom"});

@@ -21,6 +21,7 @@
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #define IRONPIT_TEST_XLIB 1
 #endif
 
@@ -182,6 +183,25 @@ struct Server {
     }
     return 0;
   }
+  // Waits (up to 10 s) until something other than black shows in the window: the game
+  // has drawn, so its set-up is over and the display may go.
+  bool drawn(Window w) const {
+    for (int i = 0; i < 200; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, w, &a) && a.width > 0 && a.height > 0) {
+        if (XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(a.width),
+                                      static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+          bool lit = false;
+          for (int y = 0; y < a.height && !lit; y += 4)
+            for (int x = 0; x < a.width && !lit; x += 4) lit = XGetPixel(image, x, y) != 0;
+          XDestroyImage(image);
+          if (lit) return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   pid_t pid = -1;
   std::string name;
   Display* display = nullptr;
@@ -221,7 +241,9 @@ TEST(WindowDisplay, AWindowOrDisplayThatGoesAwayEndsTheProgramInOrder) {
           "--window --seed=1 --dump-screen='" + dump + "' zoom");
     const Window w = server.game_window();
     ASSERT_NE(w, 0u) << c.what << ": no window came\n" << slurp(f.path / "err");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu drawn
+    // The menu drawn, so that the display goes after the window's set-up, not inside it
+    // (where Xlib itself may fall over); a window whose pixels cannot be read gets a while.
+    if (!server.drawn(w)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     c.act(server, w);
     EXPECT_EQ(wait_status(f, 5000), "0\n") << c.what << "\n" << slurp(f.path / "err");
     EXPECT_NE(slurp(f.path / "out").find("Main Menu"), std::string::npos) << c.what;

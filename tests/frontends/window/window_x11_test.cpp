@@ -193,7 +193,7 @@ TEST_F(RealWindow, AKeyHeldTwoSecondsStopsWithinAPassOfItsRelease) {
   x("xdotool windowfocus --sync " + window + " keydown d sleep 2 keyup d");
   sleep_ms(1500);
   stop_game();
-  const auto steps = platform::parse_key_script(host::read_recording(record).keys);
+  const auto steps = host::read_recording(record).steps;
   std::vector<std::uint64_t> d_polls;  // the polls (one a pass in the match) that took a d
   std::uint64_t poll = 0;
   for (const auto& s : steps) {

@@ -344,7 +344,9 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapsho
   std::size_t i = 0;
   while (i < after.size()) {
     if (before[i] == after[i]) {
-      ++i;
+      // Most of a screen stays as it was: equal stretches are passed eight bytes a step.
+      while (i + 8 <= after.size() && std::memcmp(&before[i], &after[i], 8) == 0) i += 8;
+      while (i < after.size() && before[i] == after[i]) ++i;
       continue;
     }
     // A run from i to the last differing byte that no gap of merge_gap equal bytes splits.

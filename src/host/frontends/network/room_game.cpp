@@ -9,13 +9,14 @@ using namespace platform;
 
 RoomGame::RoomGame(Room& room, RoomHome& home, const RoomSettings& settings)
     : room_(room), home_(home) {
-  thread_.start(*this,
-                {.pace = settings.pace, .data_dirs = settings.data_dirs, .stack = settings.stack},
-                [this](int exit_code, const std::string& failure, const Screen& last) {
-                  present(last);  // the game may end without showing its last screen
-                  Room* room = &room_;
-                  home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
-                });
+  thread_.start(
+      *this,
+      {.pace = settings.pace, .data_dirs = settings.data_dirs, .stack = settings.stack, .nice = 5},
+      [this](int exit_code, const std::string& failure, const Screen& last) {
+        present(last);  // the game may end without showing its last screen
+        Room* room = &room_;
+        home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
+      });
 }
 
 RoomGame::~RoomGame() {

@@ -296,6 +296,7 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     response_.set(http::field::cache_control, "no-cache");
     response_.set("X-Content-Type-Options", "nosniff");
     response_.set("Referrer-Policy", "no-referrer");  // the address holds the room's code
+    response_.set("X-Ironpitbrawler-Rooms", "1");     // the page offers to make a room
     if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET");
     response_.keep_alive(status == http::status::ok && request.keep_alive() &&
                          requests_ < max_requests);
