@@ -32,6 +32,15 @@ for size in 16 32 48 64 128 256; do
   [ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
     fail "the ${size}x$size icon is not $size pixels square"
 done
+# The room server's unit starts the packaged program; the nginx site and an instance's
+# settings come as examples.
+unit="$work/files/usr/lib/systemd/system/ironpitbrawler-serve@.service"
+[ -s "$unit" ] || fail "no systemd unit for the room server"
+grep -q '^ExecStart=/usr/bin/ironpitbrawler --serve=' "$unit" || fail "the unit does not start /usr/bin/ironpitbrawler --serve"
+[ -x "$work/files/usr/bin/ironpitbrawler" ] || fail "no /usr/bin/ironpitbrawler"
+for example in ironpitbrawler serve-8081.conf; do
+  [ -s "$work/files/usr/share/doc/ironpitbrawler/examples/$example" ] || fail "no example $example"
+done
 # From an empty folder: the title screen must find its files, then the menu shows.
 out=$(cd "$work" && "$program" --headless --keys='x' </dev/null 2>"$work/err")
 if ! grep -q 'Main Menu' <<<"$out" || grep -q 'ERROR #' <<<"$out"; then

@@ -5,7 +5,7 @@ ironpit_packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
-  libboost-dev libqrencode-dev
+  libboost-dev libqrencode-dev libssl-dev nginx
   tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )
@@ -26,6 +26,19 @@ ironpit_install_packages() {
   echo "Installing missing Debian packages: ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # nginx's package starts a system nginx on port 80, and its install fails where that
+  # start does: a policy-rc.d answering 101 keeps every service from starting meanwhile
+  # (the tests run an nginx of their own on ports of their own).
+  local policy=""
+  if [[ " ${missing[*]} " == *" nginx "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
+  fi
+  local status=0
   "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+    status=$?
+  [ -z "$policy" ] || "${sudo[@]}" rm -f "$policy"
+  return $status
 }

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ironpit_install_packages "${ironpit_web_packages[@]}" python3
 port="${1:-8000}"
+(cd web && npm ci --no-audit --no-fund --loglevel=error)  # the page's QR code script
 cmake --preset web >/dev/null
 cmake --build --preset web
 echo "Ironpitbrawler: open http://127.0.0.1:$port/ in a browser (Ctrl+C stops the server)"

@@ -7,8 +7,10 @@ window.ironpitJoin = function (params, status) {
   const code = params.get('code') ?? '';
   const watching = params.get('watch') === '1';
   const given = params.get('join');
+  const room = window.Ironpit.room(params);  // ?room=CODE or ?room=new: a room server's room
   const join = {
-    active: code !== '',
+    active: code !== '' || room.wanted !== '',
+    room,
     watching,
     where: given ?? location.host,
     state: 'none',  // "opening", "open", "closed", or "blocked" when the browser forbids it
@@ -46,15 +48,28 @@ window.ironpitJoin = function (params, status) {
       });
     },
     close() { if (socket) socket.close(1000); },
+    seated: (seat, roomCode, token) => {
+      room.seated(seat, roomCode, token, status);
+      if (join.onSeated) join.onSeated(roomCode);
+    },
     count: (sent) => (sent ? join.sent : join.received),
   };
   join.wakeUp = woken;
 
   // The program's arguments: the joiner's, and the page's own keyboard settings.
-  join.args = () => [`--${watching ? 'watch' : 'join'}=${join.where}`, `--code=${code}`, '--no-save'];
+  join.args = () => {
+    if (room.wanted === '') return [`--${watching ? 'watch' : 'join'}=${join.where}`, `--code=${code}`, '--no-save'];
+    const token = room.token();
+    return [`--${watching ? 'watch' : 'join'}=${join.where}`, '--room', ...(token ? [`--seat-token=${token}`] : []), '--no-save'];
+  };
 
   // Opens the socket; onOpen() once it is open, else onFail(text) says why not.
   join.open = (onOpen, onFail) => {
+    if (!room.valid) {
+      join.state = 'blocked';
+      onFail(`"${params.get('room')}" is no room's code: a code has 8 letters and digits, as K7QZ-P3MA.`);
+      return;
+    }
     if (given !== null && !/^[A-Za-z0-9.-]+:\d{1,5}$|^\[[0-9A-Fa-f:.]+\]:\d{1,5}$/.test(given)) {
       join.state = 'blocked';
       onFail(`"${given}" is no HOST:PORT to join.`);
@@ -72,7 +87,10 @@ window.ironpitJoin = function (params, status) {
     const scheme = given === null && secure ? 'wss' : 'ws';
     join.state = 'opening';
     try {
-      socket = new WebSocket(`${scheme}://${join.where}/net?code=${encodeURIComponent(code)}`);
+      const target = room.wanted !== ''
+        ? `/net?room=${encodeURIComponent(room.wanted)}${watching ? '&watch=1' : ''}`
+        : `/net?code=${encodeURIComponent(code)}`;
+      socket = new WebSocket(`${scheme}://${join.where}${target}`);
     } catch (e) {
       join.state = 'blocked';
       onFail(`The browser refused to reach ${join.where}: ${e.message}`);
@@ -94,14 +112,20 @@ window.ironpitJoin = function (params, status) {
       join.state = 'closed';
       if (was === 'open') join.hostLeft = true;
       woken();
-      if (!opened) onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+      if (!opened) {
+        onFail(room.wanted !== '' ? `No room server answers at ${join.where}.`
+          : `No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+      }
     };
   };
 
   // The bar's part while joined: the program's line (the host and the round trip).
   join.showStatus = (text) => {
     join.status = text;
-    status.textContent = text.replace(/^Ironpitbrawler - /, '');
+    // In a room, the room and the seat stay in front; the round trip and the room's
+    // notices follow them.
+    if (room.code !== '') status.textContent = room.line() + text.replace(/^Ironpitbrawler - (joined|watching) \S+/, '');
+    else status.textContent = text.replace(/^Ironpitbrawler - /, '');
   };
   return join;
 };

@@ -37,6 +37,7 @@
     // Resolves once the saved sessions are in the browser's storage.
     sync: () => syncSessions(),
     join,
+    room: '',  // a room server's room: its code, once the server has made or found it
   };
   window.ironpitbrawler = game;
 
@@ -357,7 +358,13 @@
     const text = game.recording();
     if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
   });
-  button('again', () => { location.search = playAgainSearch(); });
+  button('again', () => {
+    // A room plays again in the same room, the seat taken back by its token.
+    if (join.room.wanted !== '') location.search = '?room=' + (game.room || join.room.wanted);
+    else location.search = playAgainSearch();
+  });
+  button('friend', () => { location.search = '?room=new'; });
+  join.onSeated = (code) => { game.room = code; };
 
   // Playing again starts afresh: no script, no replay, no session continued unasked.
   function playAgainSearch() {
@@ -395,7 +402,10 @@
     game.exitCode = exitCode;
     game.state = 'ended';
     status.textContent = exitCode === 0 ? 'The program has ended.' : `The program has ended (exit code ${exitCode}).`;
-    if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
+    // A room says why it let us go (the server restarting, the game over) in the
+    // program's last line.
+    if (join.room.wanted !== '' && exitCode === 0 && lastError) status.textContent = lastError.replace(/^ironpitbrawler: /, '');
+    else if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
     else if (exitCode !== 0 && lastError !== null) {
       // its own words
       failure.programFailed(join.active ? lastError.replace(/^ironpitbrawler: /, '') : lastError, drawn);
@@ -484,6 +494,14 @@
     }],
     onRuntimeInitialized() {
       game.state = 'running';
+      // A room server (ironpitbrawler --serve) says so in its answers' headers: only there
+      // can a room be made. The icon is there wherever the page is.
+      if (!join.active) {
+        fetch('icon.svg').then((r) => {
+          if (r.headers.get('X-Ironpitbrawler-Rooms') === '1') document.getElementById('friend').hidden = false;
+        }, () => {});
+      }
+      if (join.room.wanted !== '') return canvas.focus();  // the room's welcome says the rest
       status.textContent = join.active
         ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are player two, keypad 8 4 6 2 1`)
         : Ironpit.legend(keymapText);

@@ -45,6 +45,9 @@ window.Ironpit = window.Ironpit || {};
     code: [(v) => /^[2-9A-HJ-NP-Z]{8,16}$/i.test(v.replaceAll('-', '')) && v.length <= 40 ? null
       : 'a join code such as K7QZ-P3MA (8 to 16 of 2-9 and A-Z without I and O)', true],
     watch: [oneOf('0', '1'), true],
+    // A room server's room (room.js): its code as the link gives it, or new to make one.
+    room: [(v) => v.toLowerCase() === 'new' || (/^[2-9A-HJ-NP-Z]{8}$/i.test(v.replaceAll('-', '')) && v.length <= 20) ? null
+      : "new, or a room's code such as K7QZ-P3MA (8 of 2-9 and A-Z without I and O)", true],
     comforts: [(v) => /^(|on|off)$/.test(v) || new RegExp(`^(${comfortNames})(,(${comfortNames}))*$`).test(v) ? null
       : 'on, off, or comforts by name (players-on-top, match-end, any-case, arrows, shop-feedback)', true],
     computer: [oneOf('1', '2', 'both'), true],

@@ -59,7 +59,7 @@ std::optional<int> read_options(Program& p) {
     return 2;
   }
   if (p.options.help) {
-    std::fputs(host::usage_text().c_str(), stdout);
+    std::fputs(host::usage_text(&p.options.frontend_options).c_str(), stdout);
     return 0;
   }
   if (p.options.version) {

@@ -271,7 +271,7 @@ bool linked_option(std::string_view name) {
 
 }  // namespace
 
-std::string usage_text() {
+std::string usage_text(const OptionValues* given, bool everything) {
   std::string text =
       "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n";
   for (const ProgramOption& option : program_options) {
@@ -284,9 +284,12 @@ std::string usage_text() {
   for (const FrontendEntry& e : registered_frontends())
     for (const OptionSpec& option : e.options)
       if (!option.help.empty()) text += help_lines(option);
-  for (const SessionLayerEntry& e : registered_session_layers())
-    for (const OptionSpec& option : e.options)
-      if (!option.help.empty()) text += help_lines(option);
+  for (const SessionLayerEntry& e : registered_session_layers()) {
+    const bool all =
+        everything || e.help_with.empty() || (given != nullptr && given->given(e.help_with));
+    for (std::size_t i = 0; i < e.options.size() && (all || i == 0); ++i)
+      if (!e.options[i].help.empty()) text += help_lines(e.options[i]);
+  }
   for (const ProgramOption& option : closing_options)
     if (!option.spec.help.empty()) text += help_lines(option.spec);
   return text;
@@ -352,6 +355,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
+  for (const SessionLayerEntry& e : registered_session_layers())
+    if (!e.headless_with.empty() && o.frontend.empty() && o.frontend_options.given(e.headless_with))
+      o.frontend = "headless";
   c.words = !words.empty();
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';

@@ -96,7 +96,9 @@ Options read_named_files(CommandLine command_line);
 Options parse_options(const std::vector<std::string>& args);
 
 // --help: one line (or two) per option of the table, the front ends' among them.
-std::string usage_text();
+// `given`: the options given with --help, which may ask for a session layer's own lines;
+// `everything`: every line there is.
+std::string usage_text(const OptionValues* given = nullptr, bool everything = false);
 
 // Every option the command line takes, the front ends' and the session layers' too
 // (not the short forms such as --headless); for checks that --help names each.

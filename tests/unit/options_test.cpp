@@ -130,7 +130,8 @@ TEST(Options, TheFirstPassReadsNoFile) {
 }
 
 TEST(Options, HelpShowsEveryOptionOfTheTable) {
-  const std::string usage = host::usage_text();
+  // A session layer's own lines (the room server's limits) with its option and --help.
+  const std::string usage = host::usage_text(nullptr, true);
   const std::vector<std::string_view> names = host::option_names();
   ASSERT_GT(names.size(), 15u);
   for (const std::string_view name : names) {

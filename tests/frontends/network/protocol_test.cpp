@@ -219,9 +219,9 @@ TEST(Protocol, PingsCarryTheirStampBackAndOtherVersionsAreToldToUpdate) {
   const Bytes pong = stamp_message(Type::pong, 10, 123456);
   EXPECT_EQ(parse_message(pong)->stamp, 123456u);
   EXPECT_FALSE(parse_message(std::span(ping).first(ping.size() - 1)));
-  EXPECT_EQ(protocol_version, 2);
-  EXPECT_NE(refusal_text(Refusal::version, 1).find("update the host's"), std::string::npos);
-  EXPECT_NE(refusal_text(Refusal::version, 3).find("update this"), std::string::npos);
+  EXPECT_EQ(protocol_version, 3);
+  EXPECT_NE(refusal_text(Refusal::version, 2).find("update the host's"), std::string::npos);
+  EXPECT_NE(refusal_text(Refusal::version, 4).find("update this"), std::string::npos);
 }
 
 }  // namespace

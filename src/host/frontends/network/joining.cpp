@@ -30,13 +30,15 @@ Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
     if (!link_->connect(Clock::now() + connect_budget))
       throw std::runtime_error(attempt == 1 ? "no game answers at " + where
                                             : "the game at " + where + " did not let us in");
-    link_->send(hello_message(seq_++, protocol_version, settings_.role, settings_.code));
+    link_->send(
+        hello_message(seq_++, protocol_version, settings_.role, settings_.code, settings_.token));
     const auto give_up = Clock::now() + greeting_budget;
     while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
       service(ms_until(give_up, 100), false);
     if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
     if (welcomed_ && have_snapshot_) break;
     // Dropped before it answered (its wait for our hello ran out on a bad link): again.
+    if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
     if (!host_gone_ || attempt == attempts)
       throw std::runtime_error("the game at " + where + " did not let us in");
     host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;
@@ -87,7 +89,9 @@ int Joining::run(Machine& m) {
 void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) link_->leave();
   inner_->finish(screen, exit_code);
-  if (host_gone_) std::fprintf(stderr, "ironpitbrawler: the host has left the game\n");
+  if (host_gone_)
+    std::fprintf(stderr, "ironpitbrawler: %s\n",
+                 final_notice_.empty() ? "the host has left the game" : final_notice_.c_str());
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
@@ -133,11 +137,25 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
   switch (msg->type) {
     case Type::welcome:
       host_version_ = msg->version;
-      if (welcomed_ || msg->version != protocol_version || msg->role != settings_.role) {
+      if (welcomed_ || msg->version != protocol_version ||
+          (msg->role != settings_.role && !(settings_.room && msg->room))) {
         ++counts_.dropped;
         break;
       }
       welcomed_ = true;
+      if (settings_.room && msg->room) {
+        settings_.role = msg->role;
+        if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
+      }
+      break;
+    case Type::notice:
+      if (!welcomed_ && !msg->final) {
+        ++counts_.dropped;
+        break;
+      }
+      if (msg->final) final_notice_ = msg->text;
+      notice_ = msg->text;
+      status_shown_ = false;  // shown with the round trip
       break;
     case Type::refused:
       if (welcomed_) {
@@ -212,6 +230,7 @@ void Joining::show_round_trip() {
   std::string text = std::string("Ironpitbrawler - ") +
                      (settings_.role == Role::player ? "joined " : "watching ") + link_->where();
   if (round_trip_) text += " - round trip " + std::to_string(*round_trip_) + " ms";
+  if (!notice_.empty()) text += " - " + notice_;
   inner_->show_status(text);
 }
 

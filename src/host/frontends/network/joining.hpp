@@ -22,6 +22,19 @@ struct JoinSettings {
   std::string code;
   Role role = Role::player;
   bool stats = false;  // print the counts at the end
+  // A room server's room: a player may be seated as a watcher, and is told its seat.
+  bool room = false;
+  std::string token;  // a seat's token from before: that seat again, if it is empty
+  // Told the room's welcome, if set (it outlives the joining): not a std::function,
+  // which the browser build's sleep analysis leaves out.
+  class Seated* seated = nullptr;
+};
+
+// Hears a room's welcome: the seat (0: watching), the room's code and the seat's token.
+class Seated {
+ public:
+  virtual ~Seated() = default;
+  virtual void seated(int seat, const std::string& room, const std::string& token) = 0;
 };
 
 class Joining final : public SessionLayer, public platform::Frontend {
@@ -68,7 +81,9 @@ class Joining final : public SessionLayer, public platform::Frontend {
   std::uint16_t host_version_ = protocol_version;
   bool welcomed_ = false;
   bool host_gone_ = false;
-  int beeps_ = 0;  // beeps received, not yet sounded
+  std::string notice_;        // the host's last line for the user
+  std::string final_notice_;  // why the host let us go
+  int beeps_ = 0;             // beeps received, not yet sounded
   std::uint32_t seq_ = 0;
   std::uint32_t last_seq_ = 0;
   bool any_seq_ = false;

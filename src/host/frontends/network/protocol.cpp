@@ -83,6 +83,21 @@ bool code_char(char c) {
 
 bool valid_role(std::uint8_t r) { return r == 1 || r == 2; }
 
+// A token: its length, then that many letters and digits.
+bool read_token(Reader& r, std::string& token) {
+  std::uint8_t length = 0;
+  std::span<const std::uint8_t> bytes;
+  if (!r.u8(length) || length > max_token_length || !r.take(length, bytes)) return false;
+  token.assign(bytes.begin(), bytes.end());
+  return std::all_of(token.begin(), token.end(), code_char);
+}
+
+void write_text(Writer& w, std::string_view text, std::size_t most) {
+  const std::size_t length = std::min(text.size(), most);
+  w.u8(static_cast<std::uint8_t>(length));
+  for (std::size_t i = 0; i < length; ++i) w.u8(static_cast<std::uint8_t>(text[i]));
+}
+
 }  // namespace
 
 ScreenSnapshot take_snapshot(const Screen& m) {
@@ -143,6 +158,13 @@ std::string refusal_text(Refusal r, std::uint16_t host_version) {
              "seconds";
     case Refusal::full:
       return "the game is full (it has its player, or all its spectators); --watch to watch it";
+    case Refusal::no_room:
+      return "there is no room of that code on this server (a room ends once nobody has played "
+             "in it for a while): make a new one";
+    case Refusal::busy:
+      return "the server makes no more rooms just now (too many, or too many from here); try "
+             "again in a minute";
+    case Refusal::stopping: return "the server is restarting; try again in a minute";
   }
   return "the host refused";
 }
@@ -165,6 +187,8 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       if (length > max_code_length || !r.take(length, code)) return std::nullopt;
       msg.code.assign(code.begin(), code.end());
       if (!std::all_of(msg.code.begin(), msg.code.end(), code_char)) return std::nullopt;
+      // A seat's token, when one follows, is never empty.
+      if (r.left() > 0 && (!read_token(r, msg.token) || msg.token.empty())) return std::nullopt;
       break;
     }
     case Type::keys: {
@@ -191,9 +215,34 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
     case Type::welcome:
       if (!r.u16(msg.version) || !r.u8(u) || !valid_role(u)) return std::nullopt;
       msg.role = static_cast<Role>(u);
+      if (r.left() > 0) {
+        std::uint8_t seat = 0, length = 0;
+        std::span<const std::uint8_t> code;
+        if (!r.u8(seat) || seat > 2 || !r.u8(length) || length > max_code_length ||
+            !r.take(length, code) || !read_token(r, msg.token))
+          return std::nullopt;
+        msg.room = true;
+        msg.seat = seat;
+        msg.code.assign(code.begin(), code.end());
+        if (!std::all_of(msg.code.begin(), msg.code.end(), code_char)) return std::nullopt;
+      }
       break;
+    case Type::notice: {
+      std::uint8_t final = 0, length = 0;
+      std::span<const std::uint8_t> text;
+      if (!r.u8(final) || final > 1 || !r.u8(length) || length > max_notice_length ||
+          !r.take(length, text))
+        return std::nullopt;
+      msg.final = final == 1;
+      msg.text.assign(text.begin(), text.end());
+      // Plain printable ASCII only: it is shown as it is.
+      if (!std::all_of(msg.text.begin(), msg.text.end(),
+                       [](char c) { return c >= ' ' && c <= '~'; }))
+        return std::nullopt;
+      break;
+    }
     case Type::refused:
-      if (!r.u16(msg.version) || !r.u8(u) || u < 1 || u > 4) return std::nullopt;
+      if (!r.u16(msg.version) || !r.u8(u) || u < 1 || u > 7) return std::nullopt;
       msg.reason = static_cast<Refusal>(u);
       break;
     case Type::whole:
@@ -212,14 +261,13 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version, Role role,
-                                        std::string_view code) {
+                                        std::string_view code, std::string_view token) {
   Writer w(Type::hello, seq);
   w.raw(magic);
   w.u16(version);
   w.u8(static_cast<std::uint8_t>(role));
-  const std::size_t length = std::min(code.size(), max_code_length);
-  w.u8(static_cast<std::uint8_t>(length));
-  for (std::size_t i = 0; i < length; ++i) w.u8(static_cast<std::uint8_t>(code[i]));
+  write_text(w, code, max_code_length);
+  if (!token.empty()) write_text(w, token, max_token_length);
   return std::move(w.bytes());
 }
 
@@ -252,6 +300,29 @@ std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role) {
   return std::move(w.bytes());
 }
 
+std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role, const RoomWelcome& room) {
+  Writer w(Type::welcome, seq);
+  w.u16(protocol_version);
+  w.u8(static_cast<std::uint8_t>(role));
+  w.u8(static_cast<std::uint8_t>(room.seat));
+  write_text(w, room.room, max_code_length);
+  write_text(w, room.token, max_token_length);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> notice_message(std::uint32_t seq, bool final, std::string_view text) {
+  Writer w(Type::notice, seq);
+  w.u8(final ? 1 : 0);
+  write_text(w, text, max_notice_length);
+  return std::move(w.bytes());
+}
+
+void restamp(std::vector<std::uint8_t>& message, std::uint32_t seq) {
+  if (message.size() < 5) return;
+  for (int i = 0; i < 4; ++i)
+    message[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(seq >> (24 - 8 * i));
+}
+
 std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason) {
   Writer w(Type::refused, seq);
   w.u16(protocol_version);
@@ -273,7 +344,9 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapsho
   std::size_t i = 0;
   while (i < after.size()) {
     if (before[i] == after[i]) {
-      ++i;
+      // Most of a screen stays as it was: equal stretches are passed eight bytes a step.
+      while (i + 8 <= after.size() && std::memcmp(&before[i], &after[i], 8) == 0) i += 8;
+      while (i < after.size() && before[i] == after[i]) ++i;
       continue;
     }
     // A run from i to the last differing byte that no gap of merge_gap equal bytes splits.

@@ -16,7 +16,8 @@
 namespace host::frontends::network {
 
 // 2: a ping and its answer for the round trip (a WebSocket has no round trip of its own).
-constexpr std::uint16_t protocol_version = 2;
+// 3: rooms: a seat's token in the hello and the welcome, notices, more refusals.
+constexpr std::uint16_t protocol_version = 3;
 constexpr std::uint16_t default_port = 24737;
 // The first bytes of a hello, so that another program's traffic is told apart.
 constexpr std::array<std::uint8_t, 4> magic = {'I', 'P', 'B', 'N'};
@@ -24,6 +25,8 @@ constexpr std::size_t max_code_length = 16;
 constexpr std::size_t min_code_length = 8;  // a code given by hand; a fresh one has 8
 constexpr std::size_t max_keys_per_message = platform::Keyboard::capacity;
 constexpr int max_spectators = 8;
+constexpr std::size_t max_token_length = 32;
+constexpr std::size_t max_notice_length = 200;
 
 // What the machine shows, flattened: mode, cursor and ports, the text cells, the
 // graphics memory and the characters printed on the graphics screen.
@@ -53,23 +56,27 @@ enum class Refusal : std::uint8_t {
   code = 2,      // wrong join code
   too_soon = 3,  // a wrong code came from this address a moment ago
   full = 4,      // the game has its player (or all its spectators)
+  no_room = 5,   // a room server has no room of that code (any more)
+  busy = 6,      // a room server makes no more rooms now, or no more for this address
+  stopping = 7,  // the room server is restarting
 };
 // A sentence for the joiner's user.
 std::string refusal_text(Refusal r, std::uint16_t host_version);
 
 enum class Type : std::uint8_t {
   // joiner to host
-  hello = 1,   // magic, version, role, code
+  hello = 1,   // magic, version, role, code, and a seat's token
   keys = 2,    // up to 15 keys, each 1 or 2 bytes
   resend = 3,  // the joiner's screen does not match: send the whole screen
   ping = 4,    // a stamp for the host to answer
   // host to joiner
-  welcome = 16,  // version, role
+  welcome = 16,  // version, role; in a room its seat, code and the seat's token
   refused = 17,  // version, reason
   whole = 18,    // the whole snapshot
   changes = 19,  // runs of changed bytes and the hash of the snapshot they make
   beep = 20,
-  pong = 21,  // the ping's stamp, back
+  pong = 21,    // the ping's stamp, back
+  notice = 22,  // a line for the user; a final one says why the host lets it go
 };
 
 // One decoded message. Every message starts with its type and a sequence number that
@@ -80,7 +87,12 @@ struct Message {
   std::uint16_t version = 0;           // hello, welcome, refused
   Role role = Role::player;            // hello, welcome
   Refusal reason = Refusal::version;   // refused
-  std::string code;                    // hello
+  std::string code;                    // hello; welcome: the room's
+  std::string token;                   // hello, welcome: the seat's token, or ""
+  int seat = 0;                        // welcome in a room: 1, 2, or 0 for a watcher
+  bool room = false;                   // welcome: from a room server
+  std::string text;                    // notice
+  bool final = false;                  // notice
   std::vector<platform::Key> keys;     // keys
   std::uint32_t hash = 0;              // changes
   std::uint32_t stamp = 0;             // ping, pong
@@ -94,12 +106,23 @@ std::optional<Message> parse_message(std::vector<std::uint8_t>&&) = delete;
 
 // Encoders; seq is the sender's next sequence number.
 std::vector<std::uint8_t> hello_message(std::uint32_t seq, std::uint16_t version, Role role,
-                                        std::string_view code);
+                                        std::string_view code, std::string_view token = {});
 std::vector<std::uint8_t> keys_message(std::uint32_t seq, std::span<const platform::Key> keys);
 std::vector<std::uint8_t> simple_message(Type type, std::uint32_t seq);  // resend, beep
 std::vector<std::uint8_t> stamp_message(Type type, std::uint32_t seq,
                                         std::uint32_t stamp);  // ping, pong
 std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role);
+// A room's welcome: the seat taken (0: watching), the room's code and the seat's token.
+struct RoomWelcome {
+  int seat = 0;
+  std::string room;
+  std::string token;
+};
+std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role, const RoomWelcome& room);
+std::vector<std::uint8_t> notice_message(std::uint32_t seq, bool final, std::string_view text);
+// Gives an encoded message another sequence number (a message made on one thread and
+// numbered on the one that sends it).
+void restamp(std::vector<std::uint8_t>& message, std::uint32_t seq);
 std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason);
 std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot& snap);
 // The changes from `before` to `after`; empty when nothing changed.

@@ -120,4 +120,60 @@ bool same_origin(std::string_view origin, std::string_view host) {
   return false;
 }
 
+bool looks_like_url(std::string_view text) {
+  return (text.size() >= 7 && same_text(text.substr(0, 7), "http://")) ||
+         (text.size() >= 8 && same_text(text.substr(0, 8), "https://"));
+}
+
+std::optional<RoomUrl> parse_room_url(std::string_view url) {
+  RoomUrl u;
+  if (url.size() >= 8 && same_text(url.substr(0, 8), "https://")) {
+    u.tls = true;
+    url.remove_prefix(8);
+  } else if (url.size() >= 7 && same_text(url.substr(0, 7), "http://")) {
+    url.remove_prefix(7);
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t end = std::min(url.find_first_of("/?#"), url.size());
+  std::string_view authority = url.substr(0, end);
+  const std::string_view target = url.substr(end);
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no user names
+  std::string_view port;
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    u.host = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return std::nullopt;
+      port = after.substr(1);
+    }
+    if (u.host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+      return std::nullopt;
+  } else {
+    const std::size_t colon = authority.find(':');
+    u.host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    for (const char c : u.host)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.'))
+        return std::nullopt;
+  }
+  if (u.host.empty()) return std::nullopt;
+  if (port.empty()) {
+    u.port = u.tls ? 443 : 80;
+  } else {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    const int n = std::stoi(std::string(port));
+    if (n < 1 || n > 65535) return std::nullopt;
+    u.port = static_cast<std::uint16_t>(n);
+  }
+  const std::string_view path = target_path(target);
+  if (!path.empty() && path != "/") return std::nullopt;
+  if (const auto room = query_value(target, "room")) u.room = *room;
+  return u;
+}
+
 }  // namespace host::frontends::network

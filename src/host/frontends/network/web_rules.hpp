@@ -3,6 +3,7 @@
 // host's own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,5 +30,16 @@ std::string_view target_path(std::string_view target);
 // Whether an Origin header ("http://host:port") names the site the request was sent to
 // (its Host header); "null" and anything unreadable do not.
 bool same_origin(std::string_view origin, std::string_view host);
+
+// A room server's link as given to --join: http://HOST[:PORT]/?room=CODE, or the server
+// alone (http://HOST[:PORT]/) to make a room; https for TLS. nullopt for anything else.
+struct RoomUrl {
+  bool tls = false;
+  std::string host;  // a name, an IPv4 address, or an IPv6 one without its brackets
+  std::uint16_t port = 0;
+  std::string room;  // as given (the server judges it), or "" for none
+};
+std::optional<RoomUrl> parse_room_url(std::string_view url);
+bool looks_like_url(std::string_view text);  // "http://..." or "https://..."
 
 }  // namespace host::frontends::network

@@ -1,0 +1,53 @@
+// What one address may do at the room server: so many of a thing a minute (rooms made,
+// joins, wrong codes), counted as a bucket that refills at that rate. No sockets here.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace host::frontends::network {
+
+class RatePerAddress {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // per_minute: what a full bucket holds and refills in a minute (0: nothing allowed).
+  // Past `addresses` remembered, those with full buckets are forgotten; when none is, a
+  // new address is refused until one is (an attack from that many addresses at once).
+  RatePerAddress(int per_minute, std::size_t addresses = 65536)
+      : per_minute_(per_minute), most_(addresses) {}
+  // Takes one from the address's bucket; false when it is empty.
+  bool take(const std::string& address, Clock::time_point now);
+  // Whether one could be taken, without taking it.
+  bool may(const std::string& address, Clock::time_point now) const;
+  std::size_t size() const { return buckets_.size(); }
+
+ private:
+  struct Bucket {
+    double left = 0;
+    Clock::time_point at{};
+  };
+  double refilled(const Bucket& b, Clock::time_point now) const;
+  void forget_full(Clock::time_point now);
+
+  int per_minute_;
+  std::size_t most_;
+  std::unordered_map<std::string, Bucket> buckets_;
+};
+
+// Connections held per address, given back as they end.
+class CountPerAddress {
+ public:
+  explicit CountPerAddress(int most) : most_(most) {}
+  bool take(const std::string& address);
+  void give_back(const std::string& address);
+  int total() const { return total_; }
+
+ private:
+  int most_;
+  int total_ = 0;
+  std::unordered_map<std::string, int> counts_;
+};
+
+}  // namespace host::frontends::network

@@ -1,0 +1,194 @@
+// Two room servers behind a real nginx on the loopback, with the shipped site's routing
+// (packaging/nginx/ironpitbrawler, its TLS left out): the players of a room meet on the
+// server that made it, for rooms of either server, and /healthz and the page answer
+// through nginx. nginx runs as `nginx -p PREFIX` on ports of its own.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { RoomClient } from './room_client.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const program = process.env.IRONPIT_PROGRAM ?? join(root, 'build/ironpitbrawler');
+const shipped = readFileSync(join(root, 'packaging/nginx/ironpitbrawler'), 'utf8');
+const nginx = ['/usr/sbin/nginx', '/usr/bin/nginx'].find(existsSync) ??
+  spawnSync('sh', ['-c', 'command -v nginx'], { encoding: 'utf8' }).stdout.trim();
+const skip = nginx ? false : 'nginx is not installed (Debian: nginx; scripts/web-test.sh installs it)';
+const client = '127.0.0.2';  // the players' own address, which nginx passes on
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  await new Promise((ok) => server.close(ok));
+  return port;
+}
+
+// The shipped site for the test: the servers' ports are the test's, and the https
+// server listens in plain http on the test's port, without certificate or redirect.
+export function testSite(site, ports, listen) {
+  let s = site.replace(/127\.0\.0\.1:8081/g, `127.0.0.1:${ports.A}`).replace(/127\.0\.0\.1:8082/g, `127.0.0.1:${ports.B}`);
+  const blocks = s.split(/^(?=server \{)/m);
+  assert.equal(blocks.length, 3, 'the site has its settings, then a plain and a TLS server');
+  const [head, plain, tls] = blocks;
+  assert.match(plain, /listen 80;/);
+  assert.match(tls, /listen 443 ssl/);
+  const body = tls.split('\n').filter((l) => !/^\s*(listen|ssl_|add_header Strict-Transport)/.test(l));
+  body.splice(1, 0, `    listen ${listen};`);
+  return head + body.join('\n');
+}
+
+function nginxConf(prefix, site) {
+  return `worker_processes 1;
+daemon off;
+pid ${prefix}/nginx.pid;
+error_log ${prefix}/error.log info;
+events { worker_connections 256; }
+http {
+    access_log ${prefix}/access.log;
+    client_body_temp_path ${prefix}/tmp/body;
+    proxy_temp_path ${prefix}/tmp/proxy;
+    fastcgi_temp_path ${prefix}/tmp/fastcgi;
+    uwsgi_temp_path ${prefix}/tmp/uwsgi;
+    scgi_temp_path ${prefix}/tmp/scgi;
+    proxy_max_temp_file_size 0;
+${site}
+}
+`;
+}
+
+// A program in the background with its standard output (the room log) and error kept.
+function start(command, args) {
+  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const p = { child, out: '', err: '' };
+  child.stdout.on('data', (d) => { p.out += d; });
+  child.stderr.on('data', (d) => { p.err += d; });
+  p.exit = new Promise((ok) => child.on('exit', (code, signal) => ok(code ?? signal)));
+  const timer = setTimeout(() => child.kill('SIGKILL'), 120000);  // never left behind
+  p.exit.then(() => clearTimeout(timer));
+  return p;
+}
+
+async function until(what, check, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const got = await check();
+    if (got) return got;
+    if (Date.now() > end) throw new Error(`${what} did not happen in ${timeout} ms`);
+    await sleep(20);
+  }
+}
+
+const get = async (url) => {
+  try {
+    const r = await fetch(url);
+    return { status: r.status, text: await r.text() };
+  } catch {
+    return null;
+  }
+};
+
+let dir, servers = {}, proxy, base, page;
+before(async () => {
+  if (skip) return;
+  dir = mkdtempSync(join(tmpdir(), 'ironpit-nginx-'));
+  chmodSync(dir, 0o755);
+  // The page: the web build where it is there, else a stand-in.
+  const built = process.env.IRONPIT_SITE ?? join(root, 'build-web/site');
+  page = existsSync(join(built, 'index.html')) ? built : join(dir, 'site');
+  if (page !== built) {
+    mkdirSync(page);
+    writeFileSync(join(page, 'index.html'), '<!doctype html><title>Ironpitbrawler</title>\n');
+    writeFileSync(join(page, 'ironpitbrawler.wasm'), '');
+  }
+  const ports = { A: await freePort(), B: await freePort() };
+  for (const symbol of ['A', 'B']) {
+    servers[symbol] = start(program, [`--serve=127.0.0.1:${ports[symbol]}`, `--server-symbol=${symbol}`,
+      '--trusted-proxy=127.0.0.1', `--site-dir=${page}`]);
+    await until(`server ${symbol}'s start`, () => /serving rooms/.test(servers[symbol].err) ||
+      servers[symbol].child.exitCode !== null);
+    assert.equal(servers[symbol].child.exitCode, null, servers[symbol].err);
+  }
+  const port = await freePort();
+  mkdirSync(join(dir, 'tmp'));
+  writeFileSync(join(dir, 'nginx.conf'), nginxConf(dir, testSite(shipped, ports, `127.0.0.1:${port}`)));
+  proxy = start(nginx, ['-p', dir, '-c', join(dir, 'nginx.conf'), '-e', join(dir, 'error.log')]);
+  base = `http://127.0.0.1:${port}`;
+  through = { headers: { Origin: base }, localAddress: client };
+  await until('nginx\'s start', async () => proxy.child.exitCode !== null || (await get(`${base}/healthz`))?.status === 200);
+  assert.equal(proxy.child.exitCode, null, `nginx ended: ${proxy.err}${readFileSync(join(dir, 'error.log'), 'utf8')}`);
+});
+
+after(async () => {
+  if (skip) return;
+  proxy?.child.kill('SIGQUIT');
+  for (const s of Object.values(servers)) s.child.kill('SIGTERM');
+  await Promise.all([proxy?.exit, ...Object.values(servers).map((s) => s.exit)]);
+  rmSync(dir, { recursive: true, force: true });
+});
+
+// As a page loaded through nginx connects: from its own address, with its Origin.
+let through;
+
+// Makes rooms through nginx until one is the given server's (any server takes a new one).
+async function roomOf(symbol) {
+  for (let i = 0; i < 8; i++) {
+    const maker = await RoomClient.open(base, 'new', through);
+    if (maker.room.startsWith(symbol)) return maker;
+    await maker.close();
+  }
+  throw new Error(`nginx gave no new room to server ${symbol} in 8 tries`);
+}
+
+test('both players of a room meet on the server that made it, for rooms of either server', { skip }, async () => {
+  for (const symbol of ['A', 'B']) {
+    const other = symbol === 'A' ? servers.B : servers.A;
+    const one = await roomOf(symbol);
+    assert.equal(one.seat, 1);
+    assert.match(one.room, /^[2-9A-HJ-NP-Z]{8}$/);
+    // The friend types the code as it is shown, in small letters.
+    const shown = `${one.room.slice(0, 4)}-${one.room.slice(4)}`.toLowerCase();
+    const two = await RoomClient.open(base, shown, through);
+    assert.equal(two.room, one.room);
+    assert.equal(two.seat, 2);
+    // One game: a key from seat two leaves the title screen on seat one's screen too.
+    two.keys('x');
+    await one.until((c) => c.text().includes('Main Menu'), 10000, 'the main menu');
+    one.keys('\r');
+    await two.until((c) => c.text().includes("PLAYER ONE'S NAME:"), 10000, 'the name question');
+    // The server that made it logged both joins, with the players' address that nginx
+    // passed on; the other server never heard of the room.
+    const log = servers[symbol].out;
+    assert.match(log, new RegExp(`^\\S+ joined ${one.room} ${client.replace(/\./g, '\\.')} seat 1$`, 'm'), log);
+    assert.match(log, new RegExp(`^\\S+ joined ${one.room} ${client.replace(/\./g, '\\.')} seat 2$`, 'm'), log);
+    assert.doesNotMatch(other.out, new RegExp(one.room));
+    await Promise.all([one.close(), two.close()]);
+  }
+  // A code of neither server is refused as unknown (by whichever server nginx chose).
+  await assert.rejects(RoomClient.open(base, 'CZZZ-ZZZZ', through), /no room/);
+});
+
+test('/healthz and the page answer through nginx', { skip }, async () => {
+  const health = await get(`${base}/healthz`);
+  assert.equal(health?.status, 200);
+  assert.match(health.text, /^ok/);
+  const index = await get(`${base}/?room=new`);
+  assert.equal(index?.status, 200);
+  assert.match(index.text, /<title>Ironpitbrawler<\/title>/);
+});
+
+test('the shipped site, TLS and all, is one that nginx takes', { skip: skip || (!spawnSync('sh', ['-c', 'command -v openssl']).stdout.length && 'openssl is not installed') }, () => {
+  // A throwaway certificate where the site names certbot's.
+  const cert = join(dir, 'cert.pem'), key = join(dir, 'key.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=games.example.org',
+    '-keyout', key, '-out', cert], { stdio: 'ignore' });
+  const site = shipped.replace(/\/etc\/letsencrypt\/live\/games\.example\.org\/fullchain\.pem/, cert)
+    .replace(/\/etc\/letsencrypt\/live\/games\.example\.org\/privkey\.pem/, key);
+  writeFileSync(join(dir, 'tls.conf'), nginxConf(dir, site));
+  const check = spawnSync(nginx, ['-t', '-p', dir, '-c', join(dir, 'tls.conf'), '-e', join(dir, 'error-t.log')], { encoding: 'utf8' });
+  assert.equal(check.status, 0, check.stderr);
+});

@@ -1,0 +1,87 @@
+// Rooms on a room server (ironpitbrawler --serve): "Play with a friend" makes one, its
+// link is shown with a copy button and a QR code, and each seat's token is kept in this
+// browser so that a reload (or the page opened again within the room's time) takes the
+// same seat back. The socket itself is join.js's.
+'use strict';
+window.Ironpit = window.Ironpit || {};
+window.Ironpit.room = function (params) {
+  const keyOf = (code) => `ironpitbrawler-seat-${code}`;
+  const given = params.get('room') ?? '';
+  // "new", or a code as typed: capitals and digits, dashes dropped.
+  const wanted = given.toLowerCase() === 'new' ? 'new' : given.toUpperCase().replace(/-/g, '');
+  const room = {
+    wanted,                      // "" when the page plays no room
+    code: '',                    // once the server has seated us
+    seat: null,                  // 1, 2, or 0 for watching
+    valid: wanted === '' || wanted === 'new' || /^[2-9A-HJ-NP-Z]{8}$/.test(wanted),
+  };
+
+  // The token kept for the room's seat, "" for none.
+  room.token = () => {
+    if (wanted === '' || wanted === 'new') return '';
+    try {
+      const kept = JSON.parse(localStorage.getItem(keyOf(wanted)) ?? 'null');
+      return kept && /^[0-9A-Z]{1,32}$/.test(kept.token) ? kept.token : '';
+    } catch (e) { return ''; }
+  };
+
+  // "Room K7QZ-P3MA: you are player two (W A S D or the keypad, Z attacks)"
+  room.line = () => {
+    const as = room.seat === 1 ? 'player one (W A S D, Z attacks)'
+      : room.seat === 2 ? 'player two (W A S D or the keypad, Z attacks)' : 'watching';
+    return `Room ${shown(room.code)}: you are ${as}`;
+  };
+  room.link = (code) => `${location.origin}/?room=${code}`;
+  const shown = (code) => code.slice(0, 4) + '-' + code.slice(4);
+
+  // The server's welcome: the seat, the room's code, the seat's token.
+  room.seated = (seat, code, token, status) => {
+    room.code = code;
+    room.seat = seat;
+    if (seat !== 0 && token !== '') {
+      try { localStorage.setItem(keyOf(code), JSON.stringify({ token, seat, at: Date.now() })); } catch (e) { /* kept nowhere */ }
+    }
+    const next = new URLSearchParams(location.search);
+    next.set('room', code);
+    history.replaceState(null, '', '?' + next.toString());
+    status.textContent = room.line();
+    show(code);
+  };
+
+  // The link, its copy button and its QR code, beside the screen.
+  function show(code) {
+    const panel = document.getElementById('share');
+    if (!panel) return;
+    const link = room.link(code);
+    const text = document.getElementById('share-link');
+    text.value = link;
+    document.getElementById('share-code').textContent = shown(code);
+    document.getElementById('share-copy').onclick = () => {
+      const done = () => { document.getElementById('share-copy').textContent = 'Copied'; };
+      if (navigator.clipboard) navigator.clipboard.writeText(link).then(done, () => { text.select(); });
+      else { text.select(); document.execCommand('copy'); done(); }
+    };
+    document.getElementById('share-close').onclick = () => { panel.hidden = true; };
+    drawQr(document.getElementById('share-qr'), link);
+    panel.hidden = false;
+  }
+
+  // The QR code's modules as black squares on white, with a quiet zone of four.
+  function drawQr(canvas, text) {
+    if (typeof window.qrcode !== 'function') { canvas.hidden = true; return; }
+    const qr = window.qrcode(0, 'M');
+    qr.addData(text);
+    qr.make();
+    const n = qr.getModuleCount(), cell = 4, size = (n + 8) * cell;
+    canvas.width = canvas.height = size;
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, size, size);
+    g.fillStyle = '#000';
+    for (let y = 0; y < n; y++) {
+      for (let x = 0; x < n; x++) if (qr.isDark(y, x)) g.fillRect((x + 4) * cell, (y + 4) * cell, cell, cell);
+    }
+    canvas.hidden = false;
+  }
+  return room;
+};
