@@ -48,17 +48,18 @@ class ProgramExits : public ::testing::Test {
 // the last screen echoed on standard output.
 const std::string beeping_run = "$P --headless --seed=1 --data-dir=\"$D\"";
 
-// A UDP port on the loopback held open for the test, or 0.
+// A UDP port (or a listening TCP one) on the loopback held open for the test, or 0.
 struct HeldPort {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int fd;
   int port = 0;
-  HeldPort() {
+  explicit HeldPort(int type = SOCK_DGRAM) : fd(::socket(AF_INET, type, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof a;
     if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0 &&
+        (type != SOCK_STREAM || ::listen(fd, 1) == 0))
       port = ntohs(a.sin_port);
   }
   ~HeldPort() {
@@ -71,14 +72,17 @@ struct HeldPort {
 TEST_F(ProgramExits, CommandLineMistakesExitWithTwoAndFailuresToStartWithOne) {
   const std::string help = run_program({"--help"}).out;
   const bool network = help.find("--host") != std::string::npos;
+  const bool rooms = help.find("--serve") != std::string::npos;
   const bool terminal = help.find("--terminal") != std::string::npos;
-  const HeldPort held;
+  const HeldPort held, held_tcp(SOCK_STREAM);
   ASSERT_NE(held.port, 0);
+  ASSERT_NE(held_tcp.port, 0);
   struct Case {
     std::vector<std::string> args;
     int exit_code;
     std::string message;  // part of the one line on standard error
     bool needs_network = false;
+    bool needs_rooms = false;
   };
   const Case cases[] = {
       {{"--seed=1", "--seed=2"}, 2, "--seed is given twice"},
@@ -101,11 +105,16 @@ TEST_F(ProgramExits, CommandLineMistakesExitWithTwoAndFailuresToStartWithOne) {
       // Nothing saved, a port taken, no terminal: the command line was right.
       {{"--continue"}, 1, "there is no saved session to continue"},
       {{"--host=127.0.0.1:" + std::to_string(held.port)}, 1, "cannot listen on UDP", true},
+      {{"--serve=127.0.0.1:" + std::to_string(held_tcp.port)},
+       1,
+       "cannot listen on TCP",
+       true,
+       true},
   };
   fs::create_directories(path("data"));
   const std::string setup = "export XDG_DATA_HOME=" + shell_quote(path("data"));
   for (const Case& c : cases) {
-    if (c.needs_network && !network) continue;
+    if ((c.needs_network && !network) || (c.needs_rooms && !rooms)) continue;
     std::vector<std::string> args = {"--headless"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto run = run_program(args, {}, setup);

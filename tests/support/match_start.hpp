@@ -15,8 +15,7 @@ namespace testing_support {
 // Everything before shell::new_match: the generator seeded, the text screen cleared
 // in white on black, start values, George in blue and Martha in red; after `games`
 // games (none: the first match's counts), as many objects as the arena ever grows to.
-inline void set_up_match(platform::Machine& m, match::GameState& g, std::uint32_t seed,
-                         int games) {
+inline void set_up_match(platform::Machine& m, match::GameState& g, std::uint32_t seed, int games) {
   platform::randomize(m, seed);
   platform::color(m, platform::colour::bright_white, platform::colour::black);
   platform::screen_text(m);

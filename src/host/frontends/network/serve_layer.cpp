@@ -92,14 +92,19 @@ class Serving final : public SessionLayer {
   bool replaces_game() const override { return true; }
   int run(platform::Machine&) override {
     RoomLog log(stdout);
-    run_room_server(http_, rooms_, log, [&](std::uint16_t port) {
-      std::fprintf(stderr, "ironpitbrawler: serving rooms on http://%s:%u/%s\n",
-                   http_.address.c_str(), port,
-                   http_.site.empty() ? " (no page to serve: build it with the web preset, or "
-                                        "--site-dir=DIR)"
-                                      : "");
-      std::fflush(stderr);
-    });
+    try {
+      run_room_server(http_, rooms_, log, [&](std::uint16_t port) {
+        std::fprintf(stderr, "ironpitbrawler: serving rooms on http://%s:%u/%s\n",
+                     http_.address.c_str(), port,
+                     http_.site.empty() ? " (no page to serve: build it with the web preset, or "
+                                          "--site-dir=DIR)"
+                                        : "");
+        std::fflush(stderr);
+      });
+    } catch (const std::runtime_error& e) {  // the port taken, no such address
+      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      return 1;
+    }
     return 0;
   }
 
