@@ -1,6 +1,7 @@
 // Games on threads of their own.
 #include "host/game_thread.hpp"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ void* GameThread::body(void* self) {
   // may wait a moment, but the screens and keys of all the others go on.
   if (t.settings_.nice > 0)
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice);
+  if (t.settings_.timer_slack_us > 0)
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(t.settings_.timer_slack_us) * 1000UL);
   int exit_code = 1;
   std::string failure;
   auto m = std::make_unique<platform::Machine>();

@@ -20,6 +20,9 @@ struct GameThreadSettings {
   std::vector<std::string> data_dirs;
   std::size_t stack = 256 * 1024;
   int nice = 0;  // the thread's niceness above the process's own
+  // How late the kernel may end the thread's timed waits (0: its default), so that one
+  // timer interrupt ends several games' waits and a busy core idles less often.
+  int timer_slack_us = 0;
 };
 
 // Whether the screen shows a match (the arena and its panels) rather than a menu, a

@@ -124,6 +124,45 @@ TEST(NetworkProtocol, ChangesRebuildTheImageAndItsHash) {
   EXPECT_EQ(msg->hash, snapshot_hash(after));
 }
 
+TEST(NetworkProtocol, TheHashIsFnv1aOverEveryByteHoweverItIsReached) {
+  const auto fnv1a = [](const ScreenSnapshot& snap) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint8_t b : snap) h = (h ^ b) * 16777619u;
+    return h;
+  };
+  std::mt19937 random(5);
+  ScreenSnapshot noisy{};
+  for (auto& b : noisy) b = static_cast<std::uint8_t>(random());
+  ScreenSnapshot text_only{};  // a text screen, the graphics memory left clear
+  for (std::size_t i = snapshot::text_cells; i < snapshot::graphics_memory; ++i)
+    text_only[i] = i % 2 == 0 ? 0x20 : 0x07;
+  const struct {
+    const char* what;
+    ScreenSnapshot snap;
+  } cases[] = {{"all zero", {}}, {"noise", noisy}, {"text, graphics clear", text_only}};
+  for (const auto& c : cases) EXPECT_EQ(snapshot_hash(c.snap), fnv1a(c.snap)) << c.what;
+  // One byte set in a screen of zeros: at each place in an eight-byte word, and in the
+  // few bytes past the last whole word.
+  for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{4093},
+                               snapshot::size - 9, snapshot::size - 6, snapshot::size - 1}) {
+    ScreenSnapshot one{};
+    one[at] = 1;
+    EXPECT_EQ(snapshot_hash(one), fnv1a(one)) << "byte " << at;
+  }
+  // The hasher over a run of screens: text that changes over graphics that stay (every
+  // low byte met again and again), then graphics that change, then stay again.
+  SnapshotHasher hasher;
+  ScreenSnapshot before = text_only, snap = text_only;
+  for (int i = 0; i < 3000; ++i) {
+    snap[snapshot::text_cells + random() % 4000] = static_cast<std::uint8_t>(random());
+    if (i >= 1000 && i < 1100) snap[snapshot::graphics_memory + random() % 16384] ^= 0x11;
+    if (i == 2000) std::fill(snap.begin() + snapshot::graphics_memory, snap.end(), 0xAA);
+    ASSERT_EQ(hasher(snap), fnv1a(snap)) << "screen " << i;
+    ASSERT_EQ(changes_message(7, before, snap, hasher), changes_message(7, before, snap));
+    before = snap;
+  }
+}
+
 TEST(NetworkProtocol, RunsOutsideTheImageAreRefused) {
   ScreenSnapshot snap{};
   const auto size = static_cast<std::uint16_t>(snap.size());

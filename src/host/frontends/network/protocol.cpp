@@ -139,12 +139,6 @@ void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
               m.graphics.text.begin());
 }
 
-std::uint32_t snapshot_hash(const ScreenSnapshot& snap) {
-  std::uint32_t h = 2166136261u;
-  for (std::uint8_t b : snap) h = (h ^ b) * 16777619u;
-  return h;
-}
-
 std::string refusal_text(Refusal r, std::uint16_t host_version) {
   switch (r) {
     case Refusal::version:
@@ -336,10 +330,13 @@ std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot&
   return std::move(w.bytes());
 }
 
-std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
-                                          const ScreenSnapshot& after) {
+namespace {
+
+template <class Hash>
+std::vector<std::uint8_t> changes(std::uint32_t seq, const ScreenSnapshot& before,
+                                  const ScreenSnapshot& after, Hash&& hash) {
   Writer w(Type::changes, seq);
-  w.u32(snapshot_hash(after));
+  w.u32(0);  // the hash, once something changed
   const std::size_t start = w.bytes().size();
   std::size_t i = 0;
   while (i < after.size()) {
@@ -365,7 +362,22 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapsho
     i = end;
   }
   if (w.bytes().size() == start) return {};
+  const std::uint32_t h = hash(after);
+  for (std::size_t i = 0; i < 4; ++i)
+    w.bytes()[start - 4 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
   return std::move(w.bytes());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
+                                          const ScreenSnapshot& after) {
+  return changes(seq, before, after, snapshot_hash);
+}
+
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
+                                          const ScreenSnapshot& after, SnapshotHasher& hasher) {
+  return changes(seq, before, after, hasher);
 }
 
 bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs) {

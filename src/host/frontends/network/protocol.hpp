@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +49,22 @@ ScreenSnapshot take_snapshot(const platform::Screen& m);
 // Puts a snapshot on a screen (the joiner's copy of the host's).
 void show_snapshot(platform::Screen& m, const ScreenSnapshot& snap);
 std::uint32_t snapshot_hash(const ScreenSnapshot& snap);  // FNV-1a over every byte
+
+// snapshot_hash's figure for a run of snapshots, quicker while their graphics part stays
+// as it is (as it does under a text screen). FNV-1a's lowest 8 bits follow from their
+// own past and the bytes alone, and the rest of a step only adds and multiplies; so
+// hashing a fixed stretch from a state h gives h * prime^length plus a sum that only h's
+// low byte decides. That sum is kept for each low byte met, until the graphics change.
+class SnapshotHasher {
+ public:
+  std::uint32_t operator()(const ScreenSnapshot& snap);
+
+ private:
+  static constexpr std::size_t head = snapshot::graphics_memory;  // hashed every time
+  std::array<std::uint8_t, snapshot::size - head> tail_{};        // what the sums are for
+  std::array<std::uint32_t, 256> sum_{};
+  std::bitset<256> known_;
+};
 
 enum class Role : std::uint8_t { player = 1, spectator = 2 };
 
@@ -128,6 +145,8 @@ std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot&
 // The changes from `before` to `after`; empty when nothing changed.
 std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
                                           const ScreenSnapshot& after);
+std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
+                                          const ScreenSnapshot& after, SnapshotHasher& hasher);
 
 // Applies a changes body to a snapshot; false (the snapshot possibly half changed) when a
 // run leaves the snapshot or the body does not end with its last run.

@@ -9,14 +9,18 @@ using namespace platform;
 
 RoomGame::RoomGame(Room& room, RoomHome& home, const RoomSettings& settings)
     : room_(room), home_(home) {
-  thread_.start(
-      *this,
-      {.pace = settings.pace, .data_dirs = settings.data_dirs, .stack = settings.stack, .nice = 5},
-      [this](int exit_code, const std::string& failure, const Screen& last) {
-        present(last);  // the game may end without showing its last screen
-        Room* room = &room_;
-        home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
-      });
+  thread_.start(*this,
+                // A pass up to 2 ms late is no later than a busy core makes it anyway.
+                {.pace = settings.pace,
+                 .data_dirs = settings.data_dirs,
+                 .stack = settings.stack,
+                 .nice = 5,
+                 .timer_slack_us = 2000},
+                [this](int exit_code, const std::string& failure, const Screen& last) {
+                  present(last);  // the game may end without showing its last screen
+                  Room* room = &room_;
+                  home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
+                });
 }
 
 RoomGame::~RoomGame() {
@@ -54,7 +58,7 @@ void RoomGame::close() {
 void RoomGame::present(const Screen& screen) {
   const ScreenSnapshot now = take_snapshot(screen);
   if (now != sent_) {
-    std::vector<std::uint8_t> changes = changes_message(0, sent_, now);
+    std::vector<std::uint8_t> changes = changes_message(0, sent_, now, hasher_);
     sent_ = now;
     Room* room = &room_;
     home_.post([room, changes = std::move(changes)]() mutable {

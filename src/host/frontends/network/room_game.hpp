@@ -50,6 +50,7 @@ class RoomGame final : public platform::Frontend {
   std::atomic<bool> closing_ = false;
   // The game's thread's own.
   ScreenSnapshot sent_{};
+  SnapshotHasher hasher_;
   bool match_on_ = false;
   bool paused_ = false;
   host::GameThread thread_;
