@@ -27,13 +27,13 @@ def free_port():
 def session(joiner_keys):
     """Bytes both ways, seconds, key-to-screen mean and worst, keys: one joiner in a match."""
     port = free_port()
-    host = subprocess.Popen([PROGRAM, "--headless", f"--host=127.0.0.1:{port}", "--code=BENCH", "--seed=5",
+    host = subprocess.Popen([PROGRAM, "--headless", f"--host=127.0.0.1:{port}", "--code=BENCH234", "--seed=5",
                              "--pace=20", "--net-stats", f"--keys={SET_UP}{{idle:190}}", "zoom"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     while "hosting on" not in host.stderr.readline():
         pass
     time.sleep(0.2)  # the host is in its match
-    joiner = subprocess.run([PROGRAM, "--headless", f"--join=127.0.0.1:{port}", "--code=BENCH", "--net-stats",
+    joiner = subprocess.run([PROGRAM, "--headless", f"--join=127.0.0.1:{port}", "--code=BENCH234", "--net-stats",
                              f"--keys={joiner_keys}"], capture_output=True, text=True)
     host_err = host.communicate(timeout=30)[1]  # its match ends a moment after the joiner's script
     m = STATS.search(joiner.stderr)

@@ -51,13 +51,13 @@ fi
 # An installed host serves the page to a browser (where the web build was there to ship).
 if grep -q '/share/ironpitbrawler/site/index.html$' <<<"$(dpkg-deb -c "$deb")"; then
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  (cd "$work" && exec "$program" --headless --host=127.0.0.1:"$port" --code=Pkg1 --keys='{idle:2000}' \
+  (cd "$work" && exec "$program" --headless --host=127.0.0.1:"$port" --code=PKGT2345 --keys='{idle:2000}' \
     </dev/null >/dev/null 2>"$work/host-err") &
   host=$!
   page=""
   for _ in $(seq 50); do
     page=$(python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=2).read().decode())' \
-      "http://127.0.0.1:$port/?code=Pkg1" 2>/dev/null) && break
+      "http://127.0.0.1:$port/?code=PKGT-2345" 2>/dev/null) && break
     sleep 0.1
   done
   kill "$host" 2>/dev/null || true
