@@ -302,9 +302,6 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
   type(ann, "x");  // the title
   pump_for(300ms);
   type(ann, "\rAnn\rBob\r\r\r2\r1\r1\r2\r");
-  ASSERT_TRUE(pump_until([&] { return ann.where('\x01') != 0 && ann.where('\x02') != 0; }))
-      << ann.text();
-  const int one = ann.where('\x01'), two = ann.where('\x02');
   // Each moves to a free square next to it: seat two with its letters, seat one with the
   // keypad's digits.
   const auto step = [&](int at, bool letters) -> std::pair<std::string, int> {
@@ -320,9 +317,20 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
     }
     return {"", at};
   };
+  // A snare drawn over a start square hides its player, and a player may have no free
+  // square beside it: a restart (O, Y, Enter) places everything afresh.
+  int one = 0, two = 0;
+  for (int tries = 0;; ++tries) {
+    if (pump_until([&] { return ann.where('\x01') != 0 && ann.where('\x02') != 0; })) {
+      one = ann.where('\x01'), two = ann.where('\x02');
+      if (!step(two, true).first.empty() && !step(one, false).first.empty()) break;
+    }
+    ASSERT_LT(tries, 10) << ann.text();
+    type(ann, "oy\r");
+    pump_for(300ms);
+  }
   const auto [two_key, two_to] = step(two, true);
   const auto [one_key, one_to] = step(one, false);
-  ASSERT_FALSE(two_key.empty() || one_key.empty()) << ann.text();
   type(bob, two_key);
   type(ann, one_key);
   ASSERT_TRUE(pump_until([&] {
