@@ -49,7 +49,7 @@ struct Figures {
 class Client : public std::enable_shared_from_this<Client> {
  public:
   Client(asio::io_context& io, int port, Figures& f, unsigned seed)
-      : io_(io), port_(port), figures_(f), ws_(io), timer_(io), random_(seed) {}
+      : port_(port), figures_(f), ws_(io), timer_(io), random_(seed) {}
 
   // Joins `room` ("new" or a code); `done(code)` once welcomed.
   void join(std::string room, std::function<void(const std::string&)> done) {
@@ -154,7 +154,6 @@ class Client : public std::enable_shared_from_this<Client> {
     }
   }
 
-  asio::io_context& io_;
   int port_;
   Figures& figures_;
   websocket::stream<beast::tcp_stream> ws_;

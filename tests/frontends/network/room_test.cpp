@@ -329,8 +329,10 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
     type(ann, "oy\r");
     pump_for(300ms);
   }
-  const auto [two_key, two_to] = step(two, true);
-  const auto [one_key, one_to] = step(one, false);
+  // Not structured bindings: clang 14 cannot capture those in the lambdas below.
+  const auto two_move = step(two, true), one_move = step(one, false);
+  const std::string two_key = two_move.first, one_key = one_move.first;
+  const int two_to = two_move.second, one_to = one_move.second;
   type(bob, two_key);
   type(ann, one_key);
   ASSERT_TRUE(pump_until([&] {
@@ -343,7 +345,9 @@ TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
   ASSERT_TRUE(pump_until([&] { return !ann.notices.empty(); }));
   EXPECT_NE(ann.notices.back().find("player two has left"), std::string::npos)
       << ann.notices.back();
-  const auto [again_key, again_to] = step(one_to, true);
+  const auto again = step(one_to, true);
+  const std::string again_key = again.first;
+  const int again_to = again.second;
   ASSERT_FALSE(again_key.empty());
   type(ann, again_key);
   pump_for(300ms);
