@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!msg) return 0;
   std::vector<std::uint8_t> again;
   switch (msg->type) {
-    case Type::hello: again = hello_message(msg->seq, msg->version, msg->role, msg->code); break;
+    case Type::hello:
+      again = hello_message(msg->seq, msg->version, msg->role, msg->code, msg->token);
+      break;
     case Type::keys: again = keys_message(msg->seq, msg->keys); break;
     case Type::changes: {
       static ScreenSnapshot img{};
