@@ -23,15 +23,15 @@ namespace host::frontends::network {
 
 class RoomGame;
 
-// Room codes: 8 symbols of these (none read as another), the first naming the server
-// that owns the room, so that a proxy in front of several routes by it.
-constexpr std::string_view room_symbols = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+// Room codes: 8 of the join codes' symbols, the first naming the server that owns the
+// room, so that a proxy in front of several routes by it.
+constexpr std::string_view room_symbols = code_symbols;
 constexpr std::size_t room_code_length = 8;
 
 // A code as typed (any case, '-' anywhere) in its plain form; nullopt for anything else.
 std::optional<std::string> normal_room_code(std::string_view typed);
 // "K7QZ-P3MA"
-std::string shown_room_code(std::string_view plain);
+inline std::string shown_room_code(std::string_view plain) { return shown_join_code(plain); }
 
 // A joiner's connection as a room sees it, whatever carries it.
 class RoomLink {

@@ -9,30 +9,12 @@ namespace {
 
 constexpr std::size_t max_incoming = 256;  // a joiner's messages are all far smaller
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::optional<std::string> normal_room_code(std::string_view typed) {
-  std::string plain;
-  for (const char c : typed) {
-    if (c == '-') continue;
-    const char u = upper(c);
-    if (room_symbols.find(u) == std::string_view::npos || plain.size() == room_code_length)
-      return std::nullopt;
-    plain += u;
-  }
-  if (plain.size() != room_code_length) return std::nullopt;
+  auto plain = normal_join_code(typed, room_code_length);
+  if (plain && plain->size() != room_code_length) return std::nullopt;
   return plain;
-}
-
-std::string shown_room_code(std::string_view plain) {
-  std::string shown;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i > 0 && i % 4 == 0) shown += '-';
-    shown += plain[i];
-  }
-  return shown;
 }
 
 RoomServer::RoomServer(RoomServerSettings settings, Post post, RoomLog& log)
