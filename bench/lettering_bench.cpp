@@ -6,7 +6,7 @@
 #include <string>
 
 #include "allocation_counter.hpp"
-#include "host/frontends/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "lettering/font_files.hpp"
 #include "lettering/font_lettering.hpp"
 #include "lettering/pattern_lettering.hpp"

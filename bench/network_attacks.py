@@ -5,7 +5,7 @@ silent and forged connections hold places, what a flood of resend asks costs the
 big unfinished packets pin, and how many wrong codes a second many addresses get looked
 at. The hostile peer is the tests' ironpit_net_attacker.
 
-    python3 bench/network_attacks.py [build/ironpitbrawler] [build/tests/frontends/network/ironpit_net_attacker]
+    python3 bench/network_attacks.py [build/ironpitbrawler] [build/tests/net/ironpit_net_attacker]
 """
 import re
 import socket
@@ -15,7 +15,7 @@ import threading
 import time
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else "build/ironpitbrawler"
-ATTACKER = sys.argv[2] if len(sys.argv) > 2 else "build/tests/frontends/network/ironpit_net_attacker"
+ATTACKER = sys.argv[2] if len(sys.argv) > 2 else "build/tests/net/ironpit_net_attacker"
 SET_UP = "{enter}Ann{enter}Bob{enter}{enter}{enter}2{enter}1{enter}1{enter}2{enter}"
 CODE = "K7QZP3MA"
 

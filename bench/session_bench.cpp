@@ -12,10 +12,10 @@
 #include <random>
 
 #include "bench_support.hpp"
-#include "host/frontends/headless/headless.hpp"
-#include "host/recording.hpp"
-#include "host/session.hpp"
-#include "host/session_replay.hpp"
+#include "frontends/headless/headless.hpp"
+#include "host/sessions/recording.hpp"
+#include "host/sessions/session.hpp"
+#include "host/sessions/session_replay.hpp"
 #include "program_runs.hpp"
 #include "shell/game_flow.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/frontends/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/key_script.hpp"
 #include "program_runs.hpp"
 #include "shell/game_flow.hpp"

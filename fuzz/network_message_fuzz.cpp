@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "host/frontends/network/protocol.hpp"
+#include "net/protocol/protocol.hpp"
 
 using namespace host::frontends::network;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/recording.hpp"
+#include "host/sessions/recording.hpp"
 #include "platform/key_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/frontends/network/protocol.hpp"
+#include "net/protocol/protocol.hpp"
 
 namespace {
 

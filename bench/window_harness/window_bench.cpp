@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/data_dirs.hpp"
-#include "host/frontend_registry.hpp"
-#include "host/options.hpp"
-#include "host/picture/picture.hpp"
-#include "host/screen_dump.hpp"
+#include "host/command_line/command_line.hpp"
+#include "host/pictures/picture.hpp"
+#include "host/pictures/screen_dump.hpp"
+#include "host/registry/frontend_registry.hpp"
+#include "host/system/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"

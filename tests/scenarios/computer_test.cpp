@@ -9,7 +9,7 @@
 #include <set>
 
 #include "computer/computer_keys.hpp"
-#include "host/options.hpp"
+#include "host/command_line/command_line.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"
 #include "shell/game_flow.hpp"

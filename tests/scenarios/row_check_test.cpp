@@ -6,8 +6,8 @@
 #include <random>
 #include <span>
 
-#include "host/row_state_check.hpp"
-#include "host/session_frontend.hpp"
+#include "host/sessions/row_state_check.hpp"
+#include "host/sessions/session_frontend.hpp"
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
 #include "support/machine_changes.hpp"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/recording.hpp"
-#include "host/session_frontend.hpp"
+#include "host/sessions/recording.hpp"
+#include "host/sessions/session_frontend.hpp"
 #include "shell/game_flow.hpp"
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"

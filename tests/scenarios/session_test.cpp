@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/recording.hpp"
+#include "host/sessions/recording.hpp"
 #include "support/program_runner.hpp"
 #include "support/sessions_folder.hpp"
 

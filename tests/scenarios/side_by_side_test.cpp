@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "computer/computer_keys.hpp"
-#include "host/data_dirs.hpp"
-#include "host/screen_dump.hpp"
+#include "host/pictures/screen_dump.hpp"
+#include "host/system/data_dirs.hpp"
 #include "match/game_state.hpp"
 #include "platform/frontend.hpp"
 #include "shell/game_flow.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/data_dirs.hpp"
-#include "host/frontends/headless/headless.hpp"
-#include "host/screen_dump.hpp"
+#include "frontends/headless/headless.hpp"
+#include "host/pictures/screen_dump.hpp"
+#include "host/system/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
 #include "platform/machine.hpp"

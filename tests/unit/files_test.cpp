@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/data_dirs.hpp"
+#include "host/system/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "support/error_number.hpp"

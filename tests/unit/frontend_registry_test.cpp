@@ -1,6 +1,6 @@
 // The front-end registry: the choice among front ends, and the command line knowing
 // only what this build has (this test program links the headless front end alone).
-#include "host/frontend_registry.hpp"
+#include "host/registry/frontend_registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/frontends/headless/headless.hpp"
-#include "host/options.hpp"
-#include "host/screen_image.hpp"
+#include "frontends/headless/headless.hpp"
+#include "host/command_line/command_line.hpp"
+#include "host/pictures/screen_image.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/screen_image.hpp"
+#include "host/pictures/screen_image.hpp"
 #include "platform/font8x8.hpp"
 #include "platform/graphics.hpp"
 #include "platform/palette.hpp"

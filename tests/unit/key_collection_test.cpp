@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session_frontend.hpp"
+#include "host/sessions/session_frontend.hpp"
 #include "platform/errors.hpp"
 #include "platform/frontend.hpp"
 #include "platform/key_script.hpp"

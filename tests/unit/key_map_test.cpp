@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/command_line/command_line.hpp"
 #include "host/keyboard/key_map.hpp"
-#include "host/options.hpp"
 #include "platform/key_script.hpp"
 
 namespace {

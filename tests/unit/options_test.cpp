@@ -1,7 +1,7 @@
 // The command line: which options stand alone, which need a value, and what each sets.
 // (This test program links the headless front end alone; each front end's own options
 // are tested with it.)
-#include "host/options.hpp"
+#include "host/command_line/command_line.hpp"
 
 #include <gtest/gtest.h>
 

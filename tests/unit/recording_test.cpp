@@ -1,13 +1,13 @@
 // Recordings: what the recorder writes for a machine's key polls, and the strict reader.
-#include "host/recording.hpp"
+#include "host/sessions/recording.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "host/quoted_text.hpp"
-#include "host/session_frontend.hpp"
-#include "host/state_check.hpp"
+#include "host/sessions/session_frontend.hpp"
+#include "host/sessions/state_check.hpp"
+#include "host/system/quoted_text.hpp"
 #include "support/harness.hpp"
 #include "support/machine_changes.hpp"
 #include "support/program_runner.hpp"

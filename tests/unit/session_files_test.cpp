@@ -1,6 +1,6 @@
 // The sessions folder from the environment, new session files that never overwrite one
 // another, the list's order, and the recorder over a full disk or at its size limit.
-#include "host/session_files.hpp"
+#include "host/sessions/session_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/recording.hpp"
-#include "host/session_frontend.hpp"
+#include "host/sessions/recording.hpp"
+#include "host/sessions/session_frontend.hpp"
 #include "support/harness.hpp"
 #include "support/program_runner.hpp"
 

@@ -1,6 +1,6 @@
 // The settings file: its lines, where it is looked for, and how the command line wins
 // over it.
-#include "host/settings_file.hpp"
+#include "host/command_line/settings_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/options.hpp"
+#include "host/command_line/command_line.hpp"
 #include "support/program_runner.hpp"
 
 namespace fs = std::filesystem;

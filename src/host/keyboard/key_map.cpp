@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "host/named_files.hpp"
+#include "host/system/named_files.hpp"
 #include "platform/key_script.hpp"
 
 namespace host::keyboard {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frontends/terminal/key_protocol.hpp"
-#include "host/frontends/terminal/kitty_keys.hpp"
+#include "frontends/terminal/key_protocol.hpp"
+#include "frontends/terminal/kitty_keys.hpp"
 #include "host/keyboard/host_keys.hpp"
 
 namespace {

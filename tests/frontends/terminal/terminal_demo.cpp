@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "host/frontends/terminal/terminal.hpp"
+#include "frontends/terminal/terminal.hpp"
 #include "platform/errors.hpp"
 #include "platform/graphics.hpp"
 

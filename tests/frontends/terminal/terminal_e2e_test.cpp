@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "host/frontends/terminal/colours.hpp"
-#include "host/frontends/terminal/glyphs.hpp"
+#include "frontends/terminal/colours.hpp"
+#include "frontends/terminal/glyphs.hpp"
 #include "platform/cp437.hpp"
 #include "platform/palette.hpp"
 #include "tmux_session.hpp"

@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "host/frontends/terminal/colours.hpp"
-#include "host/frontends/terminal/glyphs.hpp"
-#include "host/frontends/terminal/keys.hpp"
-#include "host/frontends/terminal/picture.hpp"
+#include "frontends/terminal/colours.hpp"
+#include "frontends/terminal/glyphs.hpp"
+#include "frontends/terminal/keys.hpp"
+#include "frontends/terminal/picture.hpp"
 #include "platform/graphics.hpp"
 
 namespace {

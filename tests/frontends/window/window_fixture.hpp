@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/data_dirs.hpp"
-#include "host/frontends/window/window.hpp"
+#include "frontends/window/window.hpp"
+#include "host/command_line/command_line.hpp"
 #include "host/keyboard/key_map.hpp"
-#include "host/options.hpp"
+#include "host/system/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "expected_picture.hpp"
-#include "host/data_dirs.hpp"
-#include "host/frontends/window/window.hpp"
-#include "host/options.hpp"
+#include "frontends/window/window.hpp"
+#include "host/options/options.hpp"
+#include "host/system/data_dirs.hpp"
 #include "platform/errors.hpp"
 #include "platform/key_script.hpp"
 #include "shell/title_screen.hpp"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "expected_picture.hpp"
-#include "host/frontends/window/layout.hpp"
-#include "host/options.hpp"
-#include "host/picture/picture.hpp"
+#include "frontends/window/layout.hpp"
+#include "host/command_line/command_line.hpp"
+#include "host/pictures/picture.hpp"
 
 namespace {
 

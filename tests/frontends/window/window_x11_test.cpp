@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/frontends/window/layout.hpp"
-#include "host/recording.hpp"
-#include "host/screen_image.hpp"
+#include "frontends/window/layout.hpp"
+#include "host/pictures/screen_image.hpp"
+#include "host/sessions/recording.hpp"
 #include "platform/key_script.hpp"
 #include "x_server.hpp"
 

@@ -1,0 +1,74 @@
+// Games on threads of their own.
+#include "host/sessions/game_thread.hpp"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "computer/screen_reading.hpp"
+#include "match/game_state.hpp"
+#include "shell/game_flow.hpp"
+
+namespace host {
+
+bool match_on_screen(const platform::Screen& screen) {
+  return screen.mode == platform::ScreenMode::text &&
+         computer::classify(screen.text) == computer::Screen::match;
+}
+
+GameThread::~GameThread() { join(); }
+
+void GameThread::start(platform::Frontend& frontend, const GameThreadSettings& settings,
+                       Done done) {
+  if (started_) throw std::logic_error("a game thread runs one game");
+  frontend_ = &frontend;
+  settings_ = settings;
+  done_ = std::move(done);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, settings_.stack);
+  const int failed = pthread_create(&thread_, &attr, body, this);
+  pthread_attr_destroy(&attr);
+  if (failed != 0) throw std::runtime_error("no thread for another game");
+  started_ = true;
+}
+
+void GameThread::join() {
+  if (!started_) return;
+  pthread_join(thread_, nullptr);
+  started_ = false;
+}
+
+void* GameThread::body(void* self) {
+  auto& t = *static_cast<GameThread*>(self);
+  // Below the thread that carries every room's traffic: on a busy core a game's pass
+  // may wait a moment, but the screens and keys of all the others go on.
+  if (t.settings_.nice > 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice);
+  if (t.settings_.timer_slack_us > 0)
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(t.settings_.timer_slack_us) * 1000UL);
+  int exit_code = 1;
+  std::string failure;
+  auto m = std::make_unique<platform::Machine>();
+  try {
+    m->frontend = t.frontend_;
+    m->data_dirs = t.settings_.data_dirs;
+    m->pacer = platform::Pacer(t.settings_.pace);
+    auto g = std::make_unique<match::GameState>();
+    std::random_device entropy;
+    exit_code = shell::run_program(*m, entropy() % platform::seed_modulus, *g);
+    failure = m->failure;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "the game failed";
+  }
+  t.done_(exit_code, failure, *m);
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// The native joiner's link: one ENet peer.
+#pragma once
+
+#include <memory>
+
+#include "net/peers/join_link.hpp"
+#include "net/peers/link.hpp"
+
+namespace host::frontends::network {
+
+std::unique_ptr<JoinLink> enet_join_link(const ENetAddress& address);
+
+}  // namespace host::frontends::network

@@ -1,0 +1,237 @@
+// Joining: the handshake, the host's screen kept up to date, keys sent, the end.
+#include "net/peers/joining.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/errors.hpp"
+
+namespace host::frontends::network {
+
+using namespace platform;
+namespace {
+
+// Each step has a budget of its own: making the connection (ENet resends the request
+// and a fresh one follows when it gives up), then the welcome and the first screen.
+constexpr auto connect_budget = std::chrono::seconds(8);
+constexpr auto greeting_budget = std::chrono::seconds(20);
+constexpr int attempts = 3;  // connections the host dropped before it answered
+// A headless joiner's poll: a script's {idle:N} waits N of them.
+constexpr int poll_ms = 4;
+constexpr int slice_ms = 2;  // with a user: the terminal's and the network's turns
+constexpr auto ping_every = std::chrono::seconds(1);
+
+}  // namespace
+
+Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
+    : settings_(std::move(settings)), link_(std::move(link)) {
+  const std::string where = link_->where();
+  for (int attempt = 1;; ++attempt) {
+    if (!link_->connect(Clock::now() + connect_budget))
+      throw std::runtime_error(attempt == 1 ? "no game answers at " + where
+                                            : "the game at " + where + " did not let us in");
+    link_->send(
+        hello_message(seq_++, protocol_version, settings_.role, settings_.code, settings_.token));
+    const auto give_up = Clock::now() + greeting_budget;
+    while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
+      service(ms_until(give_up, 100), false);
+    if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
+    if (welcomed_ && have_snapshot_) break;
+    // Dropped before it answered (its wait for our hello ran out on a bad link): again.
+    if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
+    if (!host_gone_ || attempt == attempts)
+      throw std::runtime_error("the game at " + where + " did not let us in");
+    host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;
+  }
+}
+
+Joining::~Joining() = default;
+
+void Joining::attach(Machine& m) {
+  inner_ = m.frontend;
+  m.frontend = this;
+  show_snapshot(m, snapshot_);
+}
+
+int Joining::run(Machine& m) {
+  try {
+    for (;;) {
+      if (changed_) {
+        show_snapshot(m, snapshot_);
+        changed_ = false;
+      }
+      for (; beeps_ > 0; --beeps_) inner_->beep();
+      ping();
+      show_round_trip();
+      inner_->present(m);
+      inner_->wait_for_input(Clock::time_point{});
+      if (inner_->closed() || host_gone_) end_program(m, 0);
+      // The script's keys first, then the user's, as on the host's own keyboard.
+      const bool scripted = m.script.step(m.keyboard);
+      if (!scripted) {
+        if (!inner_->takes_user_keys() && m.keyboard.empty()) end_program(m, 0);
+        inner_->take_keys(m.keyboard);
+      }
+      send_keys(m.keyboard);
+      if (inner_->takes_user_keys()) {
+        if (!service(0, false))
+          inner_->wait_for_input(Clock::now() + std::chrono::milliseconds(slice_ms));
+        service(slice_ms, false);
+      } else {
+        service(poll_ms, true);
+      }
+    }
+  } catch (const ProgramEnd& end) {
+    return end.exit_code;
+  }
+}
+
+void Joining::finish(const Screen& screen, int exit_code) {
+  if (!host_gone_) link_->leave();
+  inner_->finish(screen, exit_code);
+  if (host_gone_)
+    std::fprintf(stderr, "ironpitbrawler: %s\n",
+                 final_notice_.empty() ? "the host has left the game" : final_notice_.c_str());
+  if (settings_.stats) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    std::fprintf(stderr,
+                 "network: received %llu bytes in %.1f s (%.0f bytes/s), sent %llu; key to screen "
+                 "%s; round trip %u ms; dropped %llu\n",
+                 static_cast<unsigned long long>(link_->bytes_received()), seconds,
+                 seconds > 0 ? static_cast<double>(link_->bytes_received()) / seconds : 0.0,
+                 static_cast<unsigned long long>(link_->bytes_sent()),
+                 key_to_screen_.text().c_str(), round_trip_.value_or(0),
+                 static_cast<unsigned long long>(counts_.dropped));
+  }
+}
+
+bool Joining::service(int wait_ms, bool fixed) {
+  const auto until = Clock::now() + std::chrono::milliseconds(wait_ms);
+  bool changed = false;
+  const JoinLink::Take take = [this](std::span<const std::uint8_t> bytes) { receive(bytes); };
+  for (;;) {
+    // Once the screen changed it is shown at once, unless the poll's length is fixed.
+    const int wait = changed && !fixed ? 0 : ms_until(until, wait_ms);
+    if (!link_->poll(wait, take)) {
+      if (wait == 0) break;
+      continue;
+    }
+    if (link_->gone()) {
+      host_gone_ = true;
+      return true;
+    }
+    changed = changed || changed_ || beeps_ > 0;
+  }
+  return changed;
+}
+
+void Joining::receive(std::span<const std::uint8_t> bytes) {
+  const std::optional<Message> msg =
+      bytes.size() <= max_message_size ? parse_message(bytes) : std::nullopt;
+  if (!msg || (any_seq_ && msg->seq <= last_seq_)) {
+    ++counts_.dropped;
+    return;
+  }
+  last_seq_ = msg->seq;
+  any_seq_ = true;
+  switch (msg->type) {
+    case Type::welcome:
+      host_version_ = msg->version;
+      if (welcomed_ || msg->version != protocol_version ||
+          (msg->role != settings_.role && !(settings_.room && msg->room))) {
+        ++counts_.dropped;
+        break;
+      }
+      welcomed_ = true;
+      if (settings_.room && msg->room) {
+        settings_.role = msg->role;
+        if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
+      }
+      break;
+    case Type::notice:
+      if (!welcomed_ && !msg->final) {
+        ++counts_.dropped;
+        break;
+      }
+      if (msg->final) final_notice_ = msg->text;
+      notice_ = msg->text;
+      status_shown_ = false;  // shown with the round trip
+      break;
+    case Type::refused:
+      if (welcomed_) {
+        ++counts_.dropped;
+        break;
+      }
+      host_version_ = msg->version;
+      refusal_ = msg->reason;
+      break;
+    case Type::whole:
+      if (!welcomed_) {
+        ++counts_.dropped;
+        break;
+      }
+      std::copy(msg->body.begin(), msg->body.end(), snapshot_.begin());
+      have_snapshot_ = true;
+      changed_ = true;
+      resend_asked_ = false;
+      break;
+    case Type::changes: {
+      if (!have_snapshot_) {
+        ++counts_.dropped;
+        break;
+      }
+      key_to_screen_.screen();
+      ScreenSnapshot next = snapshot_;
+      if (apply_changes(next, msg->body) && snapshot_hash(next) == msg->hash) {
+        snapshot_ = next;
+        changed_ = true;
+      } else if (!resend_asked_) {
+        // Out of step with the host: ask for the whole screen once, until it comes.
+        ++counts_.dropped;
+        link_->send(simple_message(Type::resend, seq_++));
+        resend_asked_ = true;
+      }
+      break;
+    }
+    case Type::beep:
+      if (welcomed_) ++beeps_;
+      break;
+    case Type::pong: {
+      const auto now = static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+      if (welcomed_ && msg->stamp <= now) round_trip_ = now - msg->stamp;
+      break;
+    }
+    default: ++counts_.dropped;
+  }
+}
+
+void Joining::send_keys(Keyboard& keyboard) {
+  std::vector<Key> keys;
+  for (Key k; keyboard.pop(k);) keys.push_back(k);
+  if (keys.empty() || settings_.role != Role::player) return;  // a spectator's keys go nowhere
+  link_->send(keys_message(seq_++, keys));
+  key_to_screen_.key();
+}
+
+void Joining::ping() {
+  const auto now = Clock::now();
+  if (now < next_ping_) return;
+  next_ping_ = now + ping_every;
+  const auto stamp = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count());
+  link_->send(stamp_message(Type::ping, seq_++, stamp));
+}
+
+void Joining::show_round_trip() {
+  if (status_shown_ && round_trip_ == shown_round_trip_) return;
+  status_shown_ = true;
+  shown_round_trip_ = round_trip_;
+  std::string text = std::string("Ironpitbrawler - ") +
+                     (settings_.role == Role::player ? "joined " : "watching ") + link_->where();
+  if (round_trip_) text += " - round trip " + std::to_string(*round_trip_) + " ms";
+  if (!notice_.empty()) text += " - " + notice_;
+  inner_->show_status(text);
+}
+
+}  // namespace host::frontends::network

@@ -1,0 +1,15 @@
+// The browser build's joiner link: the WebSocket the page (web/page.js) opened to the
+// host, its messages passed in and out of the program.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "net/peers/join_link.hpp"
+
+namespace host::frontends::network {
+
+// `where`: the host as the page names it, for the messages ("192.168.1.5:24737").
+std::unique_ptr<JoinLink> page_join_link(std::string where);
+
+}  // namespace host::frontends::network

@@ -1,0 +1,14 @@
+// A build without Boost.Beast reaches no room server.
+#include <stdexcept>
+
+#include "net/peers/room_join_link.hpp"
+
+namespace host::frontends::network {
+
+bool room_links_have_tls() { return false; }
+
+std::unique_ptr<JoinLink> room_join_link(const RoomUrl&, const std::string&, bool) {
+  throw std::runtime_error("this build joins no room server (it was built without Boost)");
+}
+
+}  // namespace host::frontends::network

@@ -1,0 +1,158 @@
+// The room server's options and its registration: --serve and its limits. The server
+// runs in the game's place and shows nothing; its log goes to standard output.
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/registry/session_layer.hpp"
+#include "host/system/data_dirs.hpp"
+#include "net/peers/host_start.hpp"
+#include "net/peers/link.hpp"
+#include "net/rooms/room_http.hpp"
+
+namespace host::frontends::network {
+namespace {
+
+constexpr OptionSpec serve_options[] = {
+    {.name = "--serve",
+     .kind = OptionKind::text,
+     .value_optional = true,
+     .help = {}},  // on the line of --host
+    {.name = "--trusted-proxy",
+     .kind = OptionKind::text,
+     .help = "--serve[=ADDR:PORT]  a room server (127.0.0.1:8080): friends play by a link\n"
+             "--join=http://SERVER/?room=CODE plays in a room, --new-room makes one\n"
+             "--max-rooms=N --rooms-per-minute=N --joins-per-minute=N\n"
+             "--wrong-codes-per-minute=N --connections-per-address=N\n"
+             "--max-message=BYTES --idle-timeout=S --room-timeout=S\n"
+             "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S"},
+    {.name = "--server-symbol", .kind = OptionKind::text},
+    {.name = "--max-rooms", .kind = OptionKind::number, .min = 1, .max = 100000},
+    {.name = "--rooms-per-minute", .kind = OptionKind::number, .min = 0, .max = 100000},
+    {.name = "--joins-per-minute", .kind = OptionKind::number, .min = 1, .max = 100000},
+    {.name = "--wrong-codes-per-minute", .kind = OptionKind::number, .min = 0, .max = 100000},
+    {.name = "--connections-per-address", .kind = OptionKind::number, .min = 1, .max = 100000},
+    {.name = "--max-message", .kind = OptionKind::number, .min = 64, .max = 65536},
+    {.name = "--idle-timeout", .kind = OptionKind::number, .min = 2, .max = 3600},
+    {.name = "--room-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
+    {.name = "--room-memory", .kind = OptionKind::number, .min = 64, .max = 1024 * 1024},
+};
+
+constexpr std::string_view limit_names[] = {"--trusted-proxy",
+                                            "--server-symbol",
+                                            "--max-rooms",
+                                            "--rooms-per-minute",
+                                            "--joins-per-minute",
+                                            "--wrong-codes-per-minute",
+                                            "--connections-per-address",
+                                            "--max-message",
+                                            "--idle-timeout",
+                                            "--room-timeout",
+                                            "--room-memory"};
+
+// "ADDRESS:PORT", ":PORT" or "ADDRESS" as the server's address and port.
+std::pair<std::string, std::uint16_t> listen_address(const std::string& text) {
+  if (text.empty()) return {"127.0.0.1", 8080};
+  const AddressText a = split_address(text, true);
+  return {a.host.empty() ? "0.0.0.0" : a.host, a.port == 0 ? std::uint16_t{8080} : a.port};
+}
+
+bool is_address(const std::string& text) {
+  if (text.empty()) return false;
+  const bool v4 = text.find_first_not_of("0123456789.") == std::string::npos;
+  const bool v6 = text.find(':') != std::string::npos &&
+                  text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
+  return v4 || v6;
+}
+
+void check(const OptionValues& o) {
+  const auto serve = o.text("--serve");
+  if (!serve) {
+    for (const std::string_view name : limit_names)
+      if (o.given(name)) throw OptionsError(std::string(name) + " goes with --serve");
+    return;
+  }
+  if (o.given("--host") || o.given("--join") || o.given("--watch"))
+    throw OptionsError("--serve runs rooms itself: give no --host, --join or --watch with it");
+  listen_address(*serve);
+  if (const auto proxy = o.text("--trusted-proxy"); proxy && !is_address(*proxy))
+    throw OptionsError("--trusted-proxy needs the proxy's IP address, not '" + *proxy + "'");
+  if (const auto symbol = o.text("--server-symbol");
+      symbol && (symbol->size() != 1 ||
+                 room_symbols.find(static_cast<char>(std::toupper(
+                     static_cast<unsigned char>((*symbol)[0])))) == std::string_view::npos))
+    throw OptionsError("--server-symbol is one of " + std::string(room_symbols) + ", not '" +
+                       *symbol + "'");
+}
+
+class Serving final : public SessionLayer {
+ public:
+  Serving(RoomHttpSettings http, RoomServerSettings rooms)
+      : http_(std::move(http)), rooms_(std::move(rooms)) {}
+  void attach(platform::Machine&) override {}
+  bool replaces_game() const override { return true; }
+  int run(platform::Machine&) override {
+    RoomLog log(stdout);
+    try {
+      run_room_server(http_, rooms_, log, [&](std::uint16_t port) {
+        std::fprintf(stderr, "ironpitbrawler: serving rooms on http://%s:%u/%s\n",
+                     http_.address.c_str(), port,
+                     http_.site.empty() ? " (no page to serve: build it with the web preset, or "
+                                          "--site-dir=DIR)"
+                                        : "");
+        std::fflush(stderr);
+      });
+    } catch (const std::runtime_error& e) {  // the port taken, no such address
+      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
+
+ private:
+  RoomHttpSettings http_;
+  RoomServerSettings rooms_;
+};
+
+std::unique_ptr<SessionLayer> start(const Options& options) {
+  const OptionValues& o = options.frontend_options;
+  const auto serve = o.text("--serve");
+  if (!serve) return nullptr;
+  check(o);
+  RoomHttpSettings http;
+  std::tie(http.address, http.port) = listen_address(*serve);
+  http.site = find_site(o.text("--site-dir").value_or(""));
+  http.trusted_proxy = o.text("--trusted-proxy").value_or("");
+  http.connections_per_address =
+      static_cast<int>(o.number("--connections-per-address", http.connections_per_address));
+  http.max_message = static_cast<std::size_t>(o.number("--max-message", 256));
+  http.idle = std::chrono::seconds(o.number("--idle-timeout", 15));
+  RoomServerSettings rooms;
+  rooms.room.pace = options.pace;
+  rooms.room.data_dirs = host::data_search_dirs(options.data_dir);
+  // An empty seat is kept for its player as long as a room without players lasts.
+  rooms.room.empty_timeout = std::chrono::seconds(o.number("--room-timeout", 600));
+  rooms.room.seat_hold = rooms.room.empty_timeout;
+  rooms.room.memory = static_cast<std::size_t>(o.number("--room-memory", 1024)) * 1024;
+  rooms.limits.rooms = static_cast<int>(o.number("--max-rooms", rooms.limits.rooms));
+  rooms.limits.rooms_per_minute =
+      static_cast<int>(o.number("--rooms-per-minute", rooms.limits.rooms_per_minute));
+  rooms.limits.joins_per_minute =
+      static_cast<int>(o.number("--joins-per-minute", rooms.limits.joins_per_minute));
+  rooms.limits.wrong_codes_per_minute =
+      static_cast<int>(o.number("--wrong-codes-per-minute", rooms.limits.wrong_codes_per_minute));
+  if (const auto symbol = o.text("--server-symbol"))
+    rooms.symbol = static_cast<char>(std::toupper(static_cast<unsigned char>((*symbol)[0])));
+  return std::make_unique<Serving>(std::move(http), std::move(rooms));
+}
+
+const SessionLayerRegistrar registrar({
+    .name = "rooms",
+    .options = serve_options,
+    .check = check,
+    .start = start,
+    .headless_with = "--serve",
+    .help_with = "--serve",
+});
+
+}  // namespace
+}  // namespace host::frontends::network

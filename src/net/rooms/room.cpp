@@ -1,0 +1,230 @@
+// A room: its seats and watchers, the game's screen sent to all of them, its end.
+#include "net/rooms/room.hpp"
+
+#include <algorithm>
+#include <random>
+
+#include "net/rooms/room_game.hpp"
+
+namespace host::frontends::network {
+namespace {
+
+constexpr int max_watchers = max_spectators;
+
+// A seat's token: 26 symbols, 130 bits from the system's generator.
+std::string new_token() {
+  std::random_device entropy;
+  std::string token;
+  while (token.size() < 26) {
+    std::uint32_t bits = entropy();
+    for (int i = 0; i < 6 && token.size() < 26; ++i, bits >>= 5) token += room_symbols[bits & 31];
+  }
+  return token;
+}
+
+bool same_token(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char differ = 0;  // the whole token compared, whatever its first difference
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+}  // namespace
+
+Room::Room(std::string code, const RoomSettings& settings, RoomHome& home)
+    : code_(std::move(code)), settings_(settings), home_(home) {}
+
+Room::~Room() = default;
+
+int Room::players() const {
+  return static_cast<int>(
+      std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.link != nullptr; }));
+}
+
+void Room::start_game() {
+  game_ = std::make_unique<RoomGame>(*this, home_, settings_);
+  game_running_ = true;
+  seats_changed();
+}
+
+void Room::greet(RoomLink& link, const Message& hello, bool watch) {
+  const auto refuse = [&](Refusal why, std::string_view detail) {
+    home_.log(RoomEvent::refused, code_, link.address(), detail);
+    link.send(refused_message(seq_++, why));
+    link.close();
+  };
+  if (stopping_) return refuse(Refusal::stopping, "the room is ending");
+  const auto now = Clock::now();
+  int seat = 0;
+  bool back = false;
+  if (!watch && hello.role == Role::player) {
+    for (int s = 0; s < 2 && seat == 0; ++s)
+      if (seats_[s].link == nullptr && same_token(hello.token, seats_[s].token)) {
+        seat = s + 1;
+        back = true;
+      }
+    for (int s = 0; s < 2 && seat == 0; ++s) {
+      const Seat& x = seats_[s];
+      if (x.link == nullptr && (!x.taken() || now - x.empty_since >= settings_.seat_hold))
+        seat = s + 1;
+    }
+  }
+  if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(),
+                                 [](const auto& j) { return j.second.seat == 0; }) >= max_watchers)
+    return refuse(Refusal::full, "full");
+  if (!game_ && !game_running_) {
+    try {
+      start_game();
+    } catch (const std::exception& e) {
+      return refuse(Refusal::busy, e.what());
+    }
+  }
+  joiners_[&link] = Joiner{seat};
+  std::string token;
+  if (seat != 0) {
+    Seat& s = seats_[seat - 1];
+    if (!back) s.token = new_token();
+    s.link = &link;
+    token = s.token;
+  }
+  send(link, welcome_message(seq_++, seat == 0 ? Role::spectator : Role::player,
+                             RoomWelcome{.seat = seat, .room = code_, .token = token}));
+  send(link, whole_message(seq_++, shown_));
+  home_.log(RoomEvent::joined, code_, link.address(),
+            seat == 0 ? std::string("watcher")
+                      : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
+  if (seat != 0) seats_changed();
+  if (waiting_notice_ && seat == 0)
+    send(link, notice_message(seq_++, false, "The game waits for a player to come back."));
+}
+
+void Room::message(RoomLink& link, const Message& msg) {
+  const auto found = joiners_.find(&link);
+  if (found == joiners_.end()) return;
+  switch (msg.type) {
+    case Type::keys:
+      if (found->second.seat != 0 && game_) game_->keys(found->second.seat, msg.keys);
+      break;
+    case Type::resend: send(link, whole_message(seq_++, shown_)); break;
+    case Type::ping: send(link, stamp_message(Type::pong, seq_++, msg.stamp)); break;
+    default: break;
+  }
+}
+
+void Room::left(RoomLink& link) {
+  const auto found = joiners_.find(&link);
+  if (found == joiners_.end()) return;
+  const int seat = found->second.seat;
+  joiners_.erase(found);
+  home_.log(RoomEvent::left, code_, link.address(),
+            seat == 0 ? std::string("watcher") : "seat " + std::to_string(seat));
+  if (seat != 0) {
+    seats_[seat - 1].link = nullptr;
+    seats_[seat - 1].empty_since = Clock::now();
+    seats_changed();
+  }
+  end_if_done();
+}
+
+void Room::seats_changed() {
+  if (players() == 0) no_player_since_ = Clock::now();
+  if (game_) game_->seats(seats_[0].link != nullptr, seats_[1].link != nullptr);
+}
+
+void Room::tick(Clock::time_point now) {
+  if (stopping_ || players() > 0) return;
+  if (now - no_player_since_ >= settings_.empty_timeout) {
+    const long seconds = static_cast<long>(settings_.empty_timeout.count());
+    stop("The room has ended: nobody played in it for " +
+         (seconds % 60 == 0
+              ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
+              : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.")));
+  }
+}
+
+void Room::stop(std::string_view why) {
+  if (stopping_) return;
+  stopping_ = true;
+  end_reason_ = why;
+  notice(why, true);
+  std::vector<RoomLink*> leaving;
+  for (auto& [link, j] : joiners_) leaving.push_back(link);
+  for (RoomLink* link : leaving) link->close();
+  if (game_) game_->close();
+  end_if_done();
+}
+
+void Room::end_if_done() {
+  if (!stopping_ || ended_ || game_ || !joiners_.empty()) return;
+  ended_ = true;
+  home_.log(RoomEvent::ended, code_, "", end_reason_);
+  home_.room_ended(code_);
+}
+
+void Room::screen_changed(std::vector<std::uint8_t> changes) {
+  const auto msg = parse_message(changes);
+  if (!msg || !apply_changes(shown_, msg->body)) return;
+  restamp(changes, seq_++);
+  broadcast(changes);
+}
+
+void Room::beeped() { broadcast(simple_message(Type::beep, seq_++)); }
+
+void Room::paused(bool on, int seat) {
+  waiting_notice_ = on;
+  if (stopping_) return;
+  const bool was_here = seats_[seat - 1].taken();
+  const std::string who = seat_name(seat);
+  notice(on ? (was_here ? "The game waits: " + who + " has left; they may come back."
+                        : "The game waits for " + who + ": send them this room's link.")
+            : "Both players are here: the game goes on.",
+         false);
+}
+
+void Room::game_over(int exit_code, std::string failure) {
+  if (game_) game_.reset();  // its thread is done
+  game_running_ = false;
+  waiting_notice_ = false;
+  if (stopping_) return end_if_done();
+  home_.log(RoomEvent::ended, code_, "",
+            "game over, exit code " + std::to_string(exit_code) +
+                (failure.empty() ? std::string() : ": " + failure));
+  // The joiners see the last screen and go; "play again" in the same room starts the
+  // next game, the seats kept for their tokens.
+  notice(
+      exit_code == 0 && failure.empty() ? "The game has ended." : "The game has ended: it failed.",
+      true);
+  std::vector<RoomLink*> leaving;
+  for (auto& [link, j] : joiners_) leaving.push_back(link);
+  for (RoomLink* link : leaving) link->close();
+  shown_ = {};
+}
+
+void Room::send(RoomLink& link, std::vector<std::uint8_t> bytes) {
+  // The room's memory: what all its joiners have queued. The one furthest behind goes.
+  std::size_t queued = bytes.size();
+  RoomLink* behind = &link;
+  for (const auto& [l, j] : joiners_) {
+    queued += l->queued();
+    if (l->queued() > behind->queued()) behind = l;
+  }
+  if (queued > settings_.memory) {
+    behind->drop();
+    if (behind != &link) link.send(bytes);
+    return;
+  }
+  link.send(bytes);
+}
+
+void Room::broadcast(const std::vector<std::uint8_t>& bytes) {
+  std::vector<RoomLink*> all;
+  for (auto& [link, j] : joiners_) all.push_back(link);
+  for (RoomLink* link : all)
+    if (joiners_.contains(link)) send(*link, bytes);
+}
+
+void Room::notice(std::string_view text, bool final) {
+  broadcast(notice_message(seq_++, final, text));
+}
+
+}  // namespace host::frontends::network

@@ -1,0 +1,138 @@
+// One room of the room server: one game, run as a host runs one, with two seats and up
+// to 8 watchers. The game runs on a thread of its own (room_game.hpp); everything here
+// runs on the server's thread, which owns the connections. No sockets here: the server
+// hands over each joiner as a RoomLink.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <span>
+#include "net/protocol/protocol.hpp"
+#include "net/rooms/room_log.hpp"
+
+namespace host::frontends::network {
+
+class RoomGame;
+
+// Room codes: 8 of the join codes' symbols, the first naming the server that owns the
+// room, so that a proxy in front of several routes by it.
+constexpr std::string_view room_symbols = code_symbols;
+constexpr std::size_t room_code_length = 8;
+
+// A code as typed (any case, '-' anywhere) in its plain form; nullopt for anything else.
+std::optional<std::string> normal_room_code(std::string_view typed);
+// "K7QZ-P3MA"
+inline std::string shown_room_code(std::string_view plain) { return shown_join_code(plain); }
+
+// A joiner's connection as a room sees it, whatever carries it.
+class RoomLink {
+ public:
+  virtual ~RoomLink() = default;
+  // One message, reliable and in order.
+  virtual void send(std::span<const std::uint8_t> bytes) = 0;
+  // Ends the connection after what is queued; nothing more is taken from it.
+  virtual void close() = 0;
+  // Cuts the connection at once, whatever is queued.
+  virtual void drop() = 0;
+  // Bytes handed to send() and not yet delivered.
+  virtual std::size_t queued() const = 0;
+  // The client's address (without a port): what the limits count.
+  virtual std::string address() const = 0;
+};
+
+struct RoomSettings {
+  int pace = 20;  // match passes per second
+  std::vector<std::string> data_dirs;
+  std::chrono::seconds seat_hold{600};      // an empty seat waits this long for its token
+  std::chrono::seconds empty_timeout{600};  // with no player this long, the room ends
+  std::size_t memory = 1024 * 1024;         // what the room may hold, queued output included
+  std::size_t stack = 256 * 1024;           // the game thread's stack
+};
+
+// The room's ways to its server.
+class RoomHome {
+ public:
+  virtual ~RoomHome() = default;
+  // Runs `work` on the server's thread, from any thread.
+  virtual void post(std::function<void()> work) = 0;
+  virtual void log(RoomEvent event, std::string_view room, std::string_view address,
+                   std::string_view detail) = 0;
+  // The room has ended and holds no connection or thread: it may be forgotten.
+  virtual void room_ended(const std::string& code) = 0;
+};
+
+class Room {
+ public:
+  using Clock = std::chrono::steady_clock;
+  Room(std::string code, const RoomSettings& settings, RoomHome& home);
+  ~Room();
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  const std::string& code() const { return code_; }
+  // A joiner's hello: it takes a seat (its own again with its token, while that seat is
+  // empty), or watches, or is refused. `watch`: it asked to watch.
+  void greet(RoomLink& link, const Message& hello, bool watch);
+  // A later message of a joiner greeted here.
+  void message(RoomLink& link, const Message& msg);
+  void left(RoomLink& link);
+  // Seat holds and the room's own end with no player.
+  void tick(Clock::time_point now);
+  // Tells every joiner `why`, lets them go and ends the game; room_ended() follows once
+  // its thread is done.
+  void stop(std::string_view why);
+  bool stopping() const { return stopping_; }
+  int players() const;
+  std::size_t joiners() const { return joiners_.size(); }
+
+  // From the game's thread, through the server's: what the game did.
+  void screen_changed(std::vector<std::uint8_t> changes);
+  void beeped();
+  void paused(bool on, int seat);
+  void game_over(int exit_code, std::string failure);
+
+ private:
+  struct Joiner {
+    int seat = 0;  // 1 or 2; 0 for a watcher
+  };
+  struct Seat {
+    RoomLink* link = nullptr;
+    std::string token;  // "" until first taken
+    Clock::time_point empty_since{};
+    bool taken() const { return !token.empty(); }
+  };
+
+  void start_game();
+  void send(RoomLink& link, std::vector<std::uint8_t> bytes);
+  void broadcast(const std::vector<std::uint8_t>& bytes);
+  void notice(std::string_view text, bool final);
+  void seats_changed();
+  void end_if_done();
+  std::string seat_name(int seat) const { return seat == 1 ? "player one" : "player two"; }
+
+  std::string code_;
+  RoomSettings settings_;
+  RoomHome& home_;
+  std::unique_ptr<RoomGame> game_;
+  std::map<RoomLink*, Joiner> joiners_;
+  std::array<Seat, 2> seats_;
+  ScreenSnapshot shown_{};  // what every greeted joiner has
+  std::uint32_t seq_ = 0;
+  bool stopping_ = false;
+  bool ended_ = false;
+  bool game_running_ = false;
+  bool waiting_notice_ = false;  // the joiners were told the game waits
+  Clock::time_point no_player_since_ = Clock::now();
+  std::string end_reason_;
+};
+
+}  // namespace host::frontends::network

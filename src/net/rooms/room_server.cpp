@@ -1,0 +1,155 @@
+// The room server: rooms by code, who may make and join them, and their end.
+#include "net/rooms/room_server.hpp"
+
+#include <algorithm>
+#include <random>
+
+namespace host::frontends::network {
+namespace {
+
+constexpr std::size_t max_incoming = 256;  // a joiner's messages are all far smaller
+
+}  // namespace
+
+std::optional<std::string> normal_room_code(std::string_view typed) {
+  auto plain = normal_join_code(typed, room_code_length);
+  if (plain && plain->size() != room_code_length) return std::nullopt;
+  return plain;
+}
+
+RoomServer::RoomServer(RoomServerSettings settings, Post post, RoomLog& log)
+    : settings_(std::move(settings)), post_(std::move(post)), log_(log),
+      made_(settings_.limits.rooms_per_minute), joins_(settings_.limits.joins_per_minute),
+      wrong_codes_(settings_.limits.wrong_codes_per_minute) {}
+
+RoomServer::~RoomServer() = default;
+
+std::string RoomServer::new_code() {
+  std::random_device entropy;
+  for (;;) {
+    std::string code;
+    if (settings_.symbol != 0) code += settings_.symbol;
+    while (code.size() < room_code_length) code += room_symbols[entropy() % room_symbols.size()];
+    if (!rooms_.contains(code)) return code;
+  }
+}
+
+void RoomServer::opened(RoomLink& link, std::string room, bool watch) {
+  pending_[&link] = Pending{.room = std::move(room),
+                            .watch = watch,
+                            .deadline = Clock::now() + settings_.limits.greeting_deadline,
+                            .refused = false};
+}
+
+void RoomServer::refuse(RoomLink& link, Refusal why, std::string_view room,
+                        std::string_view detail) {
+  log_.write(RoomEvent::refused, room, link.address(), detail);
+  link.send(refused_message(0, why));
+  link.close();
+}
+
+void RoomServer::message(RoomLink& link, std::span<const std::uint8_t> bytes) {
+  const std::optional<Message> msg =
+      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+  if (const auto member = members_.find(&link); member != members_.end()) {
+    if (msg) member->second->message(link, *msg);
+    return;
+  }
+  const auto pending = pending_.find(&link);
+  if (pending == pending_.end() || pending->second.refused) return;
+  if (!msg || msg->type != Type::hello) {
+    pending->second.refused = true;
+    return link.close();  // not one of ours
+  }
+  const Pending p = pending->second;
+  pending->second.refused = true;  // one hello only
+  greet(link, p, *msg);
+}
+
+void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
+  const auto now = Clock::now();
+  const std::string from = link.address();
+  if (hello.version != protocol_version)
+    return refuse(link, Refusal::version, p.room,
+                  "protocol version " + std::to_string(hello.version));
+  if (stopping_) return refuse(link, Refusal::stopping, p.room, "the server is restarting");
+  if (!joins_.take(from, now)) return refuse(link, Refusal::busy, p.room, "too many joins");
+  Room* room = nullptr;
+  if (p.room == "new") {
+    if (static_cast<int>(rooms_.size()) >= settings_.limits.rooms)
+      return refuse(link, Refusal::busy, "", "the server has all the rooms it may");
+    if (!made_.take(from, now)) return refuse(link, Refusal::busy, "", "too many rooms made");
+    const std::string code = new_code();
+    auto made = std::make_unique<Room>(code, settings_.room, static_cast<RoomHome&>(*this));
+    room = made.get();
+    rooms_[code] = std::move(made);
+    made_order_.push_back(code);
+    log_.write(RoomEvent::made, code, from, p.watch ? "watching" : "");
+  } else {
+    if (!wrong_codes_.may(from, now))
+      return refuse(link, Refusal::too_soon, p.room, "too many wrong codes");
+    const auto code = normal_room_code(p.room);
+    const auto found = code ? rooms_.find(*code) : rooms_.end();
+    if (found == rooms_.end() || found->second->stopping()) {
+      wrong_codes_.take(from, now);
+      return refuse(link, Refusal::no_room, p.room, "no such room");
+    }
+    room = found->second.get();
+  }
+  pending_.erase(&link);
+  members_[&link] = room;
+  room->greet(link, hello, p.watch);
+  // A refused greeting closes the link; it stays a member until the transport says so.
+}
+
+void RoomServer::closed(RoomLink& link) {
+  pending_.erase(&link);
+  const auto member = members_.find(&link);
+  if (member == members_.end()) return;
+  Room* room = member->second;
+  members_.erase(member);
+  room->left(link);
+}
+
+void RoomServer::tick(Clock::time_point now) {
+  std::vector<RoomLink*> late;
+  for (auto& [link, p] : pending_)
+    if (!p.refused && now >= p.deadline) late.push_back(link);
+  for (RoomLink* link : late) {
+    pending_[link].refused = true;
+    link->drop();
+  }
+  std::vector<Room*> all;
+  for (auto& [code, room] : rooms_) all.push_back(room.get());
+  for (Room* room : all) room->tick(now);
+}
+
+void RoomServer::stop(std::string_view why) {
+  if (stopping_) return;
+  stopping_ = true;
+  stop_reason_ = why;
+  for (const std::string& code : std::vector<std::string>(made_order_))
+    if (const auto found = rooms_.find(code); found != rooms_.end()) found->second->stop(why);
+  std::vector<RoomLink*> waiting;
+  for (auto& [link, p] : pending_) waiting.push_back(link);
+  for (RoomLink* link : waiting) {
+    if (pending_[link].refused) continue;
+    pending_[link].refused = true;
+    link->send(notice_message(0, true, why));
+    link->close();
+  }
+}
+
+void RoomServer::room_ended(const std::string& code) {
+  const auto found = rooms_.find(code);
+  if (found == rooms_.end()) return;
+  std::erase(made_order_, code);
+  for (auto it = members_.begin(); it != members_.end();)
+    it = it->second == found->second.get() ? members_.erase(it) : std::next(it);
+  ended_.push_back(std::move(found->second));
+  rooms_.erase(found);
+  // Not while the room's own call is on the stack.
+  post_([this] { ended_.clear(); });
+}
+
+}  // namespace host::frontends::network

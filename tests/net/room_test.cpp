@@ -1,0 +1,453 @@
+// Rooms as the room server runs them, without sockets: joiners are links that keep what
+// they are sent, the server's thread is the test's, and each room's game is the real
+// one on its own thread.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "host/system/data_dirs.hpp"
+#include "net/rooms/room_server.hpp"
+
+namespace host::frontends::network {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A joiner: what it was sent, parsed, and its screen as the messages make it.
+class Link final : public RoomLink {
+ public:
+  explicit Link(std::string address = "192.0.2.1") : address_(std::move(address)) {}
+  void send(std::span<const std::uint8_t> bytes) override {
+    if (closed_) return;
+    const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    const auto m = parse_message(copy);
+    ASSERT_TRUE(m) << "a message that does not parse";
+    if (m->type == Type::welcome) welcome = *m, welcomed = true;
+    if (m->type == Type::refused) refusal = m->reason;
+    if (m->type == Type::notice)
+      notices.push_back(m->text), final_notice = m->final ? m->text : final_notice;
+    if (m->type == Type::whole) std::copy(m->body.begin(), m->body.end(), screen.begin());
+    if (m->type == Type::changes) {
+      ASSERT_TRUE(apply_changes(screen, m->body));
+      EXPECT_EQ(snapshot_hash(screen), m->hash);
+      ++changes;
+    }
+  }
+  void close() override { closed_ = true; }
+  void drop() override { closed_ = true; }
+  std::size_t queued() const override { return 0; }
+  std::string address() const override { return address_; }
+  bool closed() const { return closed_; }
+
+  // The text row as UTF-8-free bytes: glyphs of code page 437 as they are.
+  std::string row(int r) const {
+    std::string s;
+    for (int c = 0; c < 80; ++c)
+      s += static_cast<char>(
+          screen[snapshot::text_cells + static_cast<std::size_t>(((r - 1) * 80 + c) * 2)]);
+    return s;
+  }
+  // The screen's text, the characters printed on the graphics screen in graphics mode.
+  std::string text() const {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) {
+      if (screen[snapshot::mode] == 1)
+        for (int c = 0; c < 40; ++c)
+          s += static_cast<char>(
+              screen[snapshot::graphics_text + static_cast<std::size_t>((r - 1) * 40 + c)]);
+      else
+        s += row(r);
+      s += "\n";
+    }
+    return s;
+  }
+  // Where the glyph stands on the screen: row * 100 + column, or 0.
+  int where(char glyph) const {
+    for (int r = 1; r <= 25; ++r)
+      if (const auto c = row(r).find(glyph); c != std::string::npos)
+        return r * 100 + static_cast<int>(c) + 1;
+    return 0;
+  }
+
+  Message welcome;
+  bool welcomed = false;
+  std::optional<Refusal> refusal;
+  std::vector<std::string> notices;
+  std::string final_notice;
+  ScreenSnapshot screen{};
+  int changes = 0;
+
+ private:
+  std::string address_;
+  bool closed_ = false;
+};
+
+// The server with the test as its thread: what the rooms' games post is run by pump().
+class Rooms : public ::testing::Test {
+ protected:
+  void SetUp() override { start({}); }
+  void start(RoomServerSettings s) {
+    if (s.room.data_dirs.empty()) s.room.data_dirs = host::data_search_dirs({});
+    s.room.pace = 100;
+    log_file_ = std::tmpfile();
+    log_ = std::make_unique<RoomLog>(log_file_);
+    server_ = std::make_unique<RoomServer>(
+        s,
+        [this](std::function<void()> work) {
+          const std::lock_guard lock(mutex_);
+          posted_.push_back(std::move(work));
+          wake_.notify_one();
+        },
+        *log_);
+  }
+  void TearDown() override {
+    server_->stop("The test is over.");
+    pump_until([&] { return server_->idle(); }, 5s);
+    server_.reset();
+    links_.clear();
+    gone_.clear();
+    std::fclose(log_file_);
+  }
+  // Runs what was posted until `done` holds (checked after each piece) or `limit` passes.
+  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait_until(lock, until, [&] { return !posted_.empty(); })) return done();
+      auto work = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      work();
+      close_closed();
+    }
+    return true;
+  }
+  void pump_for(std::chrono::milliseconds time) {
+    pump_until([] { return false; }, time);
+  }
+  // The transport's part: a link closed by the server goes, and the server hears it.
+  void close_closed() {
+    for (Link* l : links_)
+      if (l->closed() && !gone_.contains(l)) {
+        gone_.insert(l);
+        server_->closed(*l);
+      }
+  }
+  void join(Link& link, const std::string& room, bool watch = false, const std::string& token = "",
+            Role role = Role::player) {
+    links_.push_back(&link);
+    server_->opened(link, room, watch);
+    const auto hello = hello_message(0, protocol_version, role, "", token);
+    server_->message(link, hello);
+    close_closed();
+  }
+  void leave(Link& link) {
+    link.close();
+    close_closed();
+  }
+  void type(Link& link, const std::string& keys) {
+    for (const char c : keys) {
+      const platform::Key k(std::string_view(&c, 1));
+      const auto m = keys_message(1, std::span(&k, 1));
+      server_->message(link, m);
+      pump_for(25ms);
+    }
+  }
+  std::string log() {
+    std::fflush(log_file_);
+    std::rewind(log_file_);
+    std::string text;
+    for (int c; (c = std::fgetc(log_file_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+  // The log's lines with their time cut off: "joined CODE 192.0.2.1 seat 1".
+  std::vector<std::string> events() {
+    std::vector<std::string> lines;
+    std::string text = log();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      lines.push_back(line.substr(line.find(' ') + 1));
+      at = end + 1;
+    }
+    return lines;
+  }
+
+  std::FILE* log_file_ = nullptr;
+  std::unique_ptr<RoomLog> log_;
+  std::unique_ptr<RoomServer> server_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> posted_;
+  // Every joiner of the test, kept until the server is gone.
+  Link& link(std::string address = "192.0.2.1") {
+    owned_.push_back(std::make_unique<Link>(std::move(address)));
+    return *owned_.back();
+  }
+  std::vector<std::unique_ptr<Link>> owned_;
+  std::vector<Link*> links_;
+  std::set<Link*> gone_;
+};
+
+bool shows(const Link& l, std::string_view text) {
+  return l.text().find(text) != std::string::npos;
+}
+
+TEST_F(Rooms, TheFreeSeatThenWatchersAndAReloadGetsItsSeatBackByItsToken) {
+  Link &ann = link(), &bob = link(), &cy = link(), &di = link(), &eve = link();
+  join(ann, "new");
+  ASSERT_TRUE(ann.welcomed);
+  const std::string code = ann.welcome.code;
+  EXPECT_EQ(ann.welcome.seat, 1);
+  EXPECT_EQ(code.size(), room_code_length);
+  EXPECT_EQ(ann.welcome.token.size(), 26u);
+  join(bob, shown_room_code(code));  // as shown, with its dash, in any case
+  EXPECT_EQ(bob.welcome.seat, 2);
+  EXPECT_EQ(bob.welcome.role, Role::player);
+  join(cy, code);
+  EXPECT_EQ(cy.welcome.seat, 0) << "a third comes in as a watcher";
+  EXPECT_EQ(cy.welcome.role, Role::spectator);
+  join(di, code, true);
+  EXPECT_EQ(di.welcome.seat, 0);
+  EXPECT_TRUE(pump_until([&] { return shows(ann, "Press any key") || ann.changes > 0; }));
+  // Ann's page reloads: her seat waits for her token, not for the next comer.
+  leave(ann);
+  join(eve, code);
+  EXPECT_EQ(eve.welcome.seat, 0);
+  Link &ann2 = link(), &mallory = link();
+  join(mallory, code, false, std::string(26, 'A'));
+  EXPECT_EQ(mallory.welcome.seat, 0) << "a wrong token is no seat";
+  join(ann2, code, false, ann.welcome.token);
+  EXPECT_EQ(ann2.welcome.seat, 1);
+  EXPECT_EQ(ann2.welcome.token, ann.welcome.token);
+  // A token is used only while its seat is empty.
+  Link& copy = link();
+  join(copy, code, false, ann.welcome.token);
+  EXPECT_EQ(copy.welcome.seat, 0);
+  const auto e = events();
+  ASSERT_GE(e.size(), 9u);
+  EXPECT_EQ(e[0], "made " + code + " 192.0.2.1 -");
+  EXPECT_EQ(e[1], "joined " + code + " 192.0.2.1 seat 1");
+  EXPECT_EQ(e[2], "joined " + code + " 192.0.2.1 seat 2");
+  EXPECT_EQ(e[3], "joined " + code + " 192.0.2.1 watcher");
+  EXPECT_EQ(e[5], "left " + code + " 192.0.2.1 seat 1");
+  EXPECT_EQ(e[8], "joined " + code + " 192.0.2.1 seat 1 (back)");
+}
+
+TEST_F(Rooms, WrongCodesMakeAnAddressWaitAndNineAreTooMany) {
+  Link& maker = link();
+  join(maker, "new");
+  ASSERT_TRUE(maker.welcomed);
+  struct Case {
+    std::string room;
+    Refusal why;
+  };
+  const std::vector<Case> cases = {
+      {"ZZZZZZZZ", Refusal::no_room}, {"new-ish", Refusal::no_room}, {"2345678", Refusal::no_room}};
+  for (const Case& c : cases) {
+    Link& attempt = link("198.51.100.7");
+    join(attempt, c.room);
+    EXPECT_EQ(attempt.refusal, c.why) << c.room;
+    EXPECT_TRUE(attempt.closed());
+  }
+  for (int i = 0; i < 8; ++i) join(link("198.51.100.7"), "ZZZZZZZZ");
+  // Out of wrong codes: even the right one waits.
+  Link &late = link("198.51.100.7"), &other = link("203.0.113.9");
+  join(late, maker.welcome.code);
+  EXPECT_EQ(late.refusal, Refusal::too_soon);
+  join(other, maker.welcome.code);
+  EXPECT_TRUE(other.welcomed) << "another address is not held up";
+  // A hello of another version is told so.
+  Link& old = link();
+  links_.push_back(&old);
+  server_->opened(old, maker.welcome.code, false);
+  server_->message(old, hello_message(0, 2, Role::player, ""));
+  EXPECT_EQ(old.refusal, Refusal::version);
+  EXPECT_NE(log().find("refused ZZZZZZZZ 198.51.100.7 no such room"), std::string::npos) << log();
+}
+
+TEST_F(Rooms, RoomsPerAddressAndInAllAreBounded) {
+  TearDown();
+  RoomServerSettings s;
+  s.limits.rooms = 3;
+  s.limits.rooms_per_minute = 2;
+  start(s);
+  std::vector<Link*> made;
+  for (const char* from : {"192.0.2.1", "192.0.2.1", "192.0.2.1", "192.0.2.2", "192.0.2.3"}) {
+    made.push_back(&link(from));
+    join(*made.back(), "new");
+  }
+  EXPECT_TRUE(made[0]->welcomed && made[1]->welcomed && made[3]->welcomed);
+  EXPECT_EQ(made[2]->refusal, Refusal::busy) << "three from one address in a minute";
+  EXPECT_EQ(made[4]->refusal, Refusal::busy) << "the server's rooms are all taken";
+  EXPECT_EQ(server_->rooms(), 3u);
+}
+
+TEST_F(Rooms, SeatTwoMovesWithWasdAndAnEmptySeatHoldsTheMatch) {
+  Link &ann = link(), &bob = link(), &cy = link();
+  join(ann, "new");
+  const std::string code = ann.welcome.code;
+  join(bob, code);
+  join(cy, code);
+  ASSERT_TRUE(pump_until([&] { return ann.changes > 0; }));
+  type(ann, "x");  // the title
+  pump_for(300ms);
+  type(ann, "\rAnn\rBob\r\r\r2\r1\r1\r2\r");
+  // Each moves to a free square next to it: seat two with its letters, seat one with the
+  // keypad's digits.
+  const auto step = [&](int at, bool letters) -> std::pair<std::string, int> {
+    const struct {
+      int by;
+      char letter, digit;
+    } ways[] = {{1, 'd', '6'}, {-1, 'a', '4'}, {100, 's', '2'}, {-100, 'w', '8'}};
+    for (const auto& w : ways) {
+      const int to = at + w.by;
+      if (static_cast<unsigned char>(ann.row(to / 100)[static_cast<std::size_t>(to % 100 - 1)]) ==
+          0xFA)
+        return {std::string(1, letters ? w.letter : w.digit), to};
+    }
+    return {"", at};
+  };
+  // A snare drawn over a start square hides its player, and a player may have no free
+  // square beside it: a restart (O, Y, Enter) places everything afresh.
+  int one = 0, two = 0;
+  for (int tries = 0;; ++tries) {
+    if (pump_until([&] { return ann.where('\x01') != 0 && ann.where('\x02') != 0; })) {
+      one = ann.where('\x01'), two = ann.where('\x02');
+      if (!step(two, true).first.empty() && !step(one, false).first.empty()) break;
+    }
+    ASSERT_LT(tries, 10) << ann.text();
+    type(ann, "oy\r");
+    pump_for(300ms);
+  }
+  // Not structured bindings: clang 14 cannot capture those in the lambdas below.
+  const auto two_move = step(two, true), one_move = step(one, false);
+  const std::string two_key = two_move.first, one_key = one_move.first;
+  const int two_to = two_move.second, one_to = one_move.second;
+  type(bob, two_key);
+  type(ann, one_key);
+  ASSERT_TRUE(pump_until([&] {
+    return ann.where('\x02') == two_to && ann.where('\x01') == one_to;
+  })) << ann.text();
+  EXPECT_EQ(bob.screen, ann.screen) << "each joiner shows the server's screen";
+  EXPECT_EQ(cy.screen, ann.screen);
+  // Bob's page goes: Ann is told, and no pass runs until he is back.
+  leave(bob);
+  ASSERT_TRUE(pump_until([&] { return !ann.notices.empty(); }));
+  EXPECT_NE(ann.notices.back().find("player two has left"), std::string::npos)
+      << ann.notices.back();
+  const auto again = step(one_to, true);
+  const std::string again_key = again.first;
+  const int again_to = again.second;
+  ASSERT_FALSE(again_key.empty());
+  type(ann, again_key);
+  pump_for(300ms);
+  EXPECT_EQ(ann.where('\x01'), one_to) << "the game waits";
+  Link& bob2 = link();
+  join(bob2, code, false, bob.welcome.token);
+  EXPECT_EQ(bob2.welcome.seat, 2);
+  ASSERT_TRUE(pump_until([&] { return ann.where('\x01') == again_to; })) << "the key held over";
+  EXPECT_EQ(ann.notices.back(), "Both players are here: the game goes on.");
+}
+
+TEST_F(Rooms, AGameThatEndsEndsItsRoomsGameAloneAndPlaysAgainInTheSameRoom) {
+  Link &ann = link(), &bob = link();
+  join(ann, "new");
+  join(bob, "new");
+  ASSERT_TRUE(pump_until([&] { return ann.changes > 0 && bob.changes > 0; }));
+  type(ann, "x");
+  pump_for(300ms);
+  // Exit to DOS: the menu's last entry.
+  type(ann, "SSSS\r");
+  ASSERT_TRUE(pump_until([&] { return ann.closed(); }, 5s)) << ann.text();
+  EXPECT_EQ(ann.final_notice, "The game has ended.");
+  const int before = bob.changes;
+  pump_for(200ms);
+  EXPECT_FALSE(bob.closed()) << "the other room plays on";
+  type(bob, "x");
+  EXPECT_TRUE(pump_until([&] { return bob.changes > before; }));
+  // Play again: the same room, the same seat by its token, a new game from its title.
+  Link& again = link();
+  join(again, ann.welcome.code, false, ann.welcome.token);
+  EXPECT_EQ(again.welcome.seat, 1);
+  EXPECT_EQ(again.welcome.code, ann.welcome.code);
+  EXPECT_TRUE(pump_until([&] { return again.changes > 0; }));
+  EXPECT_NE(log().find("ended " + ann.welcome.code + " - game over, exit code 0"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(Rooms, AFailingGameEndsItsRoomAloneAndAnEmptyRoomTimesOut) {
+  TearDown();
+  // The data files in a folder of the test's own, one of them taken away later.
+  const auto data =
+      std::filesystem::temp_directory_path() / ("ironpit-rooms-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  for (const auto& dir : host::data_search_dirs({}))
+    for (const char* name : {"PITBRAWL.SCN", "PITBRAWL.FNT", "PITBRAWL.PAT"})
+      if (std::filesystem::exists(std::filesystem::path(dir) / name))
+        std::filesystem::copy_file(std::filesystem::path(dir) / name, data / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+  RoomServerSettings s;
+  s.room.data_dirs = {data.string()};
+  s.room.empty_timeout = 2s;
+  start(s);
+  Link &ann = link(), &bob = link();
+  join(ann, "new");
+  ASSERT_TRUE(pump_until([&] { return ann.changes > 0; }));
+  type(ann, "x");
+  ASSERT_TRUE(pump_until([&] { return shows(ann, "Ironpitbrawler"); })) << ann.text();
+  std::filesystem::remove(data / "PITBRAWL.FNT");
+  join(bob, "new");
+  ASSERT_TRUE(pump_until([&] { return bob.changes > 0; }));
+  type(bob, "x");  // the title's files: one is missing
+  ASSERT_TRUE(pump_until([&] { return bob.closed(); })) << bob.text();
+  EXPECT_EQ(bob.final_notice, "The game has ended: it failed.");
+  EXPECT_TRUE(shows(bob, "ERROR #")) << bob.text();
+  EXPECT_FALSE(ann.closed());
+  // With no player for its time, a room ends.
+  leave(ann);
+  server_->tick(Clock::now() + 3s);
+  ASSERT_TRUE(pump_until([&] { return server_->rooms() == 0; })) << log();
+  for (const Link* l : {&ann, &bob})
+    EXPECT_NE(log().find("ended " + l->welcome.code +
+                         " - The room has ended: nobody played in it for 2 seconds."),
+              std::string::npos)
+        << log();
+  std::filesystem::remove_all(data);
+}
+
+TEST_F(Rooms, AStopTellsEveryRoomAndEndsThemInOrder) {
+  Link &ann = link(), &bob = link(), &cy = link();
+  join(ann, "new");
+  join(bob, "new");
+  join(cy, ann.welcome.code, true);
+  ASSERT_TRUE(pump_until([&] { return ann.changes > 0 && bob.changes > 0; }));
+  server_->stop("The server is restarting.");
+  EXPECT_TRUE(server_->stopping());
+  ASSERT_TRUE(pump_until([&] { return server_->idle(); }));
+  for (Link* l : {&ann, &bob, &cy}) {
+    EXPECT_TRUE(l->closed());
+    EXPECT_EQ(l->final_notice, "The server is restarting.");
+  }
+  Link& late = link();
+  join(late, "new");
+  EXPECT_EQ(late.refusal, Refusal::stopping);
+  const std::string text = log();
+  const auto first = text.find("ended " + ann.welcome.code + " - The server is restarting.");
+  const auto second = text.find("ended " + bob.welcome.code + " - The server is restarting.");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_NE(second, std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace host::frontends::network
