@@ -11,6 +11,7 @@
 #include "host/command_line/command_line.hpp"
 #include "host/pictures/screen_dump.hpp"
 #include "host/registry/frontend_registry.hpp"
+#include "host/registry/program_registry.hpp"
 #include "host/registry/session_layer.hpp"
 #include "host/sessions/recording.hpp"
 #include "host/sessions/session.hpp"
@@ -67,6 +68,9 @@ std::optional<int> read_options(Program& p) {
     std::printf("ironpitbrawler %s\n", IRONPIT_VERSION);
     return 0;
   }
+  // A server runs in the game's place, with no front end and no machine.
+  if (const host::ProgramEntry* program = host::chosen_program(p.options))
+    return program->run(p.options);
   p.data_dirs = host::data_search_dirs(p.options.data_dir);
   if (p.options.list_sessions) {
     try {

@@ -13,6 +13,7 @@
 #include "host/pictures/screen_dump.hpp"
 #include "host/pictures/screen_image.hpp"
 #include "host/registry/frontend_registry.hpp"
+#include "host/registry/program_registry.hpp"
 #include "host/registry/session_layer.hpp"
 #include "host/sessions/recording.hpp"
 #include "host/system/data_dirs.hpp"
@@ -193,12 +194,15 @@ const ProgramOption* program_option(std::string_view name) {
   return nullptr;
 }
 
-// The option of a linked front end or session layer with that name, or null.
+// The option of a linked front end, session layer or program with that name, or null.
 const OptionSpec* frontend_option(std::string_view name) {
   for (const FrontendEntry& e : registered_frontends())
     for (const OptionSpec& option : e.options)
       if (option.name == name) return &option;
   for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options)
+      if (option.name == name) return &option;
+  for (const ProgramEntry& e : registered_programs())
     for (const OptionSpec& option : e.options)
       if (option.name == name) return &option;
   return nullptr;
@@ -217,6 +221,8 @@ void check_together(const CommandLine& c) {
         "--replay takes the seed, the command line and the comforts from the recording; "
         "give no --seed, --comforts or words with it");
   for (const SessionLayerEntry& e : registered_session_layers())
+    if (e.check != nullptr) e.check(o.frontend_options);
+  for (const ProgramEntry& e : registered_programs())
     if (e.check != nullptr) e.check(o.frontend_options);
 }
 
@@ -284,9 +290,13 @@ std::string usage_text(const OptionValues* given, bool everything) {
   for (const FrontendEntry& e : registered_frontends())
     for (const OptionSpec& option : e.options)
       if (!option.help.empty()) text += help_lines(option);
-  for (const SessionLayerEntry& e : registered_session_layers()) {
+  for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options)
+      if (!option.help.empty()) text += help_lines(option);
+  // A program's many limits only when asked for with its option.
+  for (const ProgramEntry& e : registered_programs()) {
     const bool all =
-        everything || e.help_with.empty() || (given != nullptr && given->given(e.help_with));
+        everything || (given != nullptr && !e.options.empty() && given->given(e.options[0].name));
     for (std::size_t i = 0; i < e.options.size() && (all || i == 0); ++i)
       if (!e.options[i].help.empty()) text += help_lines(e.options[i]);
   }
@@ -301,6 +311,8 @@ std::vector<std::string_view> option_names() {
   for (const FrontendEntry& e : registered_frontends())
     for (const OptionSpec& option : e.options) names.push_back(option.name);
   for (const SessionLayerEntry& e : registered_session_layers())
+    for (const OptionSpec& option : e.options) names.push_back(option.name);
+  for (const ProgramEntry& e : registered_programs())
     for (const OptionSpec& option : e.options) names.push_back(option.name);
   for (const ProgramOption& option : closing_options) names.push_back(option.spec.name);
   return names;
@@ -355,9 +367,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
       throw OptionsError("unknown option " + name + " (see --help)");
     }
   }
-  for (const SessionLayerEntry& e : registered_session_layers())
-    if (!e.headless_with.empty() && o.frontend.empty() && o.frontend_options.given(e.headless_with))
-      o.frontend = "headless";
   c.words = !words.empty();
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) o.command_line += ' ';

@@ -56,7 +56,7 @@ Options parse_options(const std::vector<std::string>& args,
                       std::vector<LineCheck>* replay_checks = nullptr);
 
 // --help: one line (or two) per option of the table, the front ends' among them.
-// `given`: the options given with --help, which may ask for a session layer's own lines;
+// `given`: the options given with --help, which may ask for a program's own lines;
 // `everything`: every line there is.
 std::string usage_text(const OptionValues* given = nullptr, bool everything = false);
 

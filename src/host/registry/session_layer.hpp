@@ -37,12 +37,6 @@ struct SessionLayerEntry {
   // opens, so that its messages reach a plain terminal. Throws std::runtime_error with
   // a one-line message when it cannot start.
   std::unique_ptr<SessionLayer> (*start)(const Options& options) = nullptr;
-  // Given this option, the program shows nothing (a server): it runs headless unless a
-  // front end is named. Empty: none.
-  std::string_view headless_with = {};
-  // Given this option with --help, --help shows all its options; otherwise only the
-  // first one's line, which says so (a server's many limits). Empty: always all.
-  std::string_view help_with = {};
 };
 
 std::span<const SessionLayerEntry> registered_session_layers();

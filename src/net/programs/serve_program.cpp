@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/registry/session_layer.hpp"
+#include "host/registry/program_registry.hpp"
 #include "host/system/data_dirs.hpp"
 #include "net/peers/host_start.hpp"
 #include "net/peers/link.hpp"
@@ -84,42 +84,12 @@ void check(const OptionValues& o) {
                        *symbol + "'");
 }
 
-class Serving final : public SessionLayer {
- public:
-  Serving(RoomHttpSettings http, RoomServerSettings rooms)
-      : http_(std::move(http)), rooms_(std::move(rooms)) {}
-  void attach(platform::Machine&) override {}
-  bool replaces_game() const override { return true; }
-  int run(platform::Machine&) override {
-    RoomLog log(stdout);
-    try {
-      run_room_server(http_, rooms_, log, [&](std::uint16_t port) {
-        std::fprintf(stderr, "ironpitbrawler: serving rooms on http://%s:%u/%s\n",
-                     http_.address.c_str(), port,
-                     http_.site.empty() ? " (no page to serve: build it with the web preset, or "
-                                          "--site-dir=DIR)"
-                                        : "");
-        std::fflush(stderr);
-      });
-    } catch (const std::runtime_error& e) {  // the port taken, no such address
-      std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
-      return 1;
-    }
-    return 0;
-  }
-
- private:
-  RoomHttpSettings http_;
-  RoomServerSettings rooms_;
-};
-
-std::unique_ptr<SessionLayer> start(const Options& options) {
+// Serves rooms until it is stopped; 1 where it cannot listen.
+int serve(const Options& options) {
   const OptionValues& o = options.frontend_options;
-  const auto serve = o.text("--serve");
-  if (!serve) return nullptr;
-  check(o);
+  const std::string serve = o.text("--serve").value_or("");
   RoomHttpSettings http;
-  std::tie(http.address, http.port) = listen_address(*serve);
+  std::tie(http.address, http.port) = listen_address(serve);
   http.site = find_site(o.text("--site-dir").value_or(""));
   http.trusted_proxy = o.text("--trusted-proxy").value_or("");
   http.connections_per_address =
@@ -142,16 +112,28 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
       static_cast<int>(o.number("--wrong-codes-per-minute", rooms.limits.wrong_codes_per_minute));
   if (const auto symbol = o.text("--server-symbol"))
     rooms.symbol = static_cast<char>(std::toupper(static_cast<unsigned char>((*symbol)[0])));
-  return std::make_unique<Serving>(std::move(http), std::move(rooms));
+  RoomLog log(stdout);
+  try {
+    run_room_server(http, rooms, log, [&](std::uint16_t port) {
+      std::fprintf(stderr, "ironpitbrawler: serving rooms on http://%s:%u/%s\n",
+                   http.address.c_str(), port,
+                   http.site.empty() ? " (no page to serve: build it with the web preset, or "
+                                       "--site-dir=DIR)"
+                                     : "");
+      std::fflush(stderr);
+    });
+  } catch (const std::runtime_error& e) {  // the port taken, no such address
+    std::fprintf(stderr, "ironpitbrawler: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
-const SessionLayerRegistrar registrar({
+const ProgramRegistrar registrar({
     .name = "rooms",
     .options = serve_options,
     .check = check,
-    .start = start,
-    .headless_with = "--serve",
-    .help_with = "--serve",
+    .run = serve,
 });
 
 }  // namespace
