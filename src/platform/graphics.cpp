@@ -7,12 +7,12 @@
 
 namespace platform {
 
-void clear_graphics(Machine& m) {
+void clear_graphics(Screen& m) {
   m.graphics.memory.fill(0);
   m.graphics.text.fill(0);
 }
 
-void screen_graphics(Machine& m) {
+void screen_graphics(Screen& m) {
   m.mode = ScreenMode::graphics;
   m.graphics.mode_control = cga::graphics_mode_control;
   m.graphics.colour_select = cga::mode_colour_select;
@@ -22,7 +22,7 @@ void screen_graphics(Machine& m) {
   mark_rows_written(m, TextScreen::all_rows);
 }
 
-void out_port(Machine& m, int port, std::uint8_t value) {
+void out_port(Screen& m, int port, std::uint8_t value) {
   if (port == cga::mode_control_port) m.graphics.mode_control = value;
   if (port == cga::colour_select_port) m.graphics.colour_select = value;
 }
@@ -32,7 +32,7 @@ std::uint8_t peek(const Screen& m, int offset) {
   return m.graphics.memory[static_cast<std::size_t>(offset)];
 }
 
-void poke(Machine& m, int offset, std::uint8_t value) {
+void poke(Screen& m, int offset, std::uint8_t value) {
   if (offset < 0 || offset >= static_cast<int>(GraphicsScreen::memory_size)) return;
   m.graphics.memory[static_cast<std::size_t>(offset)] = value;
 }
@@ -43,7 +43,7 @@ int point(const Screen& m, int x, int y) {
   return m.graphics.pixel(x, y);
 }
 
-void pset(Machine& m, int x, int y, int colour) {
+void pset(Screen& m, int x, int y, int colour) {
   if (m.mode != ScreenMode::graphics) throw RuntimeError(error::illegal_function_call);
   if (x < 0 || x >= GraphicsScreen::width || y < 0 || y >= GraphicsScreen::height) return;
   const int c = std::clamp(colour, 0, 3);
@@ -52,7 +52,7 @@ void pset(Machine& m, int x, int y, int colour) {
   byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | (c << shift));
 }
 
-void scroll_graphics(Machine& m) {
+void scroll_graphics(Screen& m) {
   // Pixel rows 8-199 move up to 0-191; the last character row is cleared.
   auto& memory = m.graphics.memory;
   for (int y = 0; y < GraphicsScreen::height; ++y) {

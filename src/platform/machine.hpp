@@ -93,8 +93,6 @@ void cursor_after(Machine& m, int row, int col);
 constexpr std::uint32_t row_mask(int first, int last) {
   return ((1u << last) - 1) & ~((1u << (first - 1)) - 1);
 }
-// Marks rows written other than through the functions here.
-void mark_rows_written(Screen& s, std::uint32_t rows);
 // The rows written since `keeper` last kept set `set` of the marks (0 to
 // RowMarks::sets - 1): every row if another keeper has kept the set since, or the
 // screen is not in text mode.
@@ -150,8 +148,6 @@ inline void keep_rows(Screen& s, int set, const void* keeper) {
   s.text.marks.written[i] = 0;
   s.text.marks.keeper[i] = keeper;
 }
-
-inline void mark_rows_written(Screen& s, std::uint32_t rows) { s.text.marks.mark(rows); }
 
 inline void put_cells(Machine& m, const std::uint16_t* at, const std::uint16_t* cells,
                       std::size_t n, std::uint32_t rows) {

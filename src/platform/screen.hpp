@@ -104,4 +104,7 @@ int screen_rows(const Screen& s);
 // The glyph at (row, col), 1-based, of the screen showing (the text grid in graphics).
 std::uint8_t shown_glyph(const Screen& s, int row, int col);
 
+// Marks rows written other than through the machine's printing.
+inline void mark_rows_written(Screen& s, std::uint32_t rows) { s.text.marks.mark(rows); }
+
 }  // namespace platform
