@@ -5,6 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -14,6 +18,19 @@
 #include "shell/game_flow.hpp"
 
 namespace host {
+namespace {
+
+// A call that a sandbox may refuse (a service's system call filter): the game runs on
+// without it, and the operator is told once why the server behaves otherwise.
+void report_failed_call(const char* call) {
+  const int error = errno;
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    std::fprintf(stderr, "ironpitbrawler: %s failed for a game's thread (%s); it runs without\n",
+                 call, std::strerror(error));
+}
+
+}  // namespace
 
 bool match_on_screen(const platform::Screen& screen) {
   return screen.mode == platform::ScreenMode::text &&
@@ -47,10 +64,13 @@ void* GameThread::body(void* self) {
   auto& t = *static_cast<GameThread*>(self);
   // Below the thread that carries every room's traffic: on a busy core a game's pass
   // may wait a moment, but the screens and keys of all the others go on.
-  if (t.settings_.nice > 0)
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice);
-  if (t.settings_.timer_slack_us > 0)
-    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(t.settings_.timer_slack_us) * 1000UL);
+  if (t.settings_.nice > 0 &&
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice) != 0)
+    report_failed_call("setpriority");
+  if (t.settings_.timer_slack_us > 0 &&
+      prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(t.settings_.timer_slack_us) * 1000UL) !=
+          0)
+    report_failed_call("prctl(PR_SET_TIMERSLACK)");
   int exit_code = 1;
   std::string failure;
   auto m = std::make_unique<platform::Machine>();
