@@ -95,10 +95,17 @@ test('friends make and join a room by its link, play a match, watch, and get a s
     }
     await typeText(a.page, '2\n1\n1\n2\n');
     const start = await until(() => dumpOf(a.page), (d) => d.includes('CONTROLS') && rowOf(d, '\u263B') > 0);
-    // Seat two moves player two with W, as player one's keys are typed.
+    // Seat two moves player two with W, as player one's keys are typed. A key that comes
+    // before the match reads its keys is lost, as on the PC (a loaded machine may be that
+    // late), so W is pressed again until player two moves.
     await b.page.focus('#screen');
-    for (let i = 0; i < 3; i++) await b.page.keyboard.press('w', { delay: 30 });
-    const moved = await until(() => dumpOf(a.page), (d) => rowOf(d, '\u263B') > 0 && rowOf(d, '\u263B') < rowOf(start, '\u263B'));
+    const above = (d) => rowOf(d, '\u263B') > 0 && rowOf(d, '\u263B') < rowOf(start, '\u263B');
+    let moved;
+    for (let tries = 0; !moved && tries < 20; tries++) {
+      await b.page.keyboard.press('w', { delay: 30 });
+      moved = await until(() => dumpOf(a.page), above, 2000).catch(() => undefined);
+    }
+    assert.ok(moved, "player two's W never moved player two");
     // Every page shows the server's screen, cell for cell.
     await until(() => dumpOf(b.page), (d) => d === moved);
     await until(() => dumpOf(c.page), (d) => d === moved);
