@@ -1,5 +1,6 @@
 // A host's start: its listeners, its join links on standard error, and in a large
-// enough terminal the QR code of the first one until a key or the first joiner.
+// enough terminal the QR code of the first one until a key or the first joiner. The code
+// is drawn on the terminal the game will take, wherever standard error goes.
 #include "net/peers/host_start.hpp"
 
 #include <poll.h>
@@ -23,10 +24,11 @@ bool holds_page(const std::filesystem::path& dir) {
          std::filesystem::is_regular_file(dir / "ironpitbrawler.wasm", ec);
 }
 
+// The game's own terminal, large enough for the game (and so for the code).
 bool big_terminal() {
   winsize w{};
-  return isatty(STDIN_FILENO) && isatty(STDERR_FILENO) &&
-         ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col >= 80 && w.ws_row >= 25;
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
+         ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col >= 80 && w.ws_row >= 25;
 }
 
 // Serves the joiners until a key is pressed (read and dropped) or one is welcomed.
@@ -103,10 +105,10 @@ std::unique_ptr<Hosting> start_hosting(HostSettings settings, const WebChoice& w
   if (!links.empty() && !site.empty() && web.may_wait && big_terminal()) {
     const auto qr = qr_code_lines(links.front());
     if (!qr.empty()) {
-      for (const std::string& line : qr) std::fprintf(stderr, "%s\n", line.c_str());
-      std::fprintf(stderr,
-                   "Scan to join from a phone. Press a key to start (or wait for a joiner).\n");
       std::fflush(stderr);
+      for (const std::string& line : qr) std::printf("%s\n", line.c_str());
+      std::printf("Scan to join from a phone. Press a key to start (or wait for a joiner).\n");
+      std::fflush(stdout);
       wait_for_key_or_joiner(*hosting);
     }
   }
