@@ -9,7 +9,8 @@ ironpit_packages=(
   tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )
-# The web build and its browser tests (node and npm only where the machine has none).
+# The web build and its browser tests: npm brings the page's bundler and QR code script
+# (node and npm only where the machine has none).
 ironpit_web_packages=(emscripten chromium)
 command -v node >/dev/null || ironpit_web_packages+=(nodejs)
 command -v npm >/dev/null || ironpit_web_packages+=(npm)

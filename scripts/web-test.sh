@@ -10,9 +10,8 @@ ironpit_install_packages "${ironpit_web_packages[@]}"
 program="$(realpath "${1:-build/ironpitbrawler}")"
 [ -x "$program" ] || { echo "no native program at $program; build it first" >&2; exit 1; }
 echo "== web build =="
-(cd web && npm ci --no-audit --no-fund --loglevel=error)  # the page's QR code script
 cmake --preset web >/dev/null
-cmake --build --preset web
+cmake --build --preset web --target ironpit_site  # npm ci in web/ first where needed
 echo "== browser tests =="
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 IRONPIT_PROGRAM="$program" node --test tests/web/browser_test.mjs tests/web/keys_test.mjs tests/web/sessions_test.mjs \

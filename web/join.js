@@ -2,12 +2,14 @@
 // (&watch=1 watches it), through a WebSocket to the host that served the page, or to
 // ?join=HOST:PORT. The socket is opened here; the program's joiner (Module.page.net)
 // takes its messages and sends its own, one per binary frame.
-'use strict';
-window.ironpitJoin = function (params, status) {
+
+import { roomOf } from './room.js';
+
+export function joining(params, status) {
   const code = params.get('code') ?? '';
   const watching = params.get('watch') === '1';
   const given = params.get('join');
-  const room = window.Ironpit.room(params);  // ?room=CODE or ?room=new: a room server's room
+  const room = roomOf(params);  // ?room=CODE or ?room=new: a room server's room
   const join = {
     active: code !== '' || room.wanted !== '',
     room,
@@ -128,4 +130,4 @@ window.ironpitJoin = function (params, status) {
     else status.textContent = text.replace(/^Ironpitbrawler - /, '');
   };
   return join;
-};
+}

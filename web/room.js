@@ -2,9 +2,17 @@
 // link is shown with a copy button and a QR code, and each seat's token is kept in this
 // browser so that a reload (or the page opened again within the room's time) takes the
 // same seat back. The socket itself is join.js's.
-'use strict';
-window.Ironpit = window.Ironpit || {};
-window.Ironpit.room = function (params) {
+
+import qrcode from 'qrcode-generator';
+
+// A room server (ironpitbrawler --serve) says so in its answers' headers: only there can
+// a room be made. Resolves with true there; `url` is a file of the site's.
+export function roomServer(url) {
+  return fetch(url).then((r) => r.headers.get('X-Ironpitbrawler-Rooms') === '1', () => false);
+}
+
+// The room the address asks for (?room=CODE, ?room=new), or none.
+export function roomOf(params) {
   const keyOf = (code) => `ironpitbrawler-seat-${code}`;
   const given = params.get('room') ?? '';
   // "new", or a code as typed: capitals and digits, dashes dropped.
@@ -68,8 +76,7 @@ window.Ironpit.room = function (params) {
 
   // The QR code's modules as black squares on white, with a quiet zone of four.
   function drawQr(canvas, text) {
-    if (typeof window.qrcode !== 'function') { canvas.hidden = true; return; }
-    const qr = window.qrcode(0, 'M');
+    const qr = qrcode(0, 'M');
     qr.addData(text);
     qr.make();
     const n = qr.getModuleCount(), cell = 4, size = (n + 8) * cell;
@@ -84,4 +91,4 @@ window.Ironpit.room = function (params) {
     canvas.hidden = false;
   }
   return room;
-};
+}

@@ -63,8 +63,12 @@ test('failures end the page as the native program ends', async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'ironpit-short-'));
   after(() => rmSync(dir, { recursive: true, force: true }));
   cpSync(h.site, dir, { recursive: true });
+  // The site's data files are under assets/, named by their content; the native program
+  // reads them from data/ under their own names.
+  for (const name of ['PITBRAWL.SCN', 'PITBRAWL.FNT', 'PITBRAWL.PAT']) cpSync(h.siteFile(dir, name), join(dir, 'data', name));
   const font = join(dir, 'data/PITBRAWL.FNT');
   writeFileSync(font, readFileSync(font).subarray(0, 2000));
+  cpSync(font, h.siteFile(dir, 'PITBRAWL.FNT'));
   const short = await h.serve(dir);
   after(() => short.close());
   const pageEnd = async (base, run) => {

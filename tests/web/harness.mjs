@@ -12,6 +12,16 @@ export const site = process.env.IRONPIT_SITE ?? join(root, 'build-web/site');
 export const program = process.env.IRONPIT_PROGRAM ?? join(root, 'build/ironpitbrawler');
 export const replays = join(root, 'tests/replays');
 
+// The path of a file of the site's by its own name (PITBRAWL.FNT): under assets/, with
+// the hash of its content in its name, as the site's index.html names it.
+export function siteFile(folder, name) {
+  const dot = name.lastIndexOf('.');
+  const hashed = new RegExp(`assets/${name.slice(0, dot)}-[0-9a-f]{16}\\${name.slice(dot)}`);
+  const found = hashed.exec(readFileSync(join(folder, 'index.html'), 'utf8'));
+  if (!found) throw new Error(`${folder}/index.html names no ${name}`);
+  return join(folder, found[0]);
+}
+
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.png': 'image/png', '.svg': 'image/svg+xml',

@@ -1,7 +1,8 @@
 // Two room servers behind a real nginx on the loopback, with the shipped site's routing
 // (packaging/nginx/ironpitbrawler, its TLS left out): the players of a room meet on the
-// server that made it, for rooms of either server, and /healthz and the page answer
-// through nginx. nginx runs as `nginx -p PREFIX` on ports of its own.
+// server that made it, for rooms of either server, /healthz and the page answer through
+// nginx, and a browser loading the page again asks the network for index.html alone.
+// nginx runs as `nginx -p PREFIX` on ports of its own.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -10,6 +11,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { RoomClient } from './room_client.mjs';
+import { launch, openPage, until as pageState } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const program = process.env.IRONPIT_PROGRAM ?? join(root, 'build/ironpitbrawler');
@@ -92,15 +94,16 @@ const get = async (url) => {
   }
 };
 
-let dir, servers = {}, proxy, base, page;
+let dir, servers = {}, proxy, base, page, built;
 before(async () => {
   if (skip) return;
   dir = mkdtempSync(join(tmpdir(), 'ironpit-nginx-'));
   chmodSync(dir, 0o755);
   // The page: the web build where it is there, else a stand-in.
-  const built = process.env.IRONPIT_SITE ?? join(root, 'build-web/site');
-  page = existsSync(join(built, 'index.html')) ? built : join(dir, 'site');
-  if (page !== built) {
+  const site = process.env.IRONPIT_SITE ?? join(root, 'build-web/site');
+  built = existsSync(join(site, 'index.html'));
+  page = built ? site : join(dir, 'site');
+  if (!built) {
     mkdirSync(page);
     writeFileSync(join(page, 'index.html'), '<!doctype html><title>Ironpitbrawler</title>\n');
     writeFileSync(join(page, 'ironpitbrawler.wasm'), '');
@@ -179,6 +182,66 @@ test('/healthz and the page answer through nginx', { skip }, async () => {
   const index = await get(`${base}/?room=new`);
   assert.equal(index?.status, 200);
   assert.match(index.text, /<title>Ironpitbrawler<\/title>/);
+});
+
+// One visit of the page in the browser: each request the page made (CDP's Network
+// domain), whether it reached the network (not served from the memory or disk cache),
+// its status and headers; the console's errors; the lines nginx logged meanwhile.
+async function visit(browser, url) {
+  const { page: tab, errors } = await openPage(browser);
+  const cdp = await tab.createCDPSession();
+  await cdp.send('Network.enable');
+  const requests = new Map();
+  cdp.on('Network.requestWillBeSent', (e) => {
+    if (/^https?:/.test(e.request.url)) requests.set(e.requestId, { url: e.request.url.slice(base.length), network: true });
+  });
+  cdp.on('Network.requestServedFromCache', (e) => { if (requests.has(e.requestId)) requests.get(e.requestId).network = false; });
+  cdp.on('Network.responseReceived', (e) => {
+    const r = requests.get(e.requestId);
+    if (!r) return;
+    r.status = e.response.status;
+    r.cacheControl = Object.entries(e.response.headers).find(([k]) => k.toLowerCase() === 'cache-control')?.[1];
+    if (e.response.fromDiskCache || e.response.fromPrefetchCache || e.response.fromServiceWorker) r.network = false;
+  });
+  const logged = readFileSync(join(dir, 'access.log'), 'utf8').split('\n').length;
+  await tab.goto(url);
+  await pageState(tab, 'running');
+  // The last request of a load: whether the server makes rooms (its answer shows the button).
+  await tab.waitForFunction(() => !document.getElementById('friend').hidden, { timeout: 10000 });
+  await sleep(500);  // anything late
+  await tab.close();
+  const log = readFileSync(join(dir, 'access.log'), 'utf8').split('\n').slice(logged - 1, -1);
+  return { requests: [...requests.values()], errors, log };
+}
+
+test('a repeat visit of the page through nginx makes at most 4 requests, data files included', {
+  skip: skip || (!built && 'no web build (cmake --preset web) to load'),
+}, async (t) => {
+  const chromium = await launch();
+  try {
+    const first = await visit(chromium.browser, `${base}/`);
+    const again = await visit(chromium.browser, `${base}/`);
+    const reached = (v) => v.requests.filter((r) => r.network);
+    t.diagnostic(`first visit: ${first.requests.length} requests, ${reached(first).length} to the network, ` +
+      `${first.log.length} logged by nginx`);
+    t.diagnostic(`repeat visit: ${again.requests.length} requests, ${reached(again).length} to the network ` +
+      `(${reached(again).map((r) => r.url).join(' ')}), ${again.log.length} logged by nginx`);
+    // The first visit: every request answered, the console without an error.
+    assert.deepEqual(first.requests.filter((r) => !(r.status < 400)), [], 'a request refused on the first visit');
+    assert.deepEqual(first.errors, []);
+    // What the page needs on each load is under /assets/, kept for a year; the rest is
+    // asked for again.
+    for (const r of first.requests) {
+      assert.equal(r.cacheControl, r.url.startsWith('/assets/') ? 'public, max-age=31536000, immutable' : 'no-cache', r.url);
+    }
+    assert.ok(first.requests.some((r) => /^\/assets\/PITBRAWL-[0-9a-f]{16}\.FNT$/.test(r.url)), 'the data files are assets');
+    // The second: at most 4 requests reach the network, by the browser's count and by nginx's.
+    assert.ok(reached(again).length <= 4, JSON.stringify(again.requests));
+    assert.ok(again.log.length <= 4, again.log.join('\n'));
+    assert.deepEqual(again.errors, []);
+  } finally {
+    await chromium.close();
+  }
 });
 
 test('the shipped site, TLS and all, is one that nginx takes', { skip: skip || (!spawnSync('sh', ['-c', 'command -v openssl']).stdout.length && 'openssl is not installed') }, () => {

@@ -17,7 +17,7 @@
 #include "host/pictures/screen_dump.hpp"
 #include "host/registry/frontend_registry.hpp"
 
-// The page's side (web/page.js), reached through Module.page.
+// The page's side (web/program.js and its modules), reached through Module.page.
 // Rows first_row.. of the canvas's RGBA bytes changed.
 EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int first_row, int rows), {
   Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row,
