@@ -233,6 +233,8 @@ TEST(NetworkProtocol, TypedJoinCodes) {
       {"K7QZP3MI", std::nullopt},
       {"K7QZP3MO", std::nullopt},
       {"K7QZ P3MA", std::nullopt},
+      {"  k7qz-p3ma\t", "K7QZP3MA"},  // blanks around it, as pasted
+      {" \t ", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(normal_join_code(c.typed), c.plain) << c.typed;

@@ -175,6 +175,43 @@ test('both players of a room meet on the server that made it, for rooms of eithe
   await assert.rejects(RoomClient.open(base, 'CZZZ-ZZZZ', through), /no room/);
 });
 
+test('a room\'s code reaches its server in each form the servers read', { skip }, async () => {
+  const one = await roomOf('B');
+  const shown = `${one.room.slice(0, 4)}-${one.room.slice(4)}`;
+  const forms = [
+    `%${one.room.charCodeAt(0).toString(16)}${one.room.slice(1)}`,  // its first symbol %-encoded
+    `%${one.room.toLowerCase().charCodeAt(0).toString(16)}${one.room.slice(1)}`,  // in small letters too
+    `%20%20${one.room}`,  // blanks before it
+    `+${encodeURIComponent(shown.toLowerCase())}`,  // a blank as a form sends it, then as shown
+  ];
+  // Each twice: nginx takes turns among the servers for what it cannot route.
+  for (const form of forms) {
+    for (let i = 0; i < 2; i++) {
+      const watcher = await RoomClient.open(base, form, { ...through, watch: true, raw: true }).catch((e) => { throw new Error(`${form}: ${e.message}`); });
+      assert.equal(watcher.room, one.room, form);
+      await watcher.close();
+    }
+  }
+  await one.close();
+});
+
+test('/healthz/SYMBOL answers from that server alone, /healthz from any live one', { skip }, async () => {
+  for (const symbol of ['A', 'B']) assert.equal((await get(`${base}/healthz/${symbol}`))?.status, 200, symbol);
+  // Server B stops: its own check fails, A's and the site's go on.
+  servers.B.child.kill('SIGTERM');
+  await servers.B.exit;
+  try {
+    assert.equal((await get(`${base}/healthz/B`))?.status, 502);
+    assert.equal((await get(`${base}/healthz/A`))?.status, 200);
+    for (let i = 0; i < 3; i++) assert.equal((await get(`${base}/healthz`))?.status, 200);
+  } finally {
+    servers.B = start(program, servers.B.child.spawnargs.slice(1));
+    await until('server B\'s start again', () => /serving rooms/.test(servers.B.err) || servers.B.child.exitCode !== null);
+  }
+  assert.equal(servers.B.child.exitCode, null, servers.B.err);
+  await until('B\'s check through nginx', async () => (await get(`${base}/healthz/B`))?.status === 200);
+});
+
 test('/healthz and the page answer through nginx', { skip }, async () => {
   const health = await get(`${base}/healthz`);
   assert.equal(health?.status, 200);

@@ -48,8 +48,9 @@ export function pingMessage(seq, stamp) {
 
 // A joiner of one room. Resolves once welcomed; rejects with the refusal or the close.
 export class RoomClient {
-  static open(base, room, { watch = false, token = '', timeout = 10000, headers = {}, localAddress, onChange } = {}) {
-    const c = new RoomClient(base, room, watch, token, { headers, localAddress }, onChange);
+  // `raw`: the room goes into the address as it is given, %-encoding and all.
+  static open(base, room, { watch = false, token = '', timeout = 10000, headers = {}, localAddress, onChange, raw = false } = {}) {
+    const c = new RoomClient(base, raw ? room : encodeURIComponent(room), watch, token, { headers, localAddress }, onChange);
     return c.welcomed(timeout);
   }
 
@@ -59,7 +60,7 @@ export class RoomClient {
     this.notices = [];
     this.closed = false;
     this.onChange = onChange;  // (client, offsets changed: [start, end) pairs, arrival time)
-    const url = `${base.replace(/^http/, 'ws')}/net?room=${encodeURIComponent(room)}${watch ? '&watch=1' : ''}`;
+    const url = `${base.replace(/^http/, 'ws')}/net?room=${room}${watch ? '&watch=1' : ''}`;
     this.ws = new WebSocket(url, { ...connect, perMessageDeflate: false, maxPayload: 1 << 20 });
     this.ws.binaryType = 'nodebuffer';
     this.closedPromise = new Promise((ok) => this.ws.on('close', () => { this.closed = true; ok(); }));

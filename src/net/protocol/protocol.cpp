@@ -403,6 +403,9 @@ std::string make_join_code(std::uint64_t entropy) {
 }
 
 std::optional<std::string> normal_join_code(std::string_view typed, std::size_t min_length) {
+  constexpr std::string_view blanks = " \t";
+  typed.remove_prefix(std::min(typed.find_first_not_of(blanks), typed.size()));
+  typed.remove_suffix(typed.size() - std::min(typed.find_last_not_of(blanks) + 1, typed.size()));
   std::string plain;
   for (char c : typed) {
     if (c == '-') continue;

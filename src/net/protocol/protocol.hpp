@@ -156,8 +156,8 @@ bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs);
 // read as another): a fresh one has 8, about 40 bits.
 constexpr std::string_view code_symbols = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
 std::string make_join_code(std::uint64_t entropy);
-// A code as typed (any case, '-' anywhere) in its plain form, capitals and digits;
-// nullopt unless it has min_length to max_code_length symbols and nothing else.
+// A code as typed (any case, '-' anywhere, blanks around it) in its plain form, capitals
+// and digits; nullopt unless it has min_length to max_code_length symbols and nothing else.
 std::optional<std::string> normal_join_code(std::string_view typed,
                                             std::size_t min_length = min_code_length);
 // A plain code as shown: groups of 4, "K7QZ-P3MA".
