@@ -281,6 +281,57 @@ test('a repeat visit of the page through nginx makes at most 4 requests, data fi
   }
 });
 
+test('a household behind one address: four pages make and join two rooms, reload and play', {
+  skip: skip || (!built && 'no web build (cmake --preset web) to load'),
+}, async () => {
+  const chromium = await launch();
+  const status = (p) => p.evaluate(() => document.getElementById('status').textContent);
+  const roomOfPage = async (p) => {
+    await p.waitForFunction(() => /^[2-9A-Z]{8}$/.test(window.ironpitbrawler?.room ?? ''), { timeout: 20000, polling: 50 });
+    return p.evaluate(() => window.ironpitbrawler.room);
+  };
+  const untilStatus = (p, pattern) => p.waitForFunction((re) => new RegExp(re).test(document.getElementById('status').textContent),
+    { timeout: 20000, polling: 50 }, pattern.source);
+  const logged = readFileSync(join(dir, 'error.log'), 'utf8').length;
+  try {
+    // Each page a browser of its own (storage of its own), all from this machine's address.
+    const pages = [];
+    for (let i = 0; i < 4; i++) {
+      const context = await chromium.browser.createBrowserContext();
+      pages.push(await context.newPage());
+    }
+    const rooms = [];
+    for (const [maker, friend] of [[pages[0], pages[1]], [pages[2], pages[3]]]) {
+      await maker.goto(`${base}/`);
+      await pageState(maker, 'running');
+      await maker.waitForSelector('#friend:not([hidden])', { timeout: 20000 });
+      await maker.click('#friend');
+      const code = await roomOfPage(maker);
+      await friend.goto(await maker.$eval('#share-link', (e) => e.value));
+      assert.equal(await roomOfPage(friend), code);
+      await untilStatus(friend, /you are player two/);
+      rooms.push(code);
+    }
+    assert.notEqual(rooms[0], rooms[1]);
+    // Every page loads again and is back in its seat.
+    for (const p of pages) await p.reload();
+    for (const [i, p] of pages.entries()) {
+      assert.equal(await roomOfPage(p), rooms[i >> 1]);
+      await untilStatus(p, i % 2 ? /you are player two/ : /you are player one/);
+    }
+    // And plays: the friend's key leaves the title on the maker's screen.
+    for (const [maker, friend] of [[pages[0], pages[1]], [pages[2], pages[3]]]) {
+      await friend.focus('#screen');
+      await friend.keyboard.press('x');
+      await maker.waitForFunction(() => window.ironpitbrawler.screenDump().includes('Main Menu'), { timeout: 20000, polling: 50 });
+    }
+    for (const p of pages) assert.doesNotMatch(await status(p), /No room server|refused|busy/);
+    assert.doesNotMatch(readFileSync(join(dir, 'error.log'), 'utf8').slice(logged), /limiting (requests|connections)/);
+  } finally {
+    await chromium.close();
+  }
+});
+
 test('the shipped site, TLS and all, is one that nginx takes', { skip: skip || (!spawnSync('sh', ['-c', 'command -v openssl']).stdout.length && 'openssl is not installed') }, () => {
   // A throwaway certificate where the site names certbot's.
   const cert = join(dir, 'cert.pem'), key = join(dir, 'key.pem');
