@@ -169,13 +169,14 @@ char Player::on_stat_question(const TextScreen& s) {
   const int row = s.cursor_row;
   const int prompt_end = find_in_row(s, row, ":? ");
   if (prompt_end == 0) return 0;
-  if (s.cursor_col != prompt_end + 3)
-    return erase(s.cursor_col - prompt_end - 3, Screen::stat_question);  // being typed
+  const int typed = s.cursor_col - prompt_end - 3;
+  if (typed != 0 && !joined_) return 0;  // being typed
   // The dialogue's summary above names whose points these are.
   int summary = row;
   int have_col = 0;
   while (summary >= 1 && (have_col = find_in_row(s, summary, " you have ")) == 0) --summary;
   if (summary < 1 || !row_names(s, summary, name_, " you have ", attribute_)) return 0;
+  if (typed != 0) return erase(typed, Screen::stat_question);  // its own, cut off
   // The points left: those of the summary less the answers taken since.
   int points = number_at(s, summary, have_col + 9, 0);
   for (int r = summary + 5; r < row; ++r) {

@@ -32,8 +32,8 @@ TEST_F(ComputerContinued, TheComputerTakesOverOnTheScreenTheSessionStoppedAt) {
     const char* screen;
     std::vector<std::string> args;  // of the first run, which stops where its keys end
     std::string keys;
-    std::string stop;               // what that screen shows
-    std::string after;              // what shows once the continue has played on
+    std::string stop;   // what that screen shows
+    std::string after;  // what shows once the continue has played on
   } cases[] = {
       {"player one's name, half typed",
        {"--computer=both", "--seed=7"},
@@ -57,15 +57,21 @@ TEST_F(ComputerContinued, TheComputerTakesOverOnTheScreenTheSessionStoppedAt) {
        "{enter}{idle:76}",
        "How many to add to dexterity:? 0 ",
        "GAMES COMPLETED: 2 "},
-      {"the shop", {"--computer=both", "--seed=7"}, "{enter}{idle:4200}",
-       "\nBrawler may buy items now.", "GAMES COMPLETED: 17 "},
+      {"the shop",
+       {"--computer=both", "--seed=7"},
+       "{enter}{idle:4200}",
+       "\nBrawler may buy items now.",
+       "GAMES COMPLETED: 17 "},
       {"its own shop after a match against a person",
        {"--computer=2", "--seed=7"},
        ann_in_a_match + "{idle:2800}22222{enter}",
        "\nBruiser may buy items now.",
        "\nAnn may buy items now."},  // after the next match
-      {"the match", {"--computer=both", "--seed=7"}, "{enter}{idle:3400}",
-       "GAMES COMPLETED: 12 ", "GAMES COMPLETED: 14 "},
+      {"the match",
+       {"--computer=both", "--seed=7"},
+       "{enter}{idle:3400}",
+       "GAMES COMPLETED: 12 ",
+       "GAMES COMPLETED: 14 "},
       {"the restart question a person asked",
        {"--computer=2", "--seed=7"},
        ann_in_a_match + "O{idle:2}",
@@ -104,6 +110,27 @@ TEST_F(ComputerContinued, TheComputerTakesOverOnTheScreenTheSessionStoppedAt) {
   }
 }
 
+TEST_F(ComputerContinued, APersonsHalfTypedAnswerStaysTheirs) {
+  const struct {
+    const char* screen;
+    std::string keys;
+    std::string stop;
+  } cases[] = {
+      {"player one's name", "{idle:3}{enter}An", "PLAYER ONE'S NAME: An "},
+      {"player one's stat question", "{idle:3}{enter}Ann{enter}{idle:200}{enter}{idle:200}1",
+       "How many to add to strength:? 1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    fs::remove_all(home_);
+    ASSERT_EQ(play({"--computer=2", "--seed=7", "--save", "zoom"}, c.keys, "stopped.txt").exit_code,
+              0);
+    ASSERT_NE(dump("stopped.txt").find(c.stop), std::string::npos) << dump("stopped.txt");
+    ASSERT_EQ(play({"--continue"}, "{idle:600}", "continued.txt").exit_code, 0);
+    EXPECT_EQ(dump("continued.txt"), dump("stopped.txt"));
+  }
+}
+
 TEST_F(ComputerContinued, ItsRecordingNamesItAndAReplayPlaysItsKeysWithoutIt) {
   ASSERT_EQ(play({"--computer=2", "--level=3", "--seed=7", "--save", "zoom"}, ann_in_a_match,
                  "stopped.txt")
@@ -111,8 +138,7 @@ TEST_F(ComputerContinued, ItsRecordingNamesItAndAReplayPlaysItsKeysWithoutIt) {
             0);
   const fs::path session = only_file();
   const std::string text = read_text_file(session);
-  EXPECT_NE(text.find("\ncommand-line \"zoom\"\ncomputer 2 level 3\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("\ncommand-line \"zoom\"\ncomputer 2 level 3\n"), std::string::npos) << text;
   // Its keys are the file's: a computer typing more of its own would leave the checks.
   const fs::path copy = home_ / "recorded.rec";
   const ProgramRun replay =
