@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any are missing.
 # Sourced by play.sh, test.sh and web.sh.
-ironpit_packages=(
-  build-essential dpkg-dev cmake ninja-build pkg-config
-  libgtest-dev libbenchmark-dev
-  libncurses-dev ncurses-term libsdl2-dev libsdl2-gfx-dev libpng-dev libenet-dev
-  libboost-dev libqrencode-dev libssl-dev nginx
+# What the program needs to be built and played: the players' list (play.sh). The
+# terminal entries of kitty, foot, Alacritty and the like come with ncurses-term. The
+# window's font table is kept in the source tree, so SDL2_gfx, whose header it is made
+# from, is the test list's (a test checks the table against it).
+ironpit_player_packages=(
+  build-essential cmake ninja-build pkg-config
+  libncurses-dev ncurses-term libsdl2-dev libpng-dev libenet-dev
+  libboost-dev libqrencode-dev libssl-dev
+)
+# What the tests, benchmarks and the Debian package add to it (test.sh).
+ironpit_test_packages=(
+  dpkg-dev libgtest-dev libbenchmark-dev libsdl2-gfx-dev nginx
   tmux kitty xvfb xauth xdotool x11-apps x11-utils openbox clang clang-format
   librsvg2-bin
 )
+ironpit_packages=("${ironpit_player_packages[@]}" "${ironpit_test_packages[@]}")
 # The web build and its browser tests: npm brings the page's bundler and QR code script
 # (node and npm only where the machine has none).
 ironpit_web_packages=(emscripten chromium)
 command -v node >/dev/null || ironpit_web_packages+=(nodejs)
 command -v npm >/dev/null || ironpit_web_packages+=(npm)
 
-# Installs the packages named, by default those of the native build and its tests.
+# Installs the packages named, by default both lists: the native build and its tests.
 ironpit_install_packages() {
   local missing=()
   local p

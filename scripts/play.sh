@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ironpit_install_packages
+ironpit_install_packages "${ironpit_player_packages[@]}"
 cmake --preset default >/dev/null
-cmake --build --preset default
+# The program alone: the tests, benchmarks and tools are test.sh's.
+cmake --build --preset default --target ironpitbrawler
 exec ./build/ironpitbrawler "$@"

@@ -79,8 +79,27 @@ char Player::planned_key(Screen screen) {
   return key;
 }
 
+void Player::note_screen(Screen screen) {
+  if (!joined_) return;
+  if (!join_screen_seen_) {
+    join_screen_seen_ = true;
+    join_screen_ = screen;
+  } else if (screen != join_screen_) {
+    joined_ = false;  // past the screen it joined at: from here it plays as from the start
+  }
+}
+
+char Player::erase(int typed, Screen screen) {
+  if (!joined_ || typed <= 0) return 0;
+  std::array<char, 24> keys{};
+  keys.fill('\b');
+  plan({keys.data(), std::min(static_cast<std::size_t>(typed), keys.size())}, screen);
+  return planned_key(screen);
+}
+
 char Player::think(const TextScreen& s, Time now) {
   const Screen screen = classify(s);
+  note_screen(screen);
   if (screen != Screen::match) in_match_ = false;
   if (screen != Screen::shop) shop_keys_ = 0;
   if (screen != Screen::restart_question) restart_seen_ms_ = -1;
@@ -112,9 +131,10 @@ char Player::think(const TextScreen& s, Time now) {
 
 char Player::on_name_prompt(const TextScreen& s) {
   const std::string_view prompt = player_ == 1 ? "PLAYER ONE'S NAME: " : "PLAYER TWO'S NAME: ";
-  // Only its own prompt, and only before anything is typed there.
-  if (!shows(s, s.cursor_row, 1, prompt) || s.cursor_col != static_cast<int>(prompt.size()) + 1)
-    return 0;
+  // Only its own prompt, and only before anything is typed there (but where it joined).
+  if (!shows(s, s.cursor_row, 1, prompt)) return 0;
+  const int typed = s.cursor_col - static_cast<int>(prompt.size()) - 1;
+  if (typed != 0) return erase(typed, Screen::name_prompt);
   std::array<char, 24> keys{};
   const std::size_t n = std::min(name_.size(), keys.size() - 1);
   std::copy_n(name_.begin(), n, keys.begin());
@@ -132,6 +152,13 @@ char Player::on_chooser(const TextScreen& s) {
   // A few steps down the foreground colours, then Enter; the background stays black.
   const int steps = random_.below(3);
   attribute_ = chooser_first_fg[player_ - 1] + steps;
+  // Joined part-way, it goes on from the pair the preview shows (2 steps the foreground
+  // on, from bright white round to blue).
+  const platform::Cell& preview = s.at(player_ == 1 ? 4 : 5, 20);
+  if (joined_ && preview.glyph == preview_glyph) {
+    const int fg = (preview.attribute & 15) - 1;
+    attribute_ = (preview.attribute & 0xF0) | ((fg + steps) % 15 + 1);
+  }
   std::array<char, 4> keys{'2', '2', '2', '\r'};
   keys[static_cast<std::size_t>(steps)] = '\r';
   plan({keys.data(), static_cast<std::size_t>(steps) + 1}, Screen::colour_chooser);
@@ -141,12 +168,15 @@ char Player::on_chooser(const TextScreen& s) {
 char Player::on_stat_question(const TextScreen& s) {
   const int row = s.cursor_row;
   const int prompt_end = find_in_row(s, row, ":? ");
-  if (prompt_end == 0 || s.cursor_col != prompt_end + 3) return 0;  // being typed
+  if (prompt_end == 0) return 0;
+  const int typed = s.cursor_col - prompt_end - 3;
+  if (typed != 0 && !joined_) return 0;  // being typed
   // The dialogue's summary above names whose points these are.
   int summary = row;
   int have_col = 0;
   while (summary >= 1 && (have_col = find_in_row(s, summary, " you have ")) == 0) --summary;
   if (summary < 1 || !row_names(s, summary, name_, " you have ", attribute_)) return 0;
+  if (typed != 0) return erase(typed, Screen::stat_question);  // its own, cut off
   // The points left: those of the summary less the answers taken since.
   int points = number_at(s, summary, have_col + 9, 0);
   for (int r = summary + 5; r < row; ++r) {
@@ -186,10 +216,12 @@ char Player::on_stat_question(const TextScreen& s) {
 }
 
 char Player::on_restart(const TextScreen& s, Time now) {
-  if (s.cursor_col != 44) return 0;  // someone is typing an answer
+  const int typed = s.cursor_col - 44;
+  if (typed != 0 && !joined_) return 0;  // someone is typing an answer
   if (restart_seen_ms_ < 0) restart_seen_ms_ = now.ms;
   // Whoever asked has time to answer first; the two computers never answer together.
   if (now.ms - restart_seen_ms_ < 1500L + 1000L * player_) return 0;
+  if (typed != 0) return erase(typed, Screen::restart_question);
   plan("n\r", Screen::restart_question);
   return planned_key(Screen::restart_question);
 }

@@ -26,6 +26,10 @@ class Player {
   long min_key_gap_ms() const;
   // Types at another level's pace (the benchmark's baseline matches its opponent's).
   void type_at_pace_of(Level level) { pace_ = static_cast<int>(level); }
+  // Takes its seat part-way through a session (one continued): an answer it finds half
+  // typed on its own first screen is its own, cut off, so it is erased and given anew;
+  // the colours it finds chosen so far are its own too.
+  void join_mid_way() { joined_ = true; }
 
  private:
   char planned_key(Screen screen);
@@ -36,6 +40,10 @@ class Player {
   char on_chooser(const TextScreen& s);
   char on_shop(const TextScreen& s);
   int shop_choice(const TextScreen& s);
+  // Backspaces over `typed` characters of a field half typed when it joined; 0 when it
+  // did not join there (someone else is typing).
+  char erase(int typed, Screen screen);
+  void note_screen(Screen screen);
 
   int player_;
   Level level_;
@@ -50,6 +58,10 @@ class Player {
   std::array<char, 24> plan_{};
   std::size_t plan_next_ = 0, plan_size_ = 0;
   Screen plan_screen_ = Screen::other;
+
+  bool joined_ = false;            // on the first screen it saw after joining mid-way
+  bool join_screen_seen_ = false;  // that screen is known
+  Screen join_screen_ = Screen::other;
 
   long restart_seen_ms_ = -1;
   int shop_keys_ = 0;

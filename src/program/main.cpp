@@ -46,8 +46,19 @@ struct Program {
   std::unique_ptr<computer::ComputerKeys> computer_keys;
   std::unique_ptr<platform::Machine> machine;
   std::unique_ptr<match::GameState> game;  // as the game plays it, for the summaries
+  // A resumed session's computer takes over at its end, seeded from the file.
+  std::optional<std::uint32_t> computer_seed;
   int exit_code = 0;
 };
+
+// The computer as a new recording's header keeps it: the one whose keys a replay holds
+// (a replay recorded writes the same file), else the one playing from the start.
+host::RecordedComputer recorded_computer(const host::Options& o) {
+  if (o.replayed_computer.any())
+    return {o.replayed_computer.player_one, o.replayed_computer.player_two, o.replayed_level};
+  if (!o.replay.empty()) return {};  // a computer given with a replay joins after its keys
+  return {o.computer.player_one, o.computer.player_two, o.level};
+}
 
 // A step goes on (nullopt) or ends the program with an exit code.
 using Step = std::optional<int> (*)(Program&);
@@ -103,6 +114,20 @@ std::optional<int> open_saved_session(Program& p) {
     o.command_line = std::move(resume.command_line);
     o.comforts = resume.comforts;
     o.keys = std::move(resume.script);
+    // The session's own computer plays on; one asked for here joins a session recorded
+    // without one (or from before recordings kept it).
+    const host::RecordedComputer& c = resume.computer;
+    if (c.any()) {
+      const host::ComputerSeats seats{.player_one = c.player_one, .player_two = c.player_two};
+      if (o.computer_given && (o.computer != seats || o.level != c.level)) {
+        report("cannot continue " + latest.path + ": the session brings its own computer (" +
+               host::computer_words(c) + "); give no other --computer or --level with it");
+        return 2;
+      }
+      o.computer = seats;
+      o.level = c.level;
+    }
+    p.computer_seed = resume.computer_seed;
   } catch (const host::SessionError& e) {
     report(e.what());
     return 1;
@@ -122,7 +147,7 @@ std::optional<int> start_recording(Program& p) {
     report(e.what());
     return 2;
   }
-  if (!p.recorder->start(*o.seed, o.command_line, o.comforts)) {
+  if (!p.recorder->start(*o.seed, o.command_line, o.comforts, recorded_computer(o))) {
     report("cannot write the recording to " + o.record);
     return 2;
   }
@@ -150,7 +175,7 @@ std::optional<int> start_saving(Program& p) {
                                      [](const auto& layer) { return layer->replaces_game(); });
   if (!o.resume && !p.recorder && o.replay.empty() && !elsewhere && !o.no_save &&
       (p.frontend->takes_user_keys() || o.save))
-    p.session.start_new(*o.seed, o.command_line, o.comforts);
+    p.session.start_new(*o.seed, o.command_line, o.comforts, recorded_computer(o));
   return std::nullopt;
 }
 
@@ -159,10 +184,15 @@ std::optional<int> start_saving(Program& p) {
 std::optional<int> wire_machine(Program& p) {
   host::Options& o = p.options;
   // With no user (headless) the computer's clock counts polls, so a seeded run repeats.
-  if (o.computer.any())
+  // One taking over a resumed session finds it part-way, its own answers perhaps half typed.
+  if (o.computer.any()) {
+    std::vector<computer::Player> players = computer::seat_players(
+        o.computer.player_one, o.computer.player_two, o.level, p.computer_seed.value_or(*o.seed));
+    if (p.computer_seed)
+      for (computer::Player& player : players) player.join_mid_way();
     p.computer_keys = std::make_unique<computer::ComputerKeys>(
-        computer::seat_players(o.computer.player_one, o.computer.player_two, o.level, *o.seed),
-        p.frontend->takes_user_keys() ? 0 : 50);
+        std::move(players), p.frontend->takes_user_keys() ? 0 : 50);
+  }
   p.machine = std::make_unique<platform::Machine>();
   platform::Machine& m = *p.machine;
   m.command_line = o.command_line;

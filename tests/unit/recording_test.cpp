@@ -161,6 +161,27 @@ TEST(Recording, RefusesWhatIsNotARecordingAndNamesTheLine) {
       {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomforts arrows\ncomforts "
        "match-end\n",
        "line 5: the header line 'comforts ...' is out of its place"},
+      // The computer's seats and level, as --computer and --level name them.
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 3 level 2\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3', not 'computer 3 level 2'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 2\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 2 level 4\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 2 level 22\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer both level 2 \n",
+       "line 4: expected 'computer 1|2|both level 1|2|3'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer  2 level 2\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 2 level\x1b[2J\n",
+       "line 4: expected 'computer 1|2|both level 1|2|3', not 'computer 2 level\\x1B[2J'"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 1 level 1\ncomforts "
+       "arrows\n",
+       "line 5: the header line 'comforts ...' is out of its place"},
+      {"ironpitbrawler recording 4\nseed 1\ncommand-line \"\"\ncomputer 1 level 1\ncomputer "
+       "2 level 1\n",
+       "line 5: the header line 'computer ...' is out of its place"},
       // Format 3 has no keyword lines: a blank there is a key.
       {"ironpitbrawler recording 3\nseed 1\ncommand-line \"\"\ncomforts arrows\nab\n",
        "line 5: expected the check"},
@@ -202,6 +223,40 @@ TEST(Recording, Format4NamesTheComfortsOnRightAfterTheCommandLine) {
   // Formats 1 and 3 have none.
   EXPECT_FALSE(parse_recording(checked_header("ab\n")).comforts.any());
   EXPECT_FALSE(parse_recording(header("ab\n")).comforts.any());
+}
+
+TEST(Recording, Format4NamesTheComputerAfterTheComforts) {
+  const host::RecordedComputer two{.player_two = true, .level = 3};
+  const platform::Comforts some{.arrows = true};
+  const std::string start = host::recording_start(7, "zoom", some, two);
+  EXPECT_EQ(start,
+            "ironpitbrawler recording 4\nseed 7\ncommand-line \"zoom\"\n"
+            "comforts arrows\ncomputer 2 level 3\n");
+  const host::Recording r = parse_recording(start + "ab\n" + host::check_line({1, 2}) + "\n");
+  EXPECT_EQ(r.computer, two);
+  EXPECT_EQ(r.comforts, some);
+  EXPECT_EQ(r.header_end, start.size());
+  ASSERT_EQ(r.checks.size(), 1u);
+  EXPECT_EQ(r.checks[0].line, 6);
+  // The header alone, read from a file's first bytes, its key lines cut anywhere.
+  EXPECT_EQ(host::parse_recording_header(start + "a").computer, two);
+  // Each seat word, without comforts; none named: no line, and no computer read.
+  for (const host::RecordedComputer c :
+       {host::RecordedComputer{.player_one = true, .level = 1},
+        host::RecordedComputer{.player_one = true, .player_two = true, .level = 2}})
+    EXPECT_EQ(parse_recording(host::recording_start(1, "", {}, c)).computer, c);
+  EXPECT_EQ(host::recording_start(1, "", {}, host::RecordedComputer{.level = 3}),
+            host::recording_start(1, ""));
+  EXPECT_FALSE(parse_recording(host::recording_start(1, "")).computer.any());
+}
+
+TEST(Recording, AContinuedComputerIsSeededFromTheFileAlone) {
+  const std::uint32_t a = host::continued_computer_seed(4711, 1000);
+  EXPECT_EQ(a, host::continued_computer_seed(4711, 1000));
+  EXPECT_NE(a, host::continued_computer_seed(4711, 1001));
+  EXPECT_NE(a, host::continued_computer_seed(4712, 1000));
+  for (std::uint64_t polls : {0ull, 1ull, ~0ull})
+    EXPECT_LT(host::continued_computer_seed(16777215, polls), platform::seed_modulus);
 }
 
 TEST(Recording, FilesThatCannotBeReadOrWrittenAreNamed) {

@@ -80,11 +80,8 @@ const ProgramOption program_options[] = {
      }},
     {{.name = "--level", .kind = OptionKind::number, .min = 1, .max = 3},
      [](CommandLine& c, const OptionValue& v) { c.options.level = static_cast<int>(v.number); }},
-    {{.name = "--comforts",
-      .kind = OptionKind::text,
-      .value_optional = true,
-      .help = "--comforts[=LIST]  mend old rough edges: all, or LIST of players-on-top,\n"
-              "match-end, any-case, arrows, shop-feedback (=off: none)"},
+    // Told at the head of --help, with what it mends (usage_text).
+    {{.name = "--comforts", .kind = OptionKind::text, .value_optional = true},
      [](CommandLine& c, const OptionValue& v) {
        std::string error;
        const std::optional<platform::Comforts> comforts =
@@ -278,8 +275,12 @@ bool linked_option(std::string_view name) {
 }  // namespace
 
 std::string usage_text(const OptionValues* given, bool everything) {
+  // The game is the old program's, rough edges and all, unless a player asks: the
+  // first thing a player reads says so.
   std::string text =
-      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n";
+      "Usage: ironpitbrawler [OPTION]... [WORD]    (WORD ZOOM, any case: no title)\n"
+      "The game is the old one, rough edges included; --comforts[=LIST] mends them:\n"
+      "  all, or LIST of players-on-top, match-end, any-case, arrows, shop-feedback\n";
   for (const ProgramOption& option : program_options) {
     if (option.spec.name == "--frontend")
       text += usage_line("--frontend=" + frontend_names("", "|"), "how to show the game") +
@@ -357,6 +358,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
     }
     if (const ProgramOption* option = program_option(name)) {
       option->fill(c, read_option(option->spec, value, has_value, twice));
+      if (name == "--computer" || name == "--level") o.computer_given = true;
     } else if (find_frontend(std::string_view(name).substr(2))) {
       // --window and the like; of these, the last one named wins.
       if (has_value) throw OptionsError(name + " takes no value");
@@ -412,6 +414,9 @@ Options read_named_files(CommandLine c, std::vector<LineCheck>* replay_checks) {
       o.seed = r.seed;
       o.command_line = std::move(r.command_line);
       o.comforts = r.comforts;
+      o.replayed_computer = {.player_one = r.computer.player_one,
+                             .player_two = r.computer.player_two};
+      o.replayed_level = r.computer.level;
       std::vector<platform::ScriptStep> keys = std::move(r.steps);
       keys.insert(keys.end(), o.keys.begin(), o.keys.end());
       o.keys = std::move(keys);

@@ -39,9 +39,12 @@ struct Options {
   bool list_sessions = false;  // --sessions
   std::string command_line;    // the non-option words joined by single blanks
   ComputerSeats computer;
-  int level = 2;                // the computer's level: 1 easy, 2 normal, 3 hard
-  platform::Comforts comforts;  // --comforts, or those of the recording replayed
-  bool comforts_given = false;  // --comforts (or the settings' comforts) was given
+  int level = 2;                    // the computer's level: 1 easy, 2 normal, 3 hard
+  bool computer_given = false;      // --computer or --level on the command line (not the settings)
+  ComputerSeats replayed_computer;  // the computer whose keys the recording replayed holds
+  int replayed_level = 2;           // and its level
+  platform::Comforts comforts;      // --comforts, or those of the recording replayed
+  bool comforts_given = false;      // --comforts (or the settings' comforts) was given
   bool help = false;
   bool version = false;
   host::keyboard::RepeatMode key_repeat = host::keyboard::RepeatMode::pc;

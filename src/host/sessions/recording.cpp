@@ -114,6 +114,23 @@ Comforts parse_comforts(std::string_view value, int number) {
   return *c;
 }
 
+// "1|2|both level 1|2|3", as --computer and --level name them.
+RecordedComputer parse_computer(std::string_view value, int number) {
+  RecordedComputer c;
+  const std::size_t blank = value.find(' ');
+  const std::string_view seats = value.substr(0, blank);
+  const std::string_view rest =
+      blank == std::string_view::npos ? std::string_view{} : value.substr(blank);
+  c.player_one = seats == "1" || seats == "both";
+  c.player_two = seats == "2" || seats == "both";
+  if (!c.any() || rest.size() != 8 || !rest.starts_with(" level ") || rest[7] < '1' ||
+      rest[7] > '3')
+    fail(number, "expected 'computer 1|2|both level 1|2|3', not " +
+                     quoted("computer " + std::string(value), 40));
+  c.level = rest[7] - '0';
+  return c;
+}
+
 // The lines of format 4 between the command line and the keys: a keyword, a blank and
 // its value, each keyword at most once and in this order.
 struct HeaderKeyword {
@@ -123,6 +140,8 @@ struct HeaderKeyword {
 constexpr HeaderKeyword header_keywords[] = {
     {"comforts", [](Recording& r, std::string_view value,
                     int number) { r.comforts = parse_comforts(value, number); }},
+    {"computer", [](Recording& r, std::string_view value,
+                    int number) { r.computer = parse_computer(value, number); }},
 };
 
 // Reads the keyword lines at the front of `text`, the first numbered `number`; a line
@@ -205,11 +224,10 @@ void parse_check(std::string_view line, int number, int format, LineCheck& c) {
                      std::string(format >= 4 ? " (or rows for screen)" : ""));
 }
 
-// Parses the lines; with `damage`, stops at the first key or check line that is not
-// whole and says why there instead of throwing.
-Recording parse_lines(std::string_view text, std::string* damage) {
+// Reads the header lines off the front of `text` into `r`; returns the number of the
+// line after them.
+int parse_header(std::string_view& text, Recording& r) {
   const std::size_t size = text.size();
-  Recording r;
   std::string_view line;
   if (!next_line(text, line)) line = {};
   if (line == recording_header) {
@@ -221,7 +239,6 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   } else {
     fail(1, "not a recording (the first line must be '" + std::string(recording_header) + "')");
   }
-  const bool checked = r.format > 1;
   int number = 2;
   if (!next_line(text, line)) fail(number, "the recording ends before its seed");
   r.seed = parse_seed(line, number++);
@@ -229,6 +246,17 @@ Recording parse_lines(std::string_view text, std::string* damage) {
   r.command_line = parse_command_line(line, number++);
   if (r.format >= 4) number = parse_header_keywords(r, text, number);
   r.header_end = size - text.size();
+  return number;
+}
+
+// Parses the lines; with `damage`, stops at the first key or check line that is not
+// whole and says why there instead of throwing.
+Recording parse_lines(std::string_view text, std::string* damage) {
+  const std::size_t size = text.size();
+  Recording r;
+  int number = parse_header(text, r);
+  const bool checked = r.format > 1;
+  std::string_view line;
   // Each line is checked alone so that an error names its line; line ends are only
   // layout in a key script, so the lines' steps one after another are the script.
   // Room for the most there can be: a check line and the shortest key line take 34
@@ -319,14 +347,36 @@ std::string check_line(const StateCheck& state, CheckHash hash) {
 }
 
 std::string recording_start(std::uint32_t seed, std::string_view command_line,
-                            const Comforts& comforts) {
+                            const Comforts& comforts, const RecordedComputer& computer) {
   std::string text = std::string(recording_header) + "\nseed " + std::to_string(seed) +
                      "\ncommand-line " + quoted_command_line(command_line) + "\n";
   if (comforts.any()) text += "comforts " + comfort_list(comforts) + "\n";
+  if (computer.any()) text += "computer " + computer_words(computer) + "\n";
   return text;
 }
 
+std::string computer_words(const RecordedComputer& computer) {
+  const char* seats = computer.player_one && computer.player_two ? "both"
+                      : computer.player_one                      ? "1"
+                                                                 : "2";
+  return std::string(seats) + " level " + std::to_string(computer.level);
+}
+
+std::uint32_t continued_computer_seed(std::uint32_t seed, std::uint64_t polls) {
+  // splitmix64's finaliser over both: neighbouring counts give unrelated seeds.
+  std::uint64_t z = (static_cast<std::uint64_t>(seed) << 40 ^ polls) + 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return static_cast<std::uint32_t>((z ^ (z >> 31)) % seed_modulus);
+}
+
 Recording parse_recording(std::string_view text) { return parse_lines(text, nullptr); }
+
+Recording parse_recording_header(std::string_view text) {
+  Recording r;
+  parse_header(text, r);
+  return r;
+}
 
 RecordingPrefix parse_recording_prefix(std::string_view text) {
   RecordingPrefix p;
@@ -364,8 +414,9 @@ Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool Recorder::start(std::uint32_t seed, std::string_view command_line, const Comforts& comforts) {
-  write(recording_start(seed, command_line, comforts));
+bool Recorder::start(std::uint32_t seed, std::string_view command_line, const Comforts& comforts,
+                     const RecordedComputer& computer) {
+  write(recording_start(seed, command_line, comforts, computer));
   flush();
   started_ = true;
   return failure_.empty();

@@ -26,6 +26,7 @@ namespace host {
 //   seed 4711
 //   command-line "zoom"
 //   comforts players-on-top,arrows
+//   computer 2 level 3
 //   {idle:3}{enter}Ann{enter}
 //   check seed 5A1B2C rows 0F9E8D7C
 //   {idle:120}{esc}
@@ -33,7 +34,9 @@ namespace host {
 //   summary matches 1 keys 9 wins 1 0 names "Ann" "Bob"
 // The header lines are the format line, the seed, the command line, then lines of a
 // keyword and its value (a key line holds no blank: a blank key is {code:32}): the
-// comforts the session was played with, only where some were on. After the header come
+// comforts the session was played with, only where some were on; the seats the computer
+// played from the start (1, 2 or both, as --computer says) and its level, only where it
+// played. Its keys are key lines like any other. After the header come
 // key lines, each followed by its check line. The
 // key lines joined are a key script. A line starts with the empty polls before its
 // first key, and the keys that followed with no empty poll between them share it; a
@@ -63,6 +66,16 @@ inline constexpr std::string_view recording_header_unchecked = "ironpitbrawler r
 // small enough that a wrong file is refused instead of filling memory.
 inline constexpr std::size_t max_recording_size = std::size_t{64} << 20;
 
+// The computer's part in a session: the seats it played from the start, and its level
+// (1-3).
+struct RecordedComputer {
+  bool player_one = false;
+  bool player_two = false;
+  int level = 2;
+  bool any() const { return player_one || player_two; }
+  bool operator==(const RecordedComputer&) const = default;
+};
+
 // One check line, placed in the session.
 struct LineCheck {
   std::uint64_t polls = 0;  // key polls of the session before it was taken
@@ -90,6 +103,7 @@ struct Recording {
   std::uint32_t seed = 0;
   std::string command_line;
   platform::Comforts comforts;              // those the session was played with
+  RecordedComputer computer;                // where and how well it played, if it did
   std::vector<platform::ScriptStep> steps;  // the key lines' steps, one after another
   std::vector<LineCheck> checks;            // in the order of the file; none in format 1
   std::size_t header_end = 0;               // the bytes of the header lines
@@ -113,14 +127,24 @@ Recording parse_recording(std::string_view text);
 // Reads as far as the lines are whole; throws RecordingError for a header that is not.
 // A key line whose check line is damaged is kept, unchecked, as the last line.
 RecordingPrefix parse_recording_prefix(std::string_view text);
+// The header lines alone, from a text that holds at least them (the first lines of a
+// file); throws RecordingError, naming the line, for a header that is not whole.
+Recording parse_recording_header(std::string_view text);
 // Reads and parses a file; throws RecordingError (naming the file) when it cannot.
 Recording read_recording(const std::string& path);
 // Reads a file whole, up to the largest size of a recording; throws RecordingError.
 std::string read_recording_text(const std::string& path);
 
-// The header lines of a new recording for a seed, a command line and the comforts.
+// The header lines of a new recording for a seed, a command line, the comforts and the
+// computer.
 std::string recording_start(std::uint32_t seed, std::string_view command_line,
-                            const platform::Comforts& comforts = {});
+                            const platform::Comforts& comforts = {},
+                            const RecordedComputer& computer = {});
+// The computer line's value: "2 level 3".
+std::string computer_words(const RecordedComputer& computer);
+// The computer's own seed where it takes over a recorded session at its end: drawn
+// from the session's seed and the key polls replayed, so one file goes on one way.
+std::uint32_t continued_computer_seed(std::uint32_t seed, std::uint64_t polls);
 // A check line, without its line end.
 std::string check_line(const StateCheck& state, CheckHash hash = CheckHash::screen);
 
@@ -147,7 +171,7 @@ class Recorder final : public PollWatcher {
   // after this is reported on standard error at once, and the recording stops there
   // while the game goes on.
   bool start(std::uint32_t seed, std::string_view command_line,
-             const platform::Comforts& comforts = {});
+             const platform::Comforts& comforts = {}, const RecordedComputer& computer = {});
   // The result of one key poll: "" when it found no key.
   void poll(const platform::Machine& m, std::string_view key) override {
     if (!key.empty()) {

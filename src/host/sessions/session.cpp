@@ -11,7 +11,7 @@
 namespace host {
 
 void Session::start_new(std::uint32_t seed, std::string_view command_line,
-                        const platform::Comforts& comforts) {
+                        const platform::Comforts& comforts, const RecordedComputer& computer) {
   try {
     NewSessionFile file = create_session_file(sessions_folder(), std::time(nullptr));
     recorder_ = std::make_unique<Recorder>(file.path, file.file);
@@ -19,7 +19,7 @@ void Session::start_new(std::uint32_t seed, std::string_view command_line,
     problem_ = std::string("the session is not saved: ") + e.what();
     return;
   }
-  if (!recorder_->start(seed, command_line, comforts)) {
+  if (!recorder_->start(seed, command_line, comforts, computer)) {
     problem_ = "the session is not saved: cannot write " + recorder_->path() + " (" +
                recorder_->failure() + ")";
     std::filesystem::remove(recorder_->path());
@@ -48,6 +48,8 @@ Session::Resume Session::resume(const std::string& path, SessionLock lock, bool 
   r.seed = recording_.seed;
   r.command_line = recording_.command_line;
   r.comforts = recording_.comforts;
+  r.computer = recording_.computer;
+  r.computer_seed = continued_computer_seed(recording_.seed, recording_.polls);
   // The steps go to the machine's script, which keeps them (resume_again() reads them
   // there): a long session's are megabytes.
   r.script = std::move(recording_.steps);

@@ -25,7 +25,7 @@ class Session final : public PollWatcher {
   // Begins a new session file in the folder. When that fails the game goes on unsaved,
   // and finish() says why.
   void start_new(std::uint32_t seed, std::string_view command_line,
-                 const platform::Comforts& comforts = {});
+                 const platform::Comforts& comforts = {}, const RecordedComputer& computer = {});
 
   // What the machine plays to bring a resumed session back: the script's first
   // unseen_polls polls are the session's, replayed unseen, then come the keys given.
@@ -33,6 +33,8 @@ class Session final : public PollWatcher {
     std::uint32_t seed = 0;
     std::string command_line;
     platform::Comforts comforts;
+    RecordedComputer computer;        // the seats it played, to be taken over at the end
+    std::uint32_t computer_seed = 0;  // its generator's from there, drawn from the file
     std::vector<platform::ScriptStep> script;
     std::uint64_t unseen_polls = 0;
     std::string warning;  // "" or what of a damaged file is dropped

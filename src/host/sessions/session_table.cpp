@@ -27,6 +27,8 @@ constexpr auto replay_budget = 2s;
 constexpr std::uint64_t replay_polls = 20'000'000;
 // The end of a file read for its summary line: far more than any such line.
 constexpr std::size_t tail_size = 4096;
+// The start of a file read for its header lines: far more than they take.
+constexpr std::size_t head_size = 4096;
 
 std::string utf8(std::string_view cp437) {
   std::string out;
@@ -81,6 +83,24 @@ std::optional<SessionSummary> tail_summary(const std::string& path) {
   return parse_summary_line(std::string_view(tail).substr(line + 1));
 }
 
+// The computer the header names, read from the file's first bytes; nothing where it
+// names none or is no recording (the table says so in its own words).
+std::optional<RecordedComputer> header_computer(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string start(head_size, '\0');
+  const ssize_t length = ::pread(fd, start.data(), start.size(), 0);
+  ::close(fd);
+  if (length <= 0) return std::nullopt;
+  start.resize(static_cast<std::size_t>(length));
+  try {
+    const RecordedComputer c = parse_recording_header(start).computer;
+    if (c.any()) return c;
+  } catch (const RecordingError&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string sessions_table(const std::string& folder, const std::vector<std::string>& data_dirs) {
@@ -117,6 +137,8 @@ std::string sessions_table(const std::string& folder, const std::vector<std::str
         for (int p = 0; p < 2; ++p) table += cell("?", name_width) + unknown(6) + "  ";
       }
       table += file;
+      if (const std::optional<RecordedComputer> c = header_computer(s.path))
+        table += "  (computer " + computer_words(*c) + ")";
       if (!damage.empty()) table += "  (damaged at " + damage.substr(0, damage.find(':')) + ")";
       if (session_in_use(s.path)) table += "  (in use)";
     } catch (const RecordingError& e) {
