@@ -37,9 +37,9 @@ namespace host {
 // comforts the session was played with, only where some were on; the seats the computer
 // played from the start (1, 2 or both, as --computer says) and its level, only where it
 // played. Its keys are key lines like any other. After the header come key lines, each
-// followed by its check line. The key lines joined are a key script. A line starts with the empty polls before its
-// first key, and the keys that followed with no empty poll between them share it; a
-// last {idle:N} line holds the empty polls before the session ended. A blank is written
+// followed by its check line. The key lines joined are a key script. A line starts with the empty
+// polls before its first key, and the keys that followed with no empty poll between them share it;
+// a last {idle:N} line holds the empty polls before the session ended. A blank is written
 // {code:32}, which no editor strips off the end of a line. The command line is written
 // in the key-script notation between the quotes, so every byte and trailing blanks
 // survive editing.
