@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace host::frontends::network {
+namespace net {
 
 using namespace platform;
 namespace {
@@ -424,4 +424,4 @@ std::string shown_join_code(std::string_view plain) {
   return shown;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net
