@@ -169,9 +169,8 @@ class Link final : public WebClient::Connection {
     ws_.set_option(timeout);
     ws_.read_message_max(settings.max_message);
     ws_.binary(true);
-    const std::string host = settings.host.find(':') != std::string::npos
-                                 ? "[" + settings.host + "]"
-                                 : settings.host;
+    const std::string host =
+        settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
     ws_.async_handshake(host + ":" + std::to_string(settings.port), settings.target,
                         [this](beast::error_code e) {
                           if (e)

@@ -24,8 +24,8 @@ struct WebClientSettings {
   std::string host;  // a name, an IPv4 address, or an IPv6 one without its brackets
   std::uint16_t port = 0;
   bool tls = false;
-  std::string target;                           // "/net?room=K7QZP3MA"
-  std::size_t max_message = 64 * 1024;          // a whole screen is about 21 KiB
+  std::string target;                              // "/net?room=K7QZP3MA"
+  std::size_t max_message = 64 * 1024;             // a whole screen is about 21 KiB
   std::size_t max_queued_bytes = 4 * 1024 * 1024;  // what came and was not taken yet
   std::size_t max_queued_messages = 4096;
   std::chrono::seconds handshake{5};  // the WebSocket's own handshake
@@ -59,7 +59,7 @@ class WebClient {
   const std::string& failure() const;
   // The closing handshake after what is queued; `done` once it is over either way.
   void close(std::function<void()> done);
-  void cut();  // at once
+  void cut();                 // at once
   std::string where() const;  // "HOST:PORT"
   std::uint64_t bytes_received() const;
   std::uint64_t bytes_sent() const;

@@ -10,8 +10,8 @@
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -69,8 +69,8 @@ Site::Site(const std::filesystem::path& folder, std::vector<std::string>& left_o
     if (ec) continue;
     if (size > max_file || bytes_ + size > max_total) {
       left_out.push_back(path + " (" + std::to_string(size) + " bytes: over the " +
-                         std::to_string((size > max_file ? max_file : max_total) >> 20) +
-                         " MiB " + (size > max_file ? "a file" : "the site") + " may have)");
+                         std::to_string((size > max_file ? max_file : max_total) >> 20) + " MiB " +
+                         (size > max_file ? "a file" : "the site") + " may have)");
       continue;
     }
     File f{.body = std::string(size, '\0'), .type = content_type(*file)};
@@ -317,7 +317,8 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
           ->accept(std::move(request));
     }
     if (r.method == WebRequest::Method::other)
-      return answer(request, {.status = static_cast<int>(http::status::method_not_allowed), .body = {}});
+      return answer(request,
+                    {.status = static_cast<int>(http::status::method_not_allowed), .body = {}});
     if (std::optional<WebAnswer> a = state_.policy.answer(r)) return answer(request, std::move(*a));
     const Site::File* file = state_.site.find(r.target);
     if (file == nullptr) return answer(request, {.status = 404, .body = {}});
@@ -352,7 +353,8 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     response_.keep_alive(a.status == 200 && request.keep_alive() && requests_ < max_requests);
     response_.content_length(bytes.size());
     // HEAD: the same header, no body.
-    response_.body() = head_ ? beast::span<const char>() : beast::span<const char>(bytes.data(), bytes.size());
+    response_.body() =
+        head_ ? beast::span<const char>() : beast::span<const char>(bytes.data(), bytes.size());
     stream_.expires_after(response_time);
     http::async_write(stream_, response_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {

@@ -109,7 +109,7 @@ struct WebCoreSettings {
   std::string uncounted;              // an address held only by the total (a proxy), or ""
   PeerLimits peer;  // a WebSocket's message read, and what may wait to be written to it
   std::chrono::seconds idle{15};  // a WebSocket's silence (a joiner pings every second)
-  std::string listen_hint;  // after "cannot listen on TCP ADDRESS:PORT (why"
+  std::string listen_hint;        // after "cannot listen on TCP ADDRESS:PORT (why"
   std::vector<std::pair<std::string, std::string>> headers;  // on every answer
 };
 
