@@ -8,7 +8,7 @@
 
 #include "net/protocol/protocol.hpp"
 
-using namespace host::frontends::network;
+using namespace net;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -13,10 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -29,16 +27,14 @@
 #include <vector>
 
 #include "net/protocol/protocol.hpp"
+#include "net/web/web_client.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using namespace host::frontends::network;
+using namespace net;
 
 struct Figures {
   std::vector<double> latencies_ms;  // key to the next screen change
@@ -49,23 +45,21 @@ struct Figures {
 class Client : public std::enable_shared_from_this<Client> {
  public:
   Client(asio::io_context& io, int port, Figures& f, unsigned seed)
-      : port_(port), figures_(f), ws_(io), timer_(io), random_(seed) {}
+      : port_(port), figures_(f), io_(io), timer_(io), random_(seed) {}
 
   // Joins `room` ("new" or a code); `done(code)` once welcomed.
   void join(std::string room, std::function<void(const std::string&)> done) {
     welcomed_ = std::move(done);
+    link_ = std::make_unique<WebClient>(io_,
+                                        WebClientSettings{.host = "127.0.0.1",
+                                                          .port = static_cast<std::uint16_t>(port_),
+                                                          .target = "/net?room=" + room});
     auto self = shared_from_this();
-    beast::get_lowest_layer(ws_).async_connect(
-        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)),
-        [self, room](beast::error_code ec) {
-          if (ec) return self->fail();
-          self->ws_.binary(true);
-          self->ws_.async_handshake("127.0.0.1", "/net?room=" + room, [self](beast::error_code e) {
-            if (e) return self->fail();
-            self->send(hello_message(self->seq_++, protocol_version, Role::player, ""));
-            self->read();
-          });
-        });
+    link_->on_event([self] { self->receive(); });
+    link_->connect(Clock::now() + 10s, [self](const std::string& error) {
+      if (!error.empty()) return self->fail();
+      self->send(hello_message(self->seq_++, protocol_version, Role::player, ""));
+    });
   }
 
   // Types `script` (a step per key, `pause` after each), then a walk at 8 keys a second.
@@ -77,27 +71,16 @@ class Client : public std::enable_shared_from_this<Client> {
   void stop() {
     stopped_ = true;
     timer_.cancel();
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (link_) link_->cut();
   }
 
  private:
   void fail() {
+    if (stopped_) return;
     ++figures_.failed;
     stopped_ = true;
   }
-  void send(std::vector<std::uint8_t> bytes) {
-    out_.push_back(std::move(bytes));
-    if (out_.size() == 1) write();
-  }
-  void write() {
-    auto self = shared_from_this();
-    ws_.async_write(asio::buffer(out_.front()), [self](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      self->out_.pop_front();
-      if (!self->out_.empty()) self->write();
-    });
-  }
+  void send(const std::vector<std::uint8_t>& bytes) { link_->send(bytes); }
   void key(char c) {
     const platform::Key k(std::string_view(&c, 1));
     send(keys_message(seq_++, std::span(&k, 1)));
@@ -114,25 +97,13 @@ class Client : public std::enable_shared_from_this<Client> {
       key("wasd"[random_() % 4]);
     }
     timer_.expires_after(pause);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
       if (!ec) self->step();
     });
   }
-  void read() {
-    auto self = shared_from_this();
-    ws_.async_read(in_, [self](beast::error_code ec, std::size_t) {
-      if (ec) {
-        if (!self->stopped_) self->fail();
-        return;
-      }
-      const auto data = self->in_.cdata();
-      const std::vector<std::uint8_t> bytes(
-          static_cast<const std::uint8_t*>(data.data()),
-          static_cast<const std::uint8_t*>(data.data()) + data.size());
-      self->in_.consume(self->in_.size());
-      self->receive(bytes);
-      self->read();
-    });
+  void receive() {
+    while (const auto bytes = link_->take()) receive(*bytes);
+    if (link_->gone()) fail();
   }
   void receive(const std::vector<std::uint8_t>& bytes) {
     const auto m = parse_message(bytes);
@@ -156,11 +127,10 @@ class Client : public std::enable_shared_from_this<Client> {
 
   int port_;
   Figures& figures_;
-  websocket::stream<beast::tcp_stream> ws_;
+  asio::io_context& io_;
+  std::unique_ptr<WebClient> link_;
   asio::steady_timer timer_;
   std::mt19937 random_;
-  beast::flat_buffer in_;
-  std::deque<std::vector<std::uint8_t>> out_;
   std::uint32_t seq_ = 0;
   std::function<void(const std::string&)> welcomed_;
   std::vector<std::pair<char, std::chrono::milliseconds>> script_;
@@ -262,7 +232,7 @@ int main(int argc, char** argv) {
         });
       });
       pace.expires_after(20ms);
-      pace.async_wait([&, i](beast::error_code) { make(i + 1); });
+      pace.async_wait([&, i](boost::system::error_code) { make(i + 1); });
     };
     make(0);
     // Ramp and set-up, then the measured stretch.

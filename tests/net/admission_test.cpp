@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -173,4 +173,4 @@ TEST_F(AdmissionTable, QueuesAreCappedAndWholeScreensPaced) {
 }
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

@@ -31,7 +31,6 @@
 
 namespace {
 
-namespace net = host::frontends::network;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 

@@ -94,6 +94,8 @@ int Background::wait(std::chrono::milliseconds limit) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+int Background::end_signal() const { return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
 void Background::kill_now() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

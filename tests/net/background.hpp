@@ -26,6 +26,9 @@ class Background {
   // Waits for the end (killing it after `limit`); the exit code, -1 when killed.
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   void kill_now();
+  // The signal that ended it, once it has: its own stop re-raises SIGTERM, wait()'s
+  // limit is SIGKILL; 0 when it exited.
+  int end_signal() const;
   // Waits until standard error holds `text`; false after `limit`.
   bool wait_for_err(const std::string& text,
                     std::chrono::milliseconds limit = std::chrono::seconds(5));

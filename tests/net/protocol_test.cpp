@@ -8,7 +8,7 @@
 
 #include "host/sessions/state_check.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -266,4 +266,4 @@ TEST(Protocol, PingsCarryTheirStampBackAndOtherVersionsAreToldToUpdate) {
 }
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

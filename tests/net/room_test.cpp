@@ -16,7 +16,7 @@
 #include "host/system/data_dirs.hpp"
 #include "net/rooms/room_server.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -450,4 +450,4 @@ TEST_F(Rooms, AStopTellsEveryRoomAndEndsThemInOrder) {
 }
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

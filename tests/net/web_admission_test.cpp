@@ -25,7 +25,6 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-namespace net = host::frontends::network;
 
 const std::string code = "W3BA-DM7T";  // as shown; a hello carries it plain
 

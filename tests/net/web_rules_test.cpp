@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ TEST(WebRules, ContentTypesCodesAndOrigins) {
 }
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

@@ -1,59 +1,19 @@
 // The host's web server as a browser meets it, the real program on the loopback: its
 // files with their types, nothing outside its folder, bounded requests, and upgrades
 // to the WebSocket judged by their origin and code.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "background.hpp"
+#include "http_exchange.hpp"
 
 namespace network_tests {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sends the request and reads the answer: until the server closes, or only its header
-// with `header_only`. Five seconds at most.
-std::string http_exchange(int port, const std::string& request, bool header_only = false) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  timeval limit{.tv_sec = 5, .tv_usec = 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) {
-      answer.append(buffer, static_cast<std::size_t>(n));
-      if (header_only && answer.find("\r\n\r\n") != std::string::npos) break;
-    }
-  }
-  ::close(s);
-  return answer;
-}
-
-std::string get(int port, const std::string& target) {
-  return http_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                 std::to_string(port) + "\r\nConnection: close\r\n\r\n");
-}
-
-std::string upgrade(int port, const std::string& target, const std::string& origin) {
-  std::string r = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                  "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-  if (!origin.empty()) r += "Origin: " + origin + "\r\n";
-  return http_exchange(port, r + "\r\n", true);
-}
-
-std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
 class WebServer : public ::testing::Test {
  protected:
@@ -64,6 +24,8 @@ class WebServer : public ::testing::Test {
     fs::create_directories(root_ / "site");
     std::ofstream(root_ / "site" / "index.html") << "<!doctype html><title>Ironpitbrawler</title>";
     std::ofstream(root_ / "site" / "ironpitbrawler.wasm") << "\0asm";
+    fs::create_directories(root_ / "site" / "assets");
+    std::ofstream(root_ / "site" / "assets" / "page-1f2e3d.js") << "export {};";
     std::ofstream(root_ / "secret.txt") << "secret";
     fs::create_symlink(root_ / "secret.txt", root_ / "site" / "out.txt");
     port_ = free_port();
@@ -99,6 +61,7 @@ TEST_F(WebServer, ServesTheSitesFilesWithTheirTypesAndNothingElse) {
                                       "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                                       "Content-Length: 0\r\n\r\n")),
             "HTTP/1.1 405 Method Not Allowed");
+  expect_head_and_caching(port_, "/assets/page-1f2e3d.js");
   // A header past its bound gets no page.
   const std::string huge = http_exchange(
       port_, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");

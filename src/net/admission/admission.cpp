@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 // Equal codes, in a time that does not tell how much of a guess was right.
@@ -146,14 +146,18 @@ std::vector<Admission::PeerId> Admission::overdue(Clock::time_point now) {
 bool Admission::queued(PeerId id, std::size_t bytes) {
   const auto found = peers_.find(id);
   if (found == peers_.end()) return false;
-  found->second.queued += bytes;
-  return found->second.queued <= limits_.max_queued_bytes;
+  Peer& p = found->second;
+  p.queued += bytes;
+  ++p.queued_messages;
+  return p.queued <= limits_.max_queued_bytes && p.queued_messages <= limits_.max_queued_messages;
 }
 
 void Admission::delivered(PeerId id, std::size_t bytes) {
   const auto found = peers_.find(id);
   if (found == peers_.end()) return;
-  found->second.queued -= std::min(bytes, found->second.queued);
+  Peer& p = found->second;
+  p.queued -= std::min(bytes, p.queued);
+  p.queued_messages -= std::min<std::size_t>(1, p.queued_messages);
 }
 
 bool Admission::ask_whole(PeerId id, Clock::time_point now) {
@@ -186,4 +190,4 @@ int Admission::count(State s, std::optional<Role> role) const {
   }));
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

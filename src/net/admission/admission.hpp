@@ -34,7 +34,7 @@
 
 #include "net/protocol/protocol.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // Addresses, each with the time it was last set: forgotten in that order once older than
 // `keep`, or oldest first beyond `most` of them. Setting and looking up cost the same
@@ -56,12 +56,21 @@ class AddressTimes {
   std::deque<std::pair<Clock::time_point, std::string>> order_;  // oldest first
 };
 
-struct AdmissionLimits {
+// What one peer may cost whoever serves it, over every transport: ENet, the host's
+// WebSocket and the rooms'.
+struct PeerLimits {
+  std::size_t max_message = 256;  // a joiner's messages are all far smaller
+  std::chrono::milliseconds greeting_deadline{3000};
+  // Sent to one peer and not yet delivered; past either it cannot keep up.
+  std::size_t max_queued_bytes = 512 * 1024;
+  std::size_t max_queued_messages = 4096;
+};
+
+struct AdmissionLimits : PeerLimits {
   int players = 1;
   int watchers = max_spectators;
-  int unverified = 8;              // places for connections not yet let in
-  int unverified_per_address = 2;  // of which one address may hold this many
-  std::chrono::milliseconds greeting_deadline{3000};
+  int unverified = 8;                             // places for connections not yet let in
+  int unverified_per_address = 2;                 // of which one address may hold this many
   std::chrono::milliseconds evict_after{1000};    // a silent one's place may go to a newcomer
   std::chrono::milliseconds refused_grace{1000};  // a refused peer's time to hear why
   std::chrono::milliseconds wrong_code_wait{1000};
@@ -69,7 +78,6 @@ struct AdmissionLimits {
   // Addresses remembered: enough that every one of a throng guessing as fast as the
   // places allow still waits after its wrong code; past that the oldest is forgotten.
   std::size_t waits_kept = 65536, standings_kept = 4096;
-  std::size_t max_queued_bytes = 512 * 1024;  // sent to one peer and not yet delivered
   std::chrono::milliseconds whole_interval{250};
 };
 
@@ -116,8 +124,8 @@ class Admission {
   // forgotten here; the transport drops it without a word.
   std::vector<PeerId> overdue(Clock::time_point now);
 
-  // Bytes handed to the transport for a peer, and bytes it delivered (or threw away).
-  // False when the peer is over its cap: it cannot keep up, so drop it.
+  // A message handed to the transport for a peer, and one it delivered (or threw away).
+  // False when the peer is over its caps: it cannot keep up, so drop it.
   bool queued(PeerId id, std::size_t bytes);
   void delivered(PeerId id, std::size_t bytes);
 
@@ -134,7 +142,7 @@ class Admission {
     Role role = Role::player;
     Clock::time_point entered;
     Clock::time_point until;  // unverified: its deadline; refused: its grace
-    std::size_t queued = 0;
+    std::size_t queued = 0, queued_messages = 0;
     Clock::time_point last_whole{};
     bool whole_owed = false;
   };
@@ -149,4 +157,4 @@ class Admission {
   AddressTimes misbehaved_;   // ... or kept a place without greeting, or gave a wrong code
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

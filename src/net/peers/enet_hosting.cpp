@@ -6,7 +6,7 @@
 
 #include "net/peers/hosting.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 constexpr int max_events = 256;  // handled in one turn; the rest wait for the next
@@ -171,4 +171,4 @@ int ENET_CALLBACK Hosting::intercept(ENetHost* host, ENetEvent*) {
   return entry.accept ? 0 : 1;  // 1: the datagram is dropped here
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -7,7 +7,7 @@
 #include "net/protocol/protocol.hpp"
 #include "platform/frontend.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -91,4 +91,4 @@ std::unique_ptr<JoinLink> enet_join_link(const ENetAddress& address) {
   return std::make_unique<EnetJoinLink>(address);
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -6,8 +6,8 @@
 #include "net/peers/join_link.hpp"
 #include "net/peers/link.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 std::unique_ptr<JoinLink> enet_join_link(const ENetAddress& address);
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -15,7 +15,7 @@
 
 #include "net/peers/join_links.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 bool holds_page(const std::filesystem::path& dir) {
@@ -115,4 +115,4 @@ std::unique_ptr<Hosting> start_hosting(HostSettings settings, const WebChoice& w
   return hosting;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -8,7 +8,7 @@
 
 #include "net/peers/hosting.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct WebChoice {
   bool on = true;           // --web-port=off turns the web server off
@@ -24,4 +24,4 @@ std::string find_site(const std::string& given);
 // Throws std::runtime_error with a one-line message when it cannot listen.
 std::unique_ptr<Hosting> start_hosting(HostSettings settings, const WebChoice& web);
 
-}  // namespace host::frontends::network
+}  // namespace net

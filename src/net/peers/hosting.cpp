@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace host::frontends::network {
+namespace net {
 
 using namespace platform;
 namespace {
 
-constexpr std::size_t max_incoming = 256;    // a joiner's messages are all far smaller
 constexpr std::size_t max_queued_keys = 64;  // typed faster than the game polls: dropped
 constexpr int slice_ms = 5;                  // the longest a wait leaves the network unserviced
 
@@ -112,7 +111,7 @@ bool Hosting::wait_for_joiner(int wait_ms) {
 void Hosting::receive(PeerLink& link, std::span<const std::uint8_t> bytes) {
   const auto found = joiners_.find(link.id());
   const std::optional<Message> msg =
-      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+      bytes.size() <= admission_.limits().max_message ? parse_message(bytes) : std::nullopt;
   if (found == joiners_.end() || !msg ||
       (found->second.any_seq && msg->seq <= found->second.last_seq)) {
     ++counts_.dropped;
@@ -188,4 +187,4 @@ void Hosting::drop(Admission::PeerId id) {
     drop(peer);
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

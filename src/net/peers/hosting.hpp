@@ -22,7 +22,7 @@
 #include "net/web/web_server.hpp"
 #include "platform/frontend.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct HostSettings {
   ENetAddress address{};                 // where to listen
@@ -33,7 +33,7 @@ struct HostSettings {
 
 // One admission table for both transports: one player in all, the watchers' places, and
 // the places of those not yet let in are shared by ENet peers and WebSockets alike.
-class Hosting final : public SessionLayer,
+class Hosting final : public host::SessionLayer,
                       public platform::Frontend,
                       public platform::KeySource,
                       private WebPeers {
@@ -128,4 +128,4 @@ class Hosting final : public SessionLayer,
   KeyTimer key_to_screen_;  // the game's own part: a player's key arriving to the change it makes
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace host::frontends::network {
+namespace net {
 
 class JoinLink {
  public:
@@ -24,6 +24,9 @@ class JoinLink {
   // `take`); false when nothing did. Once the host has gone, gone() says so.
   virtual bool poll(int wait_ms, const Take& take) = 0;
   virtual bool gone() const = 0;
+  // Why the link was cut on our side ("" when the host went): a host that sent more
+  // than a joiner takes.
+  virtual std::string failure() const { return {}; }
   // Leaves, after what is queued.
   virtual void leave() = 0;
   virtual std::string where() const = 0;  // "127.0.0.1:24737"
@@ -31,4 +34,4 @@ class JoinLink {
   virtual std::uint64_t bytes_sent() const = 0;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

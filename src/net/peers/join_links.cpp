@@ -12,7 +12,7 @@
 #include <qrencode.h>
 #endif
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 std::string link(const std::string& address, std::uint16_t port, const std::string& code) {
@@ -66,4 +66,4 @@ std::vector<std::string> qr_code_lines([[maybe_unused]] const std::string& text)
   return lines;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace host::frontends::network {
+namespace net {
 
 // "http://192.168.1.5:24737/?code=K7QZ-P3MA" (the code as shown) for each IPv4 address the host
 // listens on: every non-loopback one of the machine for 0.0.0.0, else the address given.
@@ -17,4 +17,4 @@ std::vector<std::string> join_links(const std::string& listen_address, std::uint
 // one line of text per two rows of modules; "" where this build has no QR encoder.
 std::vector<std::string> qr_code_lines(const std::string& text);
 
-}  // namespace host::frontends::network
+}  // namespace net

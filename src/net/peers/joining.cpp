@@ -6,7 +6,7 @@
 
 #include "platform/errors.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 using namespace platform;
 namespace {
@@ -36,6 +36,7 @@ Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
     while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < give_up)
       service(ms_until(give_up, 100), false);
     if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
+    if (!link_->failure().empty()) throw std::runtime_error(link_->failure());
     if (welcomed_ && have_snapshot_) break;
     // Dropped before it answered (its wait for our hello ran out on a bad link): again.
     if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
@@ -65,7 +66,7 @@ int Joining::run(Machine& m) {
       show_round_trip();
       inner_->present(m);
       inner_->wait_for_input(Clock::time_point{});
-      if (inner_->closed() || host_gone_) end_program(m, 0);
+      if (inner_->closed() || host_gone_) end_program(m, link_->failure().empty() ? 0 : 1);
       // The script's keys first, then the user's, as on the host's own keyboard.
       const bool scripted = m.script.step(m.keyboard);
       if (!scripted) {
@@ -89,9 +90,12 @@ int Joining::run(Machine& m) {
 void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) link_->leave();
   inner_->finish(screen, exit_code);
+  const std::string failure = link_->failure();
   if (host_gone_)
     std::fprintf(stderr, "ironpitbrawler: %s\n",
-                 final_notice_.empty() ? "the host has left the game" : final_notice_.c_str());
+                 !failure.empty()        ? failure.c_str()
+                 : final_notice_.empty() ? "the host has left the game"
+                                         : final_notice_.c_str());
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
@@ -234,4 +238,4 @@ void Joining::show_round_trip() {
   inner_->show_status(text);
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -16,7 +16,7 @@
 #include "net/protocol/protocol.hpp"
 #include "platform/frontend.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct JoinSettings {
   std::string code;
@@ -37,7 +37,7 @@ class Seated {
   virtual void seated(int seat, const std::string& room, const std::string& token) = 0;
 };
 
-class Joining final : public SessionLayer, public platform::Frontend {
+class Joining final : public host::SessionLayer, public platform::Frontend {
  public:
   // Connects through the link and is welcomed, with the host's whole screen; throws
   // std::runtime_error with a one-line message when the host cannot be reached or refuses.
@@ -96,4 +96,4 @@ class Joining final : public SessionLayer, public platform::Frontend {
   Clock::time_point started_ = Clock::now();
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

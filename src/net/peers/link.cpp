@@ -8,7 +8,9 @@
 
 #include "host/options/option_table.hpp"
 
-namespace host::frontends::network {
+namespace net {
+
+using host::OptionsError;
 
 void start_enet() {
   static const bool started = [] {
@@ -72,4 +74,4 @@ bool send_to(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

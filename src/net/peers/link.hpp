@@ -12,7 +12,7 @@
 
 #include "net/protocol/counts.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // enet_initialize for the program's lifetime; throws std::runtime_error when it fails.
 void start_enet();
@@ -59,4 +59,4 @@ inline void keep_window(ENetPeer* peer) {
                                ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

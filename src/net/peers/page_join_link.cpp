@@ -28,7 +28,7 @@ EM_JS(void, page_net_close, (), { Module.page.net.close(); });
 EM_JS(double, page_net_count, (int sent), { return Module.page.net.count(sent); });
 // clang-format on
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 constexpr int max_incoming = 64 * 1024;  // a whole screen is about 21 KiB
@@ -97,4 +97,4 @@ std::unique_ptr<JoinLink> page_join_link(std::string where) {
   return std::make_unique<PageJoinLink>(std::move(where));
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

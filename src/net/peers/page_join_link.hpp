@@ -7,9 +7,9 @@
 
 #include "net/peers/join_link.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // `where`: the host as the page names it, for the messages ("192.168.1.5:24737").
 std::unique_ptr<JoinLink> page_join_link(std::string where);
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -8,7 +8,7 @@
 #include "net/peers/join_link.hpp"
 #include "net/web/web_rules.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // room: a code, or "new" to make a room. Throws std::runtime_error for a TLS link in a
 // build without TLS.
@@ -16,4 +16,4 @@ std::unique_ptr<JoinLink> room_join_link(const RoomUrl& url, const std::string& 
 // Whether this build speaks TLS to a room server.
 bool room_links_have_tls();
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -3,7 +3,7 @@
 
 #include "net/peers/room_join_link.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 bool room_links_have_tls() { return false; }
 
@@ -11,4 +11,4 @@ std::unique_ptr<JoinLink> room_join_link(const RoomUrl&, const std::string&, boo
   throw std::runtime_error("this build joins no room server (it was built without Boost)");
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

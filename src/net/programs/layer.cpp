@@ -9,7 +9,15 @@
 #include "net/rooms/room.hpp"
 #include "net/web/web_rules.hpp"
 
-namespace host::frontends::network {
+namespace net {
+
+using host::OptionKind;
+using host::Options;
+using host::OptionsError;
+using host::OptionSpec;
+using host::OptionValues;
+using host::SessionLayer;
+using host::SessionLayerRegistrar;
 namespace {
 
 constexpr OptionSpec network_options[] = {
@@ -159,4 +167,4 @@ const SessionLayerRegistrar registrar({
 });
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

@@ -13,7 +13,10 @@ EM_JS(void, page_net_seated, (int seat, const char* room, const char* token), {
 });
 // clang-format on
 
-namespace host::frontends::network {
+namespace net {
+
+using host::OptionKind, host::OptionSpec, host::OptionValues, host::Options;
+using host::OptionsError, host::SessionLayer, host::SessionLayerRegistrar;
 namespace {
 
 class PageSeated final : public Seated {
@@ -67,4 +70,4 @@ const SessionLayerRegistrar registrar({
     .start = start,
 });
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

@@ -9,7 +9,10 @@
 #include "net/peers/link.hpp"
 #include "net/rooms/room_http.hpp"
 
-namespace host::frontends::network {
+namespace net {
+
+using host::OptionKind, host::Options, host::OptionsError, host::OptionSpec, host::OptionValues;
+using host::ProgramRegistrar;
 namespace {
 
 constexpr OptionSpec serve_options[] = {
@@ -94,9 +97,10 @@ int serve(const Options& options) {
   http.trusted_proxy = o.text("--trusted-proxy").value_or("");
   http.connections_per_address =
       static_cast<int>(o.number("--connections-per-address", http.connections_per_address));
-  http.max_message = static_cast<std::size_t>(o.number("--max-message", 256));
   http.idle = std::chrono::seconds(o.number("--idle-timeout", 15));
   RoomServerSettings rooms;
+  rooms.peer.max_message = static_cast<std::size_t>(
+      o.number("--max-message", static_cast<long>(rooms.peer.max_message)));
   rooms.room.pace = options.pace;
   rooms.room.data_dirs = host::data_search_dirs(options.data_dir);
   // An empty seat is kept for its player as long as a room without players lasts.
@@ -137,4 +141,4 @@ const ProgramRegistrar registrar({
 });
 
 }  // namespace
-}  // namespace host::frontends::network
+}  // namespace net

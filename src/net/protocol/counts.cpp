@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace host::frontends::network {
+namespace net {
 
 std::string KeyTimer::text() const {
   char line[128];
@@ -12,4 +12,4 @@ std::string KeyTimer::text() const {
   return line;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

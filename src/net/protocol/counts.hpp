@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace host::frontends::network {
+namespace net {
 
 // Key to screen: from the oldest key not yet answered to the next screen change.
 class KeyTimer {
@@ -39,4 +39,4 @@ struct Counts {
   std::uint64_t dropped_keys = 0;  // keys from spectators
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace host::frontends::network {
+namespace net {
 
 using namespace platform;
 namespace {
@@ -427,4 +427,4 @@ std::string shown_join_code(std::string_view plain) {
   return shown;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -14,7 +14,7 @@
 
 #include "platform/machine.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // 2: a ping and its answer for the round trip (a WebSocket has no round trip of its own).
 // 3: rooms: a seat's token in the hello and the welcome, notices, more refusals.
@@ -163,4 +163,4 @@ std::optional<std::string> normal_join_code(std::string_view typed,
 // A plain code as shown: groups of 4, "K7QZ-P3MA".
 std::string shown_join_code(std::string_view plain);
 
-}  // namespace host::frontends::network
+}  // namespace net

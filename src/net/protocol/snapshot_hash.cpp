@@ -4,7 +4,7 @@
 
 #include "net/protocol/protocol.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 constexpr std::uint32_t basis = 2166136261u, prime = 16777619u;
@@ -53,4 +53,4 @@ std::uint32_t SnapshotHasher::operator()(const ScreenSnapshot& snap) {
   return h * tail_power + sum_[low];
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

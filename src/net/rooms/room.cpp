@@ -6,7 +6,7 @@
 
 #include "net/rooms/room_game.hpp"
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 constexpr int max_watchers = max_spectators;
@@ -227,4 +227,4 @@ void Room::notice(std::string_view text, bool final) {
   broadcast(notice_message(seq_++, final, text));
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -19,7 +19,7 @@
 #include "net/protocol/protocol.hpp"
 #include "net/rooms/room_log.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 class RoomGame;
 
@@ -135,4 +135,4 @@ class Room {
   std::string end_reason_;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -3,7 +3,7 @@
 
 #include "net/rooms/seat_keys.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 using namespace platform;
 
@@ -106,4 +106,4 @@ void RoomGame::beep() {
   home_.post([room] { room->beeped(); });
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -15,7 +15,7 @@
 #include "net/protocol/protocol.hpp"
 #include "net/rooms/room.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 class RoomGame final : public platform::Frontend {
  public:
@@ -56,4 +56,4 @@ class RoomGame final : public platform::Frontend {
   host::GameThread thread_;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -8,7 +8,7 @@
 
 #include "net/rooms/room_server.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct RoomHttpSettings {
   std::string address = "127.0.0.1";   // to listen on
@@ -17,7 +17,6 @@ struct RoomHttpSettings {
   std::string trusted_proxy;           // its X-Forwarded-For names the client, or ""
   int connections = 4096;              // at once, in all
   int connections_per_address = 24;    // a browser opens about six for a page
-  std::size_t max_message = 256;       // a joiner's messages are all far smaller
   std::chrono::seconds idle{15};       // a joiner pings every second
   std::chrono::seconds stop_wait{10};  // a stop waits this long for the rooms to end
 };
@@ -28,4 +27,4 @@ struct RoomHttpSettings {
 void run_room_server(const RoomHttpSettings& http, const RoomServerSettings& rooms, RoomLog& log,
                      const std::function<void(std::uint16_t)>& ready);
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-namespace host::frontends::network {
+namespace net {
 
 std::string escaped(std::string_view text, bool field) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -60,4 +60,4 @@ void RoomLog::write(RoomEvent event, std::string_view room, std::string_view add
   ++lines_;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::frontends::network {
+namespace net {
 
 enum class RoomEvent { made, joined, left, ended, refused };
 
@@ -37,4 +37,4 @@ class RoomLog {
   std::size_t lines_ = 0;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

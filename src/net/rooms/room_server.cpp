@@ -4,13 +4,7 @@
 #include <algorithm>
 #include <random>
 
-namespace host::frontends::network {
-namespace {
-
-constexpr std::size_t max_incoming = 256;  // a joiner's messages are all far smaller
-
-}  // namespace
-
+namespace net {
 std::optional<std::string> normal_room_code(std::string_view typed) {
   auto plain = normal_join_code(typed, room_code_length);
   if (plain && plain->size() != room_code_length) return std::nullopt;
@@ -37,7 +31,7 @@ std::string RoomServer::new_code() {
 void RoomServer::opened(RoomLink& link, std::string room, bool watch) {
   pending_[&link] = Pending{.room = std::move(room),
                             .watch = watch,
-                            .deadline = Clock::now() + settings_.limits.greeting_deadline,
+                            .deadline = Clock::now() + settings_.peer.greeting_deadline,
                             .refused = false};
 }
 
@@ -50,7 +44,7 @@ void RoomServer::refuse(RoomLink& link, Refusal why, std::string_view room,
 
 void RoomServer::message(RoomLink& link, std::span<const std::uint8_t> bytes) {
   const std::optional<Message> msg =
-      bytes.size() <= max_incoming ? parse_message(bytes) : std::nullopt;
+      bytes.size() <= settings_.peer.max_message ? parse_message(bytes) : std::nullopt;
   if (const auto member = members_.find(&link); member != members_.end()) {
     if (msg) member->second->message(link, *msg);
     return;
@@ -152,4 +146,4 @@ void RoomServer::room_ended(const std::string& code) {
   post_([this] { ended_.clear(); });
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

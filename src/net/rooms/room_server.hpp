@@ -12,22 +12,23 @@
 #include <string_view>
 #include <vector>
 
+#include "net/admission/address_limits.hpp"
+#include "net/admission/admission.hpp"
 #include "net/rooms/room.hpp"
-#include "net/rooms/room_limits.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct RoomLimits {
-  int rooms = 1000;                                   // rooms at once
-  int rooms_per_minute = 6;                           // made from one address
-  int joins_per_minute = 60;                          // greetings from one address
-  int wrong_codes_per_minute = 10;                    // codes of no room from one address
-  std::chrono::milliseconds greeting_deadline{5000};  // from the upgrade to the hello
+  int rooms = 1000;                 // rooms at once
+  int rooms_per_minute = 6;         // made from one address
+  int joins_per_minute = 60;        // greetings from one address
+  int wrong_codes_per_minute = 10;  // codes of no room from one address
 };
 
 struct RoomServerSettings {
   RoomSettings room;
   RoomLimits limits;
+  PeerLimits peer;  // a joiner's message, its greeting's deadline, its queue
   char symbol = 0;  // the first symbol of this server's codes; 0 for any
 };
 
@@ -82,4 +83,4 @@ class RoomServer final : private RoomHome {
   std::string stop_reason_;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 // Player one's key and player two's for the same deed: north, south, east, west,
@@ -32,4 +32,4 @@ platform::Key seat_key(int seat, bool match_on, platform::Key key) {
   return key;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -6,9 +6,9 @@
 
 #include "platform/keyboard.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 // seat: 1 or 2.
 platform::Key seat_key(int seat, bool match_on, platform::Key key);
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace host::frontends::network {
+namespace net {
 
 class PeerLink {
  public:
@@ -19,4 +19,4 @@ class PeerLink {
   virtual void close() = 0;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -1,12 +1,14 @@
 // The web server's decisions about addresses, files and origins.
 #include "net/web/web_rules.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <system_error>
 #include <utility>
 
-namespace host::frontends::network {
+namespace net {
 namespace {
 
 int hex_value(char c) {
@@ -46,34 +48,43 @@ std::string_view target_path(std::string_view target) {
   return target.substr(0, std::min(target.find('?'), target.find('#')));
 }
 
-std::optional<std::filesystem::path> site_file(const std::filesystem::path& site,
-                                               std::string_view target) {
+std::optional<std::string> site_path(std::string_view target) {
   const std::optional<std::string> path = decode(target_path(target), false);
   if (!path || path->empty() || path->front() != '/') return std::nullopt;
   if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos)
     return std::nullopt;
-  std::filesystem::path relative;
+  if (*path == "/") return "/index.html";
   std::string_view rest = std::string_view(*path).substr(1);
   while (!rest.empty()) {
     const std::size_t slash = rest.find('/');
     const std::string_view part = rest.substr(0, slash);
     // No hidden files, no "." or "..", no empty parts ("a//b").
     if (part.empty() || part.front() == '.') return std::nullopt;
-    relative /= std::string(part);
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
     if (rest.empty()) return std::nullopt;  // "a/": a folder
   }
-  if (relative.empty()) relative = "index.html";
+  return path;
+}
+
+std::optional<std::filesystem::path> site_file(const std::filesystem::path& site,
+                                               std::string_view target) {
+  const std::optional<std::string> path = site_path(target);
+  if (!path) return std::nullopt;
   std::error_code ec;
   const auto root = std::filesystem::canonical(site, ec);
   if (ec) return std::nullopt;
-  const auto file = std::filesystem::canonical(root / relative, ec);
+  const auto file = std::filesystem::canonical(root / path->substr(1), ec);
   if (ec || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
   // Where links lead counts: the file itself must lie inside the folder.
   const auto [end, at] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
   if (end != root.end() || at == file.end()) return std::nullopt;
   return file;
+}
+
+std::string_view cache_control(std::string_view path) {
+  // What lies under assets/ is named by its content: a new build is a new name.
+  return path.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache";
 }
 
 std::string_view content_type(const std::filesystem::path& file) {
@@ -118,6 +129,18 @@ bool same_origin(std::string_view origin, std::string_view host) {
       return !host.empty() && same_text(origin.substr(scheme.size()), host);
   }
   return false;
+}
+
+std::optional<std::string> ip_address_text(std::string_view text) {
+  if (text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
+  const std::string given(text);
+  unsigned char bytes[16];
+  char shown[INET6_ADDRSTRLEN];
+  for (const int family : {AF_INET, AF_INET6})
+    if (inet_pton(family, given.c_str(), bytes) == 1 &&
+        inet_ntop(family, bytes, shown, sizeof shown) != nullptr)
+      return std::string(shown);
+  return std::nullopt;
 }
 
 bool looks_like_url(std::string_view text) {
@@ -176,4 +199,4 @@ std::optional<RoomUrl> parse_room_url(std::string_view url) {
   return u;
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -11,7 +11,7 @@
 #include "net/admission/admission.hpp"
 #include "net/web/peer_link.hpp"
 
-namespace host::frontends::network {
+namespace net {
 
 struct WebServerSettings {
   std::string address = "0.0.0.0";  // an IPv4 address to listen on
@@ -53,4 +53,4 @@ std::unique_ptr<WebServer> start_web_server(const WebServerSettings& settings, W
 // Web joiners' ids in the table: apart from the ENet host's.
 constexpr PeerLink::Id web_peer_bit = PeerLink::Id{1} << 63;
 
-}  // namespace host::frontends::network
+}  // namespace net

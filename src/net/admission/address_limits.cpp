@@ -1,9 +1,9 @@
 // Rates and counts per address.
-#include "net/rooms/room_limits.hpp"
+#include "net/admission/address_limits.hpp"
 
 #include <algorithm>
 
-namespace host::frontends::network {
+namespace net {
 
 double RatePerAddress::refilled(const Bucket& b, Clock::time_point now) const {
   const double minutes = std::chrono::duration<double>(now - b.at).count() / 60.0;
@@ -55,4 +55,4 @@ void CountPerAddress::give_back(const std::string& address) {
   if (--found->second <= 0) counts_.erase(found);
 }
 
-}  // namespace host::frontends::network
+}  // namespace net

@@ -1,5 +1,6 @@
-// What one address may do at the room server: so many of a thing a minute (rooms made,
-// joins, wrong codes), counted as a bucket that refills at that rate. No sockets here.
+// What one address may do, whoever serves it: so many of a thing a minute (rooms made,
+// joins, wrong codes), counted as a bucket that refills at that rate, and so many held
+// at once (connections). No sockets here.
 #pragma once
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace host::frontends::network {
+namespace net {
 
 class RatePerAddress {
  public:
@@ -50,4 +51,4 @@ class CountPerAddress {
   std::unordered_map<std::string, int> counts_;
 };
 
-}  // namespace host::frontends::network
+}  // namespace net

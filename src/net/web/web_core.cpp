@@ -1,0 +1,530 @@
+// The HTTP and WebSocket core on Boost.Beast.
+//
+// Beast parses HTTP (within the header limit set here), does the WebSocket handshake,
+// frames and unmasks messages, refuses a message over the size set here, answers pings
+// and closes, and times out a handshake or an idle socket. This file adds what Beast
+// leaves to its user: the counts of connections in all and per address, the time a
+// request's header and its answer may take and the requests per connection, the site's
+// files in memory, the bound on what waits to be written to a WebSocket (Beast writes
+// one message at a time; the rest wait in a queue of our own), and the stop's deadline.
+#include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <list>
+#include <set>
+#include <stdexcept>
+
+#include "net/admission/address_limits.hpp"
+#include "net/web/web_core.hpp"
+#include "net/web/web_rules.hpp"
+
+namespace net {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// What one stranger's request may take: header bytes, time, requests per connection.
+constexpr std::uint32_t max_header = 8 * 1024;
+constexpr auto request_time = 10s;   // to send a request's header, or a WebSocket handshake
+constexpr auto response_time = 60s;  // to take the answer (the program is a few MiB)
+constexpr int max_requests = 200;    // on one kept-alive connection
+// The kernel's part of what waits for a peer: without a bound of ours it grows to
+// megabytes, and a WebSocket that cannot keep up would meet its queue's cap late.
+constexpr int send_buffer = 64 * 1024;
+
+// Beast's string views are Boost's in this version.
+std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
+beast::string_view bview(std::string_view s) { return {s.data(), s.size()}; }
+
+}  // namespace
+
+Site::Site(const std::filesystem::path& folder, std::vector<std::string>& left_out) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name.front() == '.') {
+      it.disable_recursion_pending();  // hidden: never served
+      continue;
+    }
+    const std::string path = "/" + fs::relative(it->path(), folder, ec).generic_string();
+    const std::optional<fs::path> file = site_file(folder, path);
+    if (ec || !file) continue;  // a folder, or a link that leads out
+    const std::uintmax_t size = fs::file_size(*file, ec);
+    if (ec) continue;
+    if (size > max_file || bytes_ + size > max_total) {
+      left_out.push_back(path + " (" + std::to_string(size) + " bytes: over the " +
+                         std::to_string((size > max_file ? max_file : max_total) >> 20) + " MiB " +
+                         (size > max_file ? "a file" : "the site") + " may have)");
+      continue;
+    }
+    File f{.body = std::string(size, '\0'), .type = content_type(*file)};
+    std::ifstream in(*file, std::ios::binary);
+    if (!in.read(f.body.data(), static_cast<std::streamsize>(size))) continue;
+    bytes_ += size;
+    files_.emplace(path, std::move(f));
+  }
+}
+
+const Site::File* Site::find(std::string_view target) const {
+  const std::optional<std::string> path = site_path(target);
+  if (!path) return nullptr;
+  const auto found = files_.find(*path);
+  return found == files_.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// A connection that the core can cut when it stops.
+class Live {
+ public:
+  virtual ~Live() = default;
+  virtual void abort() = 0;
+};
+
+}  // namespace
+
+class WebCore::State {
+ public:
+  State(WebCoreSettings s, WebPolicy& p)
+      : settings(std::move(s)), policy(p), per_address(settings.connections_per_address) {}
+
+  void accept();
+  void cut();
+
+  asio::io_context io{1};
+  const WebCoreSettings settings;
+  WebPolicy& policy;
+  Site site;
+  CountPerAddress per_address;
+  int connections = 0;
+  int events = 0;  // WebSocket events handled in this service()
+  bool stopping = false, finished = false;
+  std::uint64_t bytes_sent = 0, refused = 0;
+  std::set<Live*> live;
+  tcp::acceptor acceptor{io};
+  asio::posix::stream_descriptor watch{io};  // another's socket, not ours
+  bool watching = false, fd_ready = false;
+  struct Repeat {
+    asio::steady_timer timer;
+    std::chrono::milliseconds interval;
+    std::function<void()> work;
+  };
+  void arm(Repeat& r);
+  std::list<Repeat> repeats;
+  asio::steady_timer grace{io};
+};
+
+namespace {
+
+// One connection's place in the counts, given back when it goes.
+class Ticket {
+ public:
+  Ticket(WebCore::State& state, std::string address, bool counted)
+      : state_(&state), address_(std::move(address)), counted_(counted) {
+    ++state_->connections;
+  }
+  Ticket(Ticket&& other) noexcept
+      : state_(std::exchange(other.state_, nullptr)), address_(std::move(other.address_)),
+        counted_(other.counted_) {}
+  Ticket& operator=(Ticket&&) = delete;
+  ~Ticket() {
+    if (state_ == nullptr) return;
+    --state_->connections;
+    if (counted_) state_->per_address.give_back(address_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  WebCore::State* state_;
+  std::string address_;
+  bool counted_;
+};
+
+// --- a WebSocket -----------------------------------------------------------------------
+class Session final : public WebSocket, public Live, public std::enable_shared_from_this<Session> {
+ public:
+  Session(WebCore::State& state, Ticket ticket, beast::tcp_stream stream,
+          std::unique_ptr<WebSocketHandler> handler)
+      : state_(state), ticket_(std::move(ticket)), ws_(std::move(stream)),
+        in_(state.settings.peer.max_message), handler_(std::move(handler)) {
+    state_.live.insert(this);
+  }
+  ~Session() override {
+    state_.live.erase(this);
+    handler_.reset();  // the connection's very end, while the core is still whole
+  }
+
+  void accept(http::request<http::empty_body> request) {
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = request_time;
+    timeout.idle_timeout = state_.settings.idle;
+    timeout.keep_alive_pings = false;
+    ws_.set_option(timeout);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& r) { r.set(http::field::server, "ironpitbrawler"); }));
+    ws_.read_message_max(state_.settings.peer.max_message);
+    ws_.binary(true);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->dead_) return self->abort();
+      self->opened_ = true;
+      ++self->state_.events;
+      self->handler_->opened(*self);
+      self->read();
+    });
+  }
+
+  bool send(std::span<const std::uint8_t> bytes) override {
+    if (!opened_ || closing_ || dead_) return true;  // nothing more goes to it
+    if (out_.size() >= state_.settings.peer.max_queued_messages ||
+        queued_ + bytes.size() > state_.settings.peer.max_queued_bytes)
+      return false;
+    out_.emplace_back(bytes.begin(), bytes.end());
+    queued_ += bytes.size();
+    if (!writing_) write();
+    return true;
+  }
+
+  void close() override {
+    if (closing_ || dead_) return;
+    closing_ = true;
+    if (!writing_) end();
+  }
+
+  void abort() override {
+    dead_ = true;
+    beast::get_lowest_layer(ws_).close();  // what is pending ends, and with it the session
+  }
+  std::size_t queued() const override { return queued_; }
+
+ private:
+  void read() {
+    ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec || !self->ws_.got_binary()) return self->leave();
+      if (!self->closing_ && !self->dead_) {
+        ++self->state_.events;
+        const auto data = self->in_.cdata();
+        self->handler_->message({static_cast<const std::uint8_t*>(data.data()), data.size()});
+      }
+      self->in_.consume(self->in_.size());
+      self->read();
+    });
+  }
+
+  void write() {
+    writing_ = true;
+    ws_.async_write(asio::buffer(out_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                      self->writing_ = false;
+                      if (ec) return self->abort();
+                      self->state_.bytes_sent += n;
+                      const std::size_t size = self->out_.front().size();
+                      self->queued_ -= size;
+                      self->out_.pop_front();
+                      self->handler_->sent(size);
+                      if (!self->out_.empty())
+                        self->write();
+                      else if (self->closing_)
+                        self->end();
+                    });
+  }
+
+  // The closing handshake, once everything queued has gone.
+  void end() {
+    ws_.async_close(websocket::close_code::normal,
+                    [self = shared_from_this()](beast::error_code) { self->abort(); });
+  }
+
+  // The read loop's end: the peer is gone, however it went.
+  void leave() {
+    dead_ = true;
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (opened_ && !left_ && !state_.finished) {
+      left_ = true;
+      ++state_.events;
+      handler_->closed();
+    }
+  }
+
+  WebCore::State& state_;
+  Ticket ticket_;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer in_;
+  std::deque<std::vector<std::uint8_t>> out_;  // the first is being written
+  std::size_t queued_ = 0;
+  std::unique_ptr<WebSocketHandler> handler_;
+  bool opened_ = false, writing_ = false, closing_ = false, dead_ = false, left_ = false;
+};
+
+// --- HTTP ------------------------------------------------------------------------------
+class Visitor final : public Live, public std::enable_shared_from_this<Visitor> {
+ public:
+  Visitor(WebCore::State& state, Ticket ticket, tcp::socket socket)
+      : state_(state), ticket_(std::move(ticket)), stream_(std::move(socket)) {
+    state_.live.insert(this);
+  }
+  ~Visitor() override { state_.live.erase(this); }
+
+  void read() {
+    parser_.emplace();
+    parser_->header_limit(max_header);
+    parser_->body_limit(0);
+    stream_.expires_after(request_time);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->abort();
+                       self->handle(self->parser_->release());
+                     });
+  }
+
+  void abort() override { stream_.close(); }
+
+ private:
+  void handle(http::request<http::empty_body> request) {
+    ++requests_;
+    WebRequest r;
+    r.method = request.method() == http::verb::get    ? WebRequest::Method::get
+               : request.method() == http::verb::head ? WebRequest::Method::head
+                                                      : WebRequest::Method::other;
+    r.target = view(request.target());
+    r.origin = view(request[http::field::origin]);
+    r.host = view(request[http::field::host]);
+    r.forwarded_for = view(request["X-Forwarded-For"]);
+    r.address = ticket_.address();
+    head_ = r.method == WebRequest::Method::head;
+    if (websocket::is_upgrade(request)) {
+      WebPolicy::Upgrade up = state_.policy.upgrade(r);
+      if (!up.handler) return answer(request, {.status = up.status, .body = {}});
+      return std::make_shared<Session>(state_, std::move(ticket_), std::move(stream_),
+                                       std::move(up.handler))
+          ->accept(std::move(request));
+    }
+    if (r.method == WebRequest::Method::other)
+      return answer(request,
+                    {.status = static_cast<int>(http::status::method_not_allowed), .body = {}});
+    if (std::optional<WebAnswer> a = state_.policy.answer(r)) return answer(request, std::move(*a));
+    const Site::File* file = state_.site.find(r.target);
+    if (file == nullptr) return answer(request, {.status = 404, .body = {}});
+    file_ = file;
+    answer(request, {.status = 200, .body = {}, .type = file->type});
+  }
+
+  // The answer: its body, or the site's file where one was found.
+  void answer(const http::request<http::empty_body>& request, WebAnswer a) {
+    const auto status = static_cast<http::status>(a.status);
+    if (a.status != 200) {
+      ++state_.refused;
+      file_ = nullptr;
+      a.body = std::string(http::obsolete_reason(status)) + "\n";
+      a.type = "text/plain; charset=utf-8";
+    }
+    body_ = std::move(a.body);
+    const std::string_view bytes = file_ != nullptr ? std::string_view(file_->body) : body_;
+    response_ = {};
+    response_.result(status);
+    response_.version(request.version());
+    response_.set(http::field::server, "ironpitbrawler");
+    response_.set(http::field::content_type, bview(a.type));
+    response_.set(http::field::cache_control,
+                  file_ != nullptr
+                      ? bview(cache_control(site_path(view(request.target())).value_or("")))
+                      : "no-cache");
+    response_.set("X-Content-Type-Options", "nosniff");
+    response_.set("Referrer-Policy", "no-referrer");  // the address holds a join code
+    for (const auto& [name, value] : state_.settings.headers) response_.set(name, value);
+    if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET, HEAD");
+    response_.keep_alive(a.status == 200 && request.keep_alive() && requests_ < max_requests);
+    response_.content_length(bytes.size());
+    // HEAD: the same header, no body.
+    response_.body() =
+        head_ ? beast::span<const char>() : beast::span<const char>(bytes.data(), bytes.size());
+    stream_.expires_after(response_time);
+    http::async_write(stream_, response_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->file_ = nullptr;
+                        if (ec || !self->response_.keep_alive()) {
+                          beast::error_code ignored;
+                          self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                          return;
+                        }
+                        self->read();
+                      });
+  }
+
+  using Response = http::response<http::span_body<const char>>;
+  WebCore::State& state_;
+  Ticket ticket_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_{2 * max_header};
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  Response response_;
+  const Site::File* file_ = nullptr;  // the site's own copy, shared
+  std::string body_;                  // an answer of the policy's
+  bool head_ = false;
+  int requests_ = 0;
+};
+
+}  // namespace
+
+void WebCore::State::accept() {
+  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (finished) return;
+    if (!ec) {
+      beast::error_code e;
+      const auto from = socket.remote_endpoint(e);
+      const std::string address = e ? "?" : from.address().to_string();
+      // A proxy's connections stand for many clients: only the total holds them.
+      const bool counted = settings.uncounted.empty() || address != settings.uncounted;
+      if (e || connections >= settings.connections || (counted && !per_address.take(address))) {
+        ++refused;
+        socket.close(e);
+      } else {
+        socket.set_option(asio::socket_base::send_buffer_size(send_buffer), e);
+        std::make_shared<Visitor>(*this, Ticket(*this, address, counted), std::move(socket))
+            ->read();
+      }
+    }
+    accept();
+  });
+}
+
+void WebCore::State::cut() {
+  for (Live* l : std::set<Live*>(live)) l->abort();
+}
+
+WebCore::WebCore(WebCoreSettings settings, WebPolicy& policy)
+    : state_(std::make_unique<State>(std::move(settings), policy)) {
+  State& s = *state_;
+  if (!s.settings.site.empty()) {
+    std::vector<std::string> left_out;
+    s.site = Site(s.settings.site, left_out);
+    for (const std::string& file : left_out)
+      std::fprintf(stderr, "ironpitbrawler: the site's %s is not served\n", file.c_str());
+  }
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(s.settings.address, ec);
+  if (ec) throw std::runtime_error("'" + s.settings.address + "' is no address to listen on");
+  const tcp::endpoint where(address, s.settings.port);
+  const std::string text = s.settings.address + ":" + std::to_string(s.settings.port);
+  s.acceptor.open(where.protocol(), ec);
+  if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(where, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec)
+    throw std::runtime_error("cannot listen on TCP " + text + " (" + ec.message() +
+                             s.settings.listen_hint + ")");
+  s.accept();
+}
+
+WebCore::~WebCore() {
+  State& s = *state_;
+  finish();
+  beast::error_code ec;
+  if (s.watch.is_open()) {
+    s.watch.cancel(ec);
+    s.io.restart();
+    s.io.poll();
+    (void)s.watch.release();  // the socket is another's to close
+  }
+  // Cuts every connection and lets their handlers end, which frees them.
+  for (int round = 0; round < 100 && !s.live.empty(); ++round) {
+    s.cut();
+    s.io.restart();
+    s.io.poll();
+  }
+}
+
+std::uint16_t WebCore::port() const { return state_->acceptor.local_endpoint().port(); }
+
+void WebCore::service(int wait_ms, int fd) {
+  State& s = *state_;
+  s.events = 0;
+  s.io.restart();
+  s.io.poll();
+  if (s.events > 0 || wait_ms <= 0) return;
+  if (fd >= 0 && !s.watch.is_open()) s.watch.assign(fd);
+  s.fd_ready = false;
+  if (fd >= 0 && !s.watching) {
+    s.watching = true;
+    s.watch.async_wait(asio::posix::stream_descriptor::wait_read, [&s](beast::error_code ec) {
+      s.watching = false;
+      if (!ec) s.fd_ready = true;
+    });
+  }
+  const auto until = Clock::now() + std::chrono::milliseconds(wait_ms);
+  while (s.events == 0 && !s.fd_ready && Clock::now() < until) {
+    if (s.io.run_one_until(until) == 0) {
+      if (!s.io.stopped()) break;
+      s.io.restart();
+    }
+  }
+}
+
+void WebCore::run() {
+  // The listener's wait keeps run() going until finish().
+  state_->io.restart();
+  state_->io.run();
+}
+
+void WebCore::post(std::function<void()> work) { asio::post(state_->io, std::move(work)); }
+
+void WebCore::every(std::chrono::milliseconds interval, std::function<void()> work) {
+  State& s = *state_;
+  s.repeats.push_back({asio::steady_timer(s.io), interval, std::move(work)});
+  s.arm(s.repeats.back());
+}
+
+void WebCore::State::arm(Repeat& r) {
+  r.timer.expires_after(r.interval);
+  r.timer.async_wait([this, &r](beast::error_code ec) {
+    if (ec || finished) return;
+    r.work();
+    if (!finished) arm(r);
+  });
+}
+
+void WebCore::stop(std::chrono::milliseconds grace) {
+  State& s = *state_;
+  if (s.stopping) return;
+  s.stopping = true;
+  s.grace.expires_after(grace);
+  s.grace.async_wait([&s](beast::error_code ec) {
+    if (!ec) s.cut();
+  });
+}
+
+bool WebCore::stopping() const { return state_->stopping; }
+
+void WebCore::finish() {
+  State& s = *state_;
+  if (s.finished) return;
+  s.stopping = s.finished = true;
+  beast::error_code ignored;
+  s.acceptor.close(ignored);
+  s.grace.cancel();
+  for (State::Repeat& r : s.repeats) r.timer.cancel();
+  s.cut();
+}
+
+std::size_t WebCore::connections() const { return static_cast<std::size_t>(state_->connections); }
+std::uint64_t WebCore::bytes_sent() const { return state_->bytes_sent; }
+std::uint64_t WebCore::refused() const { return state_->refused; }
+
+}  // namespace net

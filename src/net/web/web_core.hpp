@@ -1,0 +1,152 @@
+// The HTTP and WebSocket core under both web servers (--host's page, --serve's rooms):
+// the listener with its caps, requests with their bounds, the site's files, WebSocket
+// sessions with bounded queues, the live set and the stop. A policy says what a path
+// answers, who may upgrade, and what becomes of a WebSocket's messages. Boost stays in
+// web_core.cpp: the policies see only this header.
+//
+// Everything runs on the thread that calls service(), run() or the destructor; post()
+// alone may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "net/admission/admission.hpp"
+
+namespace net {
+
+// The site's folder read once at start: every regular file the folder may serve, one
+// read-only copy shared by every answer.
+class Site {
+ public:
+  struct File {
+    std::string body;
+    std::string_view type;
+  };
+  static constexpr std::uintmax_t max_file = 64 * 1024 * 1024;
+  static constexpr std::uintmax_t max_total = 256 * 1024 * 1024;
+
+  Site() = default;
+  // Files past the limits are left out, each named in `left_out` with why.
+  Site(const std::filesystem::path& folder, std::vector<std::string>& left_out);
+  // The file a request's target names ("/" is index.html), or null.
+  const File* find(std::string_view target) const;
+  std::uintmax_t bytes() const { return bytes_; }
+
+ private:
+  std::unordered_map<std::string, File> files_;  // by path, "/index.html"
+  std::uintmax_t bytes_ = 0;
+};
+
+struct WebRequest {
+  enum class Method { get, head, other };
+  Method method = Method::other;
+  std::string_view target, origin, host, forwarded_for;
+  std::string_view address;  // the connection's own, without its port
+};
+
+struct WebAnswer {
+  int status = 200;
+  std::string body;  // an error's is its reason
+  std::string_view type = "text/plain; charset=utf-8";
+};
+
+// One upgraded connection as its policy's handler sees it.
+class WebSocket {
+ public:
+  virtual ~WebSocket() = default;
+  // One binary message; false, and nothing queued, when what waits to be written is at
+  // its bound (the peer cannot keep up).
+  virtual bool send(std::span<const std::uint8_t> bytes) = 0;
+  // The closing handshake once what is queued has gone; nothing more is read.
+  virtual void close() = 0;
+  // Cut at once, whatever is queued.
+  virtual void abort() = 0;
+  virtual std::size_t queued() const = 0;  // bytes handed to send() and not yet written
+};
+
+// What a policy makes of one upgraded connection; the core owns it while the connection
+// lasts (its destructor is the connection's very end, however it went).
+class WebSocketHandler {
+ public:
+  virtual ~WebSocketHandler() = default;
+  virtual void opened(WebSocket& socket) = 0;  // the handshake is done
+  virtual void message(std::span<const std::uint8_t> bytes) = 0;
+  // The peer went or was cut, after opened(); not while the core stops.
+  virtual void closed() = 0;
+  virtual void sent(std::size_t /*bytes*/) {}  // a message has been written
+};
+
+class WebPolicy {
+ public:
+  virtual ~WebPolicy() = default;
+  // A GET or HEAD that is no upgrade: its answer, or nullopt for the site's files.
+  virtual std::optional<WebAnswer> answer(const WebRequest&) { return std::nullopt; }
+  // An upgrade: the handler that takes it, or the status it gets instead.
+  struct Upgrade {
+    std::unique_ptr<WebSocketHandler> handler;
+    int status = 0;
+  };
+  virtual Upgrade upgrade(const WebRequest& request) = 0;
+};
+
+struct WebCoreSettings {
+  std::string address = "127.0.0.1";  // an IP address to listen on
+  std::uint16_t port = 0;             // 0: any free port
+  std::string site;                   // the page's folder, or "" for none
+  int connections = 48;               // at once, in all
+  int connections_per_address = 12;   // a browser opens about six for one page
+  std::string uncounted;              // an address held only by the total (a proxy), or ""
+  PeerLimits peer;  // a WebSocket's message read, and what may wait to be written to it
+  std::chrono::seconds idle{15};  // a WebSocket's silence (a joiner pings every second)
+  std::string listen_hint;        // after "cannot listen on TCP ADDRESS:PORT (why"
+  std::vector<std::pair<std::string, std::string>> headers;  // on every answer
+};
+
+class WebCore {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Listens at once; throws std::runtime_error with a one-line message when it cannot.
+  // Site files left out are said on standard error.
+  WebCore(WebCoreSettings settings, WebPolicy& policy);
+  ~WebCore();  // every connection cut, no handler told
+  WebCore(const WebCore&) = delete;
+  WebCore& operator=(const WebCore&) = delete;
+
+  std::uint16_t port() const;
+  // Does what is ready, then waits up to wait_ms for a WebSocket's event or for `fd` (a
+  // socket of another's, or -1) to become readable.
+  void service(int wait_ms, int fd);
+  // Runs until finish().
+  void run();
+  // From any thread: `work` runs on the core's.
+  void post(std::function<void()> work);
+  // `work` every `interval` until finish().
+  void every(std::chrono::milliseconds interval, std::function<void()> work);
+  // Every connection is cut `grace` from now, whatever it does: a WebSocket that reads
+  // has heard what its policy sent it by then, and answered the closing handshake.
+  void stop(std::chrono::milliseconds grace);
+  bool stopping() const;
+  // No more connections, everything cut, the timers ended: run() returns.
+  void finish();
+  std::size_t connections() const;
+  std::uint64_t bytes_sent() const;  // WebSocket payload bytes
+  std::uint64_t refused() const;     // connections, requests and upgrades turned away
+
+  class State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace net
