@@ -48,7 +48,9 @@ inline std::string upgrade(int port, const std::string& target, const std::strin
   return http_exchange(port, r + "\r\n", true);
 }
 
-inline std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+inline std::string status_line(const std::string& answer) {
+  return answer.substr(0, answer.find("\r\n"));
+}
 
 // The value of a header of the answer ("" when absent).
 inline std::string header(const std::string& answer, const std::string& name) {

@@ -38,9 +38,8 @@ class RoomHttp : public ::testing::Test {
     std::ofstream(root_ / "assets" / "room-9a8b7c.js") << "export {};";
     std::ofstream(root_ / "ironpitbrawler.wasm") << "\0asm";
     port_ = free_port();
-    server_ = std::make_unique<Background>(
-        std::vector<std::string>{"--serve=127.0.0.1:" + std::to_string(port_),
-                                 "--site-dir=" + root_.string()});
+    server_ = std::make_unique<Background>(std::vector<std::string>{
+        "--serve=127.0.0.1:" + std::to_string(port_), "--site-dir=" + root_.string()});
     ASSERT_TRUE(server_->wait_for_err("serving rooms on")) << server_->err();
   }
   void TearDown() override {
@@ -63,7 +62,8 @@ TEST_F(RoomHttp, AnswersHeadAndCachesAsTheHostsPageDoes) {
 TEST_F(RoomHttp, AStopEndsInTimeWhenAClientNeverAnswersTheClose) {
   asio::io_context io;
   websocket::stream<tcp::socket> ws(io);
-  ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
+  ws.next_layer().connect(
+      {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
   ws.handshake("127.0.0.1:" + std::to_string(port_), "/net?room=new");
   ws.binary(true);
   ws.write(asio::buffer(net::hello_message(0, net::protocol_version, net::Role::player, "")));

@@ -24,9 +24,6 @@ foreach(file IN LISTS IRONPIT_ASSETS)
     message(FATAL_ERROR "${IRONPIT_INDEX} does not name @${name}@")
   endif()
   string(REPLACE "@${name}@" "${hashed}" page "${page}")
-  if(name STREQUAL "ironpitbrawler.wasm")
-    set(program ${hashed})
-  endif()
 endforeach()
 string(REGEX MATCH "@[A-Za-z0-9_.-]+@" unknown "${page}")
 if(unknown)
@@ -34,7 +31,3 @@ if(unknown)
 endif()
 file(WRITE ${IRONPIT_SITE}/index.html "${page}")
 file(COPY ${IRONPIT_KEYMAPS} DESTINATION ${IRONPIT_SITE}/data/keymaps)
-# A host and a room server take a folder for the site where it holds index.html and
-# ironpitbrawler.wasm (src/net/peers/host_start.cpp): a link to the hashed one. The
-# page never asks for it.
-file(CREATE_LINK ${program} ${IRONPIT_SITE}/ironpitbrawler.wasm SYMBOLIC)

@@ -20,8 +20,7 @@ namespace {
 
 bool holds_page(const std::filesystem::path& dir) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(dir / "index.html", ec) &&
-         std::filesystem::is_regular_file(dir / "ironpitbrawler.wasm", ec);
+  return std::filesystem::is_regular_file(dir / "index.html", ec);
 }
 
 // The game's own terminal, large enough for the game (and so for the code).
@@ -59,7 +58,7 @@ std::string find_site(const std::string& given) {
   if (!given.empty()) {
     if (!holds_page(given))
       throw std::runtime_error("--site-dir=" + given +
-                               ": no index.html and ironpitbrawler.wasm there (the web build's "
+                               ": no index.html there (the web build's "
                                "build-web/site)");
     return given;
   }

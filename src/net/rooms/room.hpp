@@ -11,17 +11,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <span>
 #include "net/protocol/protocol.hpp"
+#include "net/rooms/room_game.hpp"
+#include "net/rooms/room_home.hpp"
 #include "net/rooms/room_log.hpp"
 
 namespace net {
-
-class RoomGame;
 
 // Room codes: 8 of the join codes' symbols, the first naming the server that owns the
 // room, so that a proxy in front of several routes by it.
@@ -49,28 +48,7 @@ class RoomLink {
   virtual std::string address() const = 0;
 };
 
-struct RoomSettings {
-  int pace = 20;  // match passes per second
-  std::vector<std::string> data_dirs;
-  std::chrono::seconds seat_hold{600};      // an empty seat waits this long for its token
-  std::chrono::seconds empty_timeout{600};  // with no player this long, the room ends
-  std::size_t memory = 1024 * 1024;         // what the room may hold, queued output included
-  std::size_t stack = 256 * 1024;           // the game thread's stack
-};
-
-// The room's ways to its server.
-class RoomHome {
- public:
-  virtual ~RoomHome() = default;
-  // Runs `work` on the server's thread, from any thread.
-  virtual void post(std::function<void()> work) = 0;
-  virtual void log(RoomEvent event, std::string_view room, std::string_view address,
-                   std::string_view detail) = 0;
-  // The room has ended and holds no connection or thread: it may be forgotten.
-  virtual void room_ended(const std::string& code) = 0;
-};
-
-class Room {
+class Room final : public RoomGameEvents {
  public:
   using Clock = std::chrono::steady_clock;
   Room(std::string code, const RoomSettings& settings, RoomHome& home);
@@ -95,10 +73,10 @@ class Room {
   std::size_t joiners() const { return joiners_.size(); }
 
   // From the game's thread, through the server's: what the game did.
-  void screen_changed(std::vector<std::uint8_t> changes);
-  void beeped();
-  void paused(bool on, int seat);
-  void game_over(int exit_code, std::string failure);
+  void screen_changed(std::vector<std::uint8_t> changes) override;
+  void beeped() override;
+  void paused(bool on, int seat) override;
+  void game_over(int exit_code, std::string failure) override;
 
  private:
   struct Joiner {

@@ -7,7 +7,7 @@ namespace net {
 
 using namespace platform;
 
-RoomGame::RoomGame(Room& room, RoomHome& home, const RoomSettings& settings)
+RoomGame::RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings)
     : room_(room), home_(home) {
   thread_.start(*this,
                 // A pass up to 2 ms late is no later than a busy core makes it anyway.
@@ -18,7 +18,7 @@ RoomGame::RoomGame(Room& room, RoomHome& home, const RoomSettings& settings)
                  .timer_slack_us = 2000},
                 [this](int exit_code, const std::string& failure, const Screen& last) {
                   present(last);  // the game may end without showing its last screen
-                  Room* room = &room_;
+                  RoomGameEvents* room = &room_;
                   home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
                 });
 }
@@ -60,7 +60,7 @@ void RoomGame::present(const Screen& screen) {
   if (now != sent_) {
     std::vector<std::uint8_t> changes = changes_message(0, sent_, now, hasher_);
     sent_ = now;
-    Room* room = &room_;
+    RoomGameEvents* room = &room_;
     home_.post([room, changes = std::move(changes)]() mutable {
       room->screen_changed(std::move(changes));
     });
@@ -76,7 +76,7 @@ void RoomGame::wait_for_input(Clock::time_point deadline) {
     if (wait != paused_) {
       paused_ = wait;
       const int seat = filled_[0] ? 2 : 1;
-      Room* room = &room_;
+      RoomGameEvents* room = &room_;
       home_.post([room, wait, seat] { room->paused(wait, seat); });
     }
     if (wait) {
@@ -102,7 +102,7 @@ void RoomGame::take_keys(Keyboard& keyboard) {
 }
 
 void RoomGame::beep() {
-  Room* room = &room_;
+  RoomGameEvents* room = &room_;
   home_.post([room] { room->beeped(); });
 }
 

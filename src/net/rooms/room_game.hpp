@@ -9,18 +9,30 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host/sessions/game_thread.hpp"
 #include "net/protocol/protocol.hpp"
-#include "net/rooms/room.hpp"
+#include "net/rooms/room_home.hpp"
 
 namespace net {
+
+// What the game did, told on the server's thread (through RoomHome::post): its room.
+class RoomGameEvents {
+ public:
+  virtual ~RoomGameEvents() = default;
+  virtual void screen_changed(std::vector<std::uint8_t> changes) = 0;
+  virtual void beeped() = 0;
+  virtual void paused(bool on, int seat) = 0;
+  virtual void game_over(int exit_code, std::string failure) = 0;
+};
 
 class RoomGame final : public platform::Frontend {
  public:
   // Starts the game; throws std::runtime_error when no thread can be made.
-  RoomGame(Room& room, RoomHome& home, const RoomSettings& settings);
+  RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings);
   ~RoomGame() override;  // joins: only once the game has ended, or been closed
 
   // From the server's thread.
@@ -39,7 +51,7 @@ class RoomGame final : public platform::Frontend {
  private:
   static constexpr std::size_t max_keys = 64;  // typed faster than the game polls: dropped
 
-  Room& room_;
+  RoomGameEvents& room_;
   RoomHome& home_;
   std::mutex mutex_;
   std::condition_variable wake_;
