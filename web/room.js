@@ -68,12 +68,14 @@ export function roomOf(params) {
     const text = document.getElementById('share-link');
     text.value = link;
     document.getElementById('share-code').textContent = shown(code);
+    const screen = document.getElementById('screen');
     document.getElementById('share-copy').onclick = () => {
-      const done = () => { document.getElementById('share-copy').textContent = 'Copied'; };
+      // Copied, the keys go to the game again; else the link is selected to copy by hand.
+      const done = () => { document.getElementById('share-copy').textContent = 'Copied'; screen.focus(); };
       if (navigator.clipboard) navigator.clipboard.writeText(link).then(done, () => { text.select(); });
       else { text.select(); document.execCommand('copy'); done(); }
     };
-    document.getElementById('share-close').onclick = () => { panel.hidden = true; };
+    document.getElementById('share-close').onclick = () => { panel.hidden = true; screen.focus(); };
     panel.hidden = false;
     if (panel.classList.contains('line')) return;
     drawQr(document.getElementById('share-qr'), link);

@@ -173,10 +173,17 @@ const filled = (page) => page.evaluate(() => {
     sets: [...document.querySelectorAll('.controls')].filter(shown).map(union), width: innerWidth, height: innerHeight };
 });
 
+// Once the screen fills the stage one way (it is fitted as the stage's size settles).
+const fitted = (page) => page.waitForFunction(() => {
+  const s = document.getElementById('stage').getBoundingClientRect(), r = document.getElementById('screen').getBoundingClientRect();
+  return Math.abs(s.width - r.width) < 1 || Math.abs(s.height - r.height) < 1;
+}, { timeout: 10000, polling: 20 });
+
 test('a phone upright: the picture across it, the controls under it, no empty band; on its side as ever', async (t) => {
   const shots = process.env.IRONPIT_SHOTS;  // a folder for the screenshots, to look at them
   await t.test('upright', async () => {
     const { page, errors } = await opened(phone);
+    await fitted(page);
     const p = await filled(page);
     if (shots) await page.screenshot({ path: `${shots}/phone-upright.png` });
     const all = JSON.stringify(p);
@@ -204,6 +211,7 @@ test('a phone upright: the picture across it, the controls under it, no empty ba
   });
   await t.test('on its side', async () => {
     const { page, errors } = await opened(phoneLandscape);
+    await fitted(page);
     const p = await filled(page);
     if (shots) await page.screenshot({ path: `${shots}/phone-side.png` });
     const all = JSON.stringify(p);

@@ -111,8 +111,9 @@ test("the room's link: over the screen for its maker, a line once the friend is 
     assert.equal(await a.page.$eval('#share-link', (e) => e.value), link);
     assert.match(await a.page.$eval('#share', (e) => e.textContent), new RegExp(`Room ${code.slice(0, 4)}-${code.slice(4)}:`));
     await a.page.click('#share-copy');
-    await a.page.waitForFunction(() => document.getElementById('share-copy').textContent === 'Copied'
-      || document.activeElement === document.getElementById('share-link'), { timeout: 15000, polling: 20 });
+    // Copied, the keys go to the game again; a browser that refuses has the link selected.
+    await a.page.waitForFunction(() => (document.getElementById('share-copy').textContent === 'Copied'
+      && document.activeElement.id === 'screen') || document.activeElement.id === 'share-link', { timeout: 15000, polling: 20 });
 
     // In a room the settings take effect in one's own next game: no button for a new one.
     await a.page.click('#settings-button');
