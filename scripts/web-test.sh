@@ -16,4 +16,4 @@ echo "== browser tests =="
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 IRONPIT_PROGRAM="$program" node --test tests/web/browser_test.mjs tests/web/keys_test.mjs tests/web/sessions_test.mjs \
   tests/web/page_test.mjs tests/web/address_test.mjs tests/web/storage_test.mjs tests/web/settings_test.mjs \
-  tests/web/network_test.mjs tests/web/rooms_test.mjs tests/web/nginx_test.mjs
+  tests/web/network_test.mjs tests/web/rooms_test.mjs tests/web/room_panel_test.mjs tests/web/nginx_test.mjs

@@ -1,6 +1,7 @@
 // The bar above the screen: the status line, the lasting note beside it, and the
 // buttons: full screen, a PNG of the screen, this session's recording, play again and
-// play with a friend (the recording to open is handoff.js's, the settings settings.js's).
+// play with a friend, and the settings panel's new game (the recording to open is
+// handoff.js's, the settings and their panel settings.js's).
 
 // A file for the player to keep, named with the time now.
 function stamp() {
@@ -31,6 +32,19 @@ export function bar({ canvas, stage, picture, recording, again, noSave }) {
     if (text !== null) save(new Blob([text], { type: 'text/plain' }), `ironpitbrawler-${stamp()}.rec`);
   });
   button('again', again);
+  // The panel's new game starts as Play again does. A host's or a room's game takes
+  // none of them: there the panel says so instead.
+  const start = document.getElementById('settings-again');
+  if (start) {
+    const asked = new URLSearchParams(location.search);
+    if (asked.has('code') || asked.has('room')) {
+      start.hidden = true;
+      document.getElementById('settings-note').textContent =
+        "A room's or a host's game is played as it was made: these take effect in your own next game.";
+    } else {
+      button('settings-again', again);
+    }
+  }
   button('friend', () => { location.search = '?room=new'; });
 
   return {

@@ -10,6 +10,7 @@ export function screen({ canvas, stage, aspect, wholeSteps }) {
   picture.width = 640;
   picture.height = 400;
   const pictureContext = picture.getContext('2d', { alpha: false });
+  stage.classList.toggle('four-three', aspect);  // a phone upright sizes the stage to it
   const shown = {
     picture,
     drawn: false,  // the program has shown a screen

@@ -56,22 +56,41 @@ export function roomOf(params) {
     show(code);
   };
 
-  // The link, its copy button and its QR code, beside the screen.
+  // The link, its copy button and its QR code over the screen, on the page that made
+  // the room only (the friend's and a watcher's have the link already); once both
+  // players are here (the room's notice on the status line), a line of its own under
+  // the bar, still copyable, that covers nothing of the screen.
   function show(code) {
     const panel = document.getElementById('share');
     if (!panel) return;
+    if (room.seat !== 1) { panel.hidden = true; return; }
     const link = room.link(code);
     const text = document.getElementById('share-link');
     text.value = link;
     document.getElementById('share-code').textContent = shown(code);
+    const screen = document.getElementById('screen');
     document.getElementById('share-copy').onclick = () => {
-      const done = () => { document.getElementById('share-copy').textContent = 'Copied'; };
+      // Copied, the keys go to the game again; else the link is selected to copy by hand.
+      const done = () => { document.getElementById('share-copy').textContent = 'Copied'; screen.focus(); };
       if (navigator.clipboard) navigator.clipboard.writeText(link).then(done, () => { text.select(); });
       else { text.select(); document.execCommand('copy'); done(); }
     };
-    document.getElementById('share-close').onclick = () => { panel.hidden = true; };
-    drawQr(document.getElementById('share-qr'), link);
+    document.getElementById('share-close').onclick = () => { panel.hidden = true; screen.focus(); };
     panel.hidden = false;
+    if (panel.classList.contains('line')) return;
+    drawQr(document.getElementById('share-qr'), link);
+    const status = document.getElementById('status');
+    const shrink = () => {
+      if (!/Both players are here/.test(status.textContent)) return;
+      watching.disconnect();
+      panel.classList.add('line');
+      document.getElementById('share-qr').hidden = true;
+      panel.querySelector('p').replaceChildren('Room ', document.getElementById('share-code'), ':');
+      document.getElementById('main').before(panel);  // out of the stage, which fits the screen anew
+    };
+    const watching = new MutationObserver(shrink);
+    watching.observe(status, { childList: true, characterData: true, subtree: true });
+    shrink();
   }
 
   // The QR code's modules as black squares on white, with a quiet zone of four.

@@ -155,6 +155,76 @@ test('touch controls: below the picture upright, beside it on its side, none on 
   });
 });
 
+// Where the picture, the line that invites turning the phone and the touch controls
+// themselves (the union of each set's buttons) are, and the page's size.
+const filled = (page) => page.evaluate(() => {
+  const box = (r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+  const shown = (e) => e && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0;
+  const union = (set) => {
+    const rs = [...set.querySelectorAll('.control')].map((c) => c.getBoundingClientRect());
+    return { left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
+      top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)) };
+  };
+  const turn = document.getElementById('turn');
+  return { screen: box(document.getElementById('screen').getBoundingClientRect()),
+    bar: box(document.getElementById('bar').getBoundingClientRect()),
+    stage: box(document.getElementById('stage').getBoundingClientRect()),
+    turn: shown(turn) ? { ...box(turn.getBoundingClientRect()), text: turn.textContent } : null,
+    sets: [...document.querySelectorAll('.controls')].filter(shown).map(union), width: innerWidth, height: innerHeight };
+});
+
+// Once the screen fills the stage one way (it is fitted as the stage's size settles).
+const fitted = (page) => page.waitForFunction(() => {
+  const s = document.getElementById('stage').getBoundingClientRect(), r = document.getElementById('screen').getBoundingClientRect();
+  return Math.abs(s.width - r.width) < 1 || Math.abs(s.height - r.height) < 1;
+}, { timeout: 10000, polling: 20 });
+
+test('a phone upright: the picture across it, the controls under it, no empty band; on its side as ever', async (t) => {
+  const shots = process.env.IRONPIT_SHOTS;  // a folder for the screenshots, to look at them
+  await t.test('upright', async () => {
+    const { page, errors } = await opened(phone);
+    await fitted(page);
+    const p = await filled(page);
+    if (shots) await page.screenshot({ path: `${shots}/phone-upright.png` });
+    const all = JSON.stringify(p);
+    assert.ok(Math.abs(p.screen.left) < 1 && Math.abs(p.screen.right - p.width) < 1, `the picture across: ${all}`);
+    assert.ok(Math.abs(p.screen.top - p.bar.bottom) < 1, `the picture under the bar: ${all}`);
+    assert.equal(p.sets.length, 2, all);
+    const top = Math.min(...p.sets.map((s) => s.top)), bottom = Math.max(...p.sets.map((s) => s.bottom));
+    // The two sets share the width; what is left, above and below them, is no wide band.
+    assert.ok(p.sets[0].left < p.width / 4 && p.sets[1].right > p.width * 3 / 4 && p.sets[0].right <= p.sets[1].left, all);
+    assert.ok(top >= p.screen.bottom && bottom <= p.height, all);
+    assert.ok(top - p.screen.bottom < p.height / 4, `between the picture and the controls: ${all}`);
+    assert.ok(p.height - bottom < p.height / 4, `below the controls: ${all}`);
+    // The line inviting to turn the phone sits between them.
+    assert.ok(p.turn && p.turn.top >= p.screen.bottom && p.turn.bottom <= top, all);
+    assert.match(p.turn.text, /Turn your phone/);
+    // One set for one player: the same.
+    await page.evaluate(() => window.ironpitbrawler.touch.layout(1, 2));
+    await page.waitForFunction(() => document.querySelectorAll('.controls.chosen').length === 1, { timeout: 10000 });
+    const one = await filled(page);
+    assert.equal(one.sets.length, 1);
+    assert.ok(one.sets[0].top - one.screen.bottom < one.height / 4 && one.height - one.sets[0].bottom < one.height / 4,
+      JSON.stringify(one));
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+  await t.test('on its side', async () => {
+    const { page, errors } = await opened(phoneLandscape);
+    await fitted(page);
+    const p = await filled(page);
+    if (shots) await page.screenshot({ path: `${shots}/phone-side.png` });
+    const all = JSON.stringify(p);
+    assert.equal(p.turn, null, all);
+    // The picture fills the stage one way, the sets left and right of it.
+    assert.ok(Math.abs(p.screen.right - p.screen.left - (p.stage.right - p.stage.left)) < 1
+      || Math.abs(p.screen.bottom - p.screen.top - (p.stage.bottom - p.stage.top)) < 1, all);
+    assert.ok(p.sets[0].right <= p.screen.left && p.sets[1].left >= p.screen.right, all);
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+});
+
 // In a match on a phone: the controls type the players' keys, as the recording shows,
 // and the players move.
 test('tapping the touch controls plays', async () => {
