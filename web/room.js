@@ -5,6 +5,10 @@
 
 import qrcode from 'qrcode-generator';
 
+// How long a room's link waits for the friend: the server's default (--unjoined-timeout),
+// written here as the welcome has no field for it.
+const linkWaitMinutes = 5;
+
 // A room server (ironpitbrawler --serve) says so in its answers' headers: only there can
 // a room be made. Resolves with true there; `url` is a file of the site's.
 export function roomServer(url) {
@@ -40,6 +44,15 @@ export function roomOf(params) {
     return `Room ${shown(room.code)}: you are ${as}`;
   };
   room.link = (code) => `${location.origin}/?room=${code}`;
+
+  // What to say when a new room's WebSocket did not open: the page cannot read why, so
+  // it asks the same server what the upgrade got (503: every server is full).
+  room.unopened = (fallback) => {
+    if (wanted !== 'new') return Promise.resolve(fallback);
+    return fetch('/net?room=new', { method: 'HEAD', cache: 'no-store' }).then(
+      (r) => (r.status === 503 ? 'Every server is busy: try again in a minute.' : fallback),
+      () => fallback);
+  };
   const shown = (code) => code.slice(0, 4) + '-' + code.slice(4);
 
   // The server's welcome: the seat, the room's code, the seat's token.
@@ -64,6 +77,15 @@ export function roomOf(params) {
     const text = document.getElementById('share-link');
     text.value = link;
     document.getElementById('share-code').textContent = shown(code);
+    // The maker is told how long the link waits; the room ends if nobody comes.
+    let wait = document.getElementById('share-wait');
+    if (!wait) {
+      wait = document.createElement('p');
+      wait.id = 'share-wait';
+      text.before(wait);
+    }
+    wait.textContent = `The link waits ${linkWaitMinutes} minutes for your friend.`;
+    wait.hidden = room.seat !== 1;
     document.getElementById('share-copy').onclick = () => {
       const done = () => { document.getElementById('share-copy').textContent = 'Copied'; };
       if (navigator.clipboard) navigator.clipboard.writeText(link).then(done, () => { text.select(); });

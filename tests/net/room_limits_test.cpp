@@ -39,7 +39,8 @@ class Joiner {
     auto& s = ws_.next_layer();
     s.open(tcp::v4(), ec);
     if (!ec) s.bind({asio::ip::make_address(from), 0}, ec);
-    if (!ec) s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+    if (!ec)
+      s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
     if (ec) return;
     ws_.set_option(websocket::stream_base::decorator([forwarded_for](websocket::request_type& r) {
       if (!forwarded_for.empty()) r.set("X-Forwarded-For", forwarded_for);
@@ -75,8 +76,7 @@ class Joiner {
       });
       if (!ok_) break;
       const auto data = in_.cdata();
-      auto m =
-          net::parse_message({static_cast<const std::uint8_t*>(data.data()), data.size()});
+      auto m = net::parse_message({static_cast<const std::uint8_t*>(data.data()), data.size()});
       if (m && wanted(*m)) return m;
     }
     return std::nullopt;
@@ -222,7 +222,10 @@ TEST(RoomLimits, ANewRoomIsRefusedBeforeTheUpgradeWithRetryAfter) {
   } cases[] = {
       {"server full", {"--max-rooms=1"}, "127.0.3.2", "HTTP/1.1 503 Service Unavailable"},
       {"address's rooms", {"--rooms-per-address=1"}, "127.0.3.1", "HTTP/1.1 429 Too Many Requests"},
-      {"another address", {"--rooms-per-address=1"}, "127.0.3.2", "HTTP/1.1 101 Switching Protocols"},
+      {"another address",
+       {"--rooms-per-address=1"},
+       "127.0.3.2",
+       "HTTP/1.1 101 Switching Protocols"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +235,8 @@ TEST(RoomLimits, ANewRoomIsRefusedBeforeTheUpgradeWithRetryAfter) {
     Joiner first(io, "127.0.3.1", port, "/net?room=new");
     const auto made = first.hello(net::Role::player);
     ASSERT_TRUE(made && made->type == net::Type::welcome);
-    const std::string up = request_from(c.second_from, port, upgrade_request(port, "/net?room=new"));
+    const std::string up =
+        request_from(c.second_from, port, upgrade_request(port, "/net?room=new"));
     EXPECT_EQ(status_line(up), c.status);
     const std::string head =
         request_from(c.second_from, port,
@@ -290,8 +294,8 @@ TEST(RoomLimits, NewInAnyCaseMakesARoomThatEndsWhenNobodyJoins) {
     const auto made = maker.hello(net::Role::player);
     ASSERT_TRUE(made && made->type == net::Type::welcome);
     EXPECT_EQ(made->seat, 1);
-    const auto notice = maker.next(
-        [](const net::Message& m) { return m.type == net::Type::notice && m.final; });
+    const auto notice =
+        maker.next([](const net::Message& m) { return m.type == net::Type::notice && m.final; });
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text, "The room has ended: nobody joined it in 1 second.");
   }
@@ -302,8 +306,8 @@ TEST(RoomLimits, NewInAnyCaseMakesARoomThatEndsWhenNobodyJoins) {
 TEST(RoomLimits, AnUnknownRoomIsSaidToBeNotOnThisServer) {
   const int port = free_port();
   auto server = start_server(port, {});
-  Background joiner({"--headless", "--join=http://127.0.0.1:" + std::to_string(port) +
-                                       "/?room=ZZZZZZZZ"});
+  Background joiner(
+      {"--headless", "--join=http://127.0.0.1:" + std::to_string(port) + "/?room=ZZZZZZZZ"});
   EXPECT_EQ(joiner.wait(deadline), 1) << joiner.err();
   EXPECT_NE(joiner.err().find("no room of that code on this server (it may have ended, or the "
                               "server restarted)"),
