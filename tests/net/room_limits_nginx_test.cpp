@@ -36,8 +36,8 @@ std::string test_site(int a, int b, int front) {
   site = std::regex_replace(site, std::regex("127\\.0\\.0\\.1:8082"),
                             "127.0.0.1:" + std::to_string(b));
   const std::size_t plain = site.find("\nserver {"), tls = site.find("\nserver {", plain + 1);
-  std::string out = site.substr(0, plain) + "\nserver {\n    listen 127.0.0.1:" +
-                    std::to_string(front) + ";\n";
+  std::string out =
+      site.substr(0, plain) + "\nserver {\n    listen 127.0.0.1:" + std::to_string(front) + ";\n";
   std::istringstream lines(site.substr(tls + 10));
   for (std::string line; std::getline(lines, line);)
     if (!std::regex_search(line, std::regex("^\\s*(listen|ssl_|add_header Strict-Transport)")))
@@ -79,9 +79,8 @@ TEST(RoomLimitsBehindNginx, ANewRoomGoesOnToTheNextServerWhenOneIsFull) {
   std::vector<std::unique_ptr<Background>> makers;
   std::string symbols;
   for (int i = 0; i < 2; ++i) {
-    makers.push_back(std::make_unique<Background>(
-        std::vector<std::string>{"--headless", "--join=" + base, "--new-room",
-                                 "--keys={idle:60000}"}));
+    makers.push_back(std::make_unique<Background>(std::vector<std::string>{
+        "--headless", "--join=" + base, "--new-room", "--keys={idle:60000}"}));
     ASSERT_TRUE(makers.back()->wait_for_err("its link: ", 20s)) << makers.back()->err();
     std::smatch m;
     const std::string err = makers.back()->err();
@@ -90,8 +89,9 @@ TEST(RoomLimitsBehindNginx, ANewRoomGoesOnToTheNextServerWhenOneIsFull) {
     // While one server has room, whatever server nginx tries first, a new room is never
     // refused: nginx takes turns, so these reach the full one too.
     for (int ask = 0; i == 0 && ask < 4; ++ask)
-      EXPECT_EQ(status_line(http_exchange(front, "HEAD /net?room=new HTTP/1.1\r\nHost: "
-                                                 "127.0.0.1\r\nConnection: close\r\n\r\n")),
+      EXPECT_EQ(status_line(http_exchange(front,
+                                          "HEAD /net?room=new HTTP/1.1\r\nHost: "
+                                          "127.0.0.1\r\nConnection: close\r\n\r\n")),
                 "HTTP/1.1 426 Upgrade Required");
   }
   std::sort(symbols.begin(), symbols.end());

@@ -141,8 +141,9 @@ void Room::seats_changed() {
 
 void Room::tick(Clock::time_point now) {
   if (stopping_) return;
-  // A room whose link no friend followed holds its maker's place for nothing.
-  if (!seats_[1].taken() && now - made_at_ >= settings_.unjoined_timeout)
+  // A room whose link no friend followed holds its maker's place for nothing: until both
+  // seats have been taken once, it waits only so long.
+  if (!(seats_[0].taken() && seats_[1].taken()) && now - made_at_ >= settings_.unjoined_timeout)
     return stop("The room has ended: nobody joined it in " +
                 span_text(static_cast<long>(settings_.unjoined_timeout.count())));
   if (players() > 0) return;
