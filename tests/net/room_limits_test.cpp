@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "background.hpp"
 #include "http_exchange.hpp"
@@ -282,22 +283,30 @@ TEST(RoomLimits, OneIPv6PrefixCountsAsOneAddress) {
   }
 }
 
-// "new" in any case and with blanks makes a room; a room nobody joins ends, and its
-// maker is told why.
+// "new" in any case and with blanks makes a room; a room nobody joins ends, its maker
+// told why, and gives its place among its address's rooms back.
 TEST(RoomLimits, NewInAnyCaseMakesARoomThatEndsWhenNobodyJoins) {
   const int port = free_port();
-  auto server = start_server(port, {"--unjoined-timeout=1"});
+  auto server = start_server(port, {"--unjoined-timeout=1", "--rooms-per-address=1"});
   asio::io_context io;
   for (const std::string room : {"NEW", "%20new%20", "New"}) {
     SCOPED_TRACE(room);
-    Joiner maker(io, "127.0.4.1", port, "/net?room=" + room);
-    const auto made = maker.hello(net::Role::player);
-    ASSERT_TRUE(made && made->type == net::Type::welcome);
-    EXPECT_EQ(made->seat, 1);
-    const auto notice =
-        maker.next([](const net::Message& m) { return m.type == net::Type::notice && m.final; });
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text, "The room has ended: nobody joined it in 1 second.");
+    {
+      Joiner maker(io, "127.0.4.1", port, "/net?room=" + room);
+      const auto made = maker.hello(net::Role::player);
+      ASSERT_TRUE(made && made->type == net::Type::welcome);
+      EXPECT_EQ(made->seat, 1);
+      const auto notice =
+          maker.next([](const net::Message& m) { return m.type == net::Type::notice && m.final; });
+      ASSERT_TRUE(notice);
+      EXPECT_EQ(notice->text, "The room has ended: nobody joined it in 1 second.");
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string health;
+    while ((health = get(port, "/healthz")).find("ok: 0 rooms") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_NE(health.find("ok: 0 rooms"), std::string::npos) << health;
   }
 }
 
