@@ -40,7 +40,7 @@ constexpr OptionSpec serve_options[] = {
     {.name = "--idle-timeout", .kind = OptionKind::number, .min = 2, .max = 3600},
     {.name = "--room-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
     {.name = "--room-memory", .kind = OptionKind::number, .min = 64, .max = 1024 * 1024},
-    {.name = "--max-connections", .kind = OptionKind::number, .min = 8, .max = 1000000},
+    {.name = "--max-connections", .kind = OptionKind::number, .min = 8, .max = 65536},
     {.name = "--unseated-share", .kind = OptionKind::number, .min = 1, .max = 100},
     {.name = "--rooms-per-address", .kind = OptionKind::number, .min = 1, .max = 100000},
     {.name = "--unjoined-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
