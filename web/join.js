@@ -115,8 +115,8 @@ export function joining(params, status) {
       if (was === 'open') join.hostLeft = true;
       woken();
       if (!opened) {
-        onFail(room.wanted !== '' ? `No room server answers at ${join.where}.`
-          : `No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+        if (room.wanted === '') onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+        else room.unopened(`No room server answers at ${join.where}.`).then(onFail);
       }
     };
   };

@@ -5,6 +5,10 @@
 
 import qrcode from 'qrcode-generator';
 
+// How long a room's link waits for the friend: the server's default (--unjoined-timeout),
+// written here as the welcome has no field for it.
+const linkWaitMinutes = 5;
+
 // A room server (ironpitbrawler --serve) says so in its answers' headers: only there can
 // a room be made. Resolves with true there; `url` is a file of the site's.
 export function roomServer(url) {
@@ -40,6 +44,15 @@ export function roomOf(params) {
     return `Room ${shown(room.code)}: you are ${as}`;
   };
   room.link = (code) => `${location.origin}/?room=${code}`;
+
+  // What to say when a new room's WebSocket did not open: the page cannot read why, so
+  // it asks the same server what the upgrade got (503: every server is full).
+  room.unopened = (fallback) => {
+    if (wanted !== 'new') return Promise.resolve(fallback);
+    return fetch('/net?room=new', { method: 'HEAD', cache: 'no-store' }).then(
+      (r) => (r.status === 503 ? 'Every server is busy: try again in a minute.' : fallback),
+      () => fallback);
+  };
   const shown = (code) => code.slice(0, 4) + '-' + code.slice(4);
 
   // The server's welcome: the seat, the room's code, the seat's token.
@@ -69,6 +82,14 @@ export function roomOf(params) {
     text.value = link;
     document.getElementById('share-code').textContent = shown(code);
     const screen = document.getElementById('screen');
+    // The maker is told how long the link waits; the room ends if nobody comes.
+    let wait = document.getElementById('share-wait');
+    if (!wait) {
+      wait = document.createElement('p');
+      wait.id = 'share-wait';
+      text.before(wait);
+    }
+    wait.textContent = `The link waits ${linkWaitMinutes} minutes for your friend.`;
     document.getElementById('share-copy').onclick = () => {
       // Copied, the keys go to the game again; else the link is selected to copy by hand.
       const done = () => { document.getElementById('share-copy').textContent = 'Copied'; screen.focus(); };
@@ -85,6 +106,7 @@ export function roomOf(params) {
       watching.disconnect();
       panel.classList.add('line');
       document.getElementById('share-qr').hidden = true;
+      wait.hidden = true;  // the friend is in
       panel.querySelector('p').replaceChildren('Room ', document.getElementById('share-code'), ':');
       document.getElementById('main').before(panel);  // out of the stage, which fits the screen anew
     };

@@ -418,11 +418,14 @@ TEST_F(Rooms, AFailingGameEndsItsRoomAloneAndAnEmptyRoomTimesOut) {
   leave(ann);
   server_->tick(Clock::now() + 3s);
   ASSERT_TRUE(pump_until([&] { return server_->rooms() == 0; })) << log();
-  for (const Link* l : {&ann, &bob})
-    EXPECT_NE(log().find("ended " + l->welcome.code +
-                         " - The room has ended: nobody played in it for 2 seconds."),
-              std::string::npos)
-        << log();
+  // The failed game's room ended at once, the other by its time.
+  EXPECT_NE(log().find("ended " + bob.welcome.code + " - The game has ended: it failed."),
+            std::string::npos)
+      << log();
+  EXPECT_NE(log().find("ended " + ann.welcome.code +
+                       " - The room has ended: nobody played in it for 2 seconds."),
+            std::string::npos)
+      << log();
   std::filesystem::remove_all(data);
 }
 

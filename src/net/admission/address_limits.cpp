@@ -1,9 +1,33 @@
 // Rates and counts per address.
 #include "net/admission/address_limits.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
 
 namespace net {
+
+std::string address_group(std::string_view address, int ipv6_prefix) {
+  const std::string text(address);
+  std::array<unsigned char, 16> bytes{};
+  if (text.find(':') == std::string::npos || inet_pton(AF_INET6, text.c_str(), bytes.data()) != 1)
+    return text;
+  constexpr std::array<unsigned char, 12> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::equal(mapped.begin(), mapped.end(), bytes.begin())) {
+    char v4[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, bytes.data() + 12, v4, sizeof v4);
+    return v4;
+  }
+  const int bits = std::clamp(ipv6_prefix, 1, 128);
+  for (int i = 0; i < 16; ++i) {
+    const int keep = std::clamp(bits - 8 * i, 0, 8);
+    bytes[static_cast<std::size_t>(i)] &= static_cast<unsigned char>(0xff00 >> keep);
+  }
+  char v6[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, bytes.data(), v6, sizeof v6);
+  return std::string(v6) + "/" + std::to_string(bits);
+}
 
 double RatePerAddress::refilled(const Bucket& b, Clock::time_point now) const {
   const double minutes = std::chrono::duration<double>(now - b.at).count() / 60.0;

@@ -6,9 +6,16 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace net {
+
+// The key every count and rate of the servers keeps an address under: an IPv4 address
+// alone (an IPv4-mapped IPv6 one as IPv4), an IPv6 one by its first `ipv6_prefix` bits
+// (a household, or one machine, is given a whole /64), as "2001:db8:1:2::/64". Text
+// that is no address is its own key.
+std::string address_group(std::string_view address, int ipv6_prefix = 64);
 
 class RatePerAddress {
  public:
@@ -43,6 +50,10 @@ class CountPerAddress {
   explicit CountPerAddress(int most) : most_(most) {}
   bool take(const std::string& address);
   void give_back(const std::string& address);
+  int count(const std::string& address) const {
+    const auto found = counts_.find(address);
+    return found == counts_.end() ? 0 : found->second;
+  }
   int total() const { return total_; }
 
  private:

@@ -27,7 +27,9 @@ constexpr OptionSpec serve_options[] = {
              "--max-rooms=N --rooms-per-minute=N --joins-per-minute=N\n"
              "--wrong-codes-per-minute=N --connections-per-address=N\n"
              "--max-message=BYTES --idle-timeout=S --room-timeout=S\n"
-             "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S"},
+             "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S\n"
+             "--max-connections=N --unseated-share=PERCENT --rooms-per-address=N\n"
+             "--unjoined-timeout=S --ipv6-prefix=N (IPv6 counts by /64)"},
     {.name = "--server-symbol", .kind = OptionKind::text},
     {.name = "--max-rooms", .kind = OptionKind::number, .min = 1, .max = 100000},
     {.name = "--rooms-per-minute", .kind = OptionKind::number, .min = 0, .max = 100000},
@@ -38,6 +40,11 @@ constexpr OptionSpec serve_options[] = {
     {.name = "--idle-timeout", .kind = OptionKind::number, .min = 2, .max = 3600},
     {.name = "--room-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
     {.name = "--room-memory", .kind = OptionKind::number, .min = 64, .max = 1024 * 1024},
+    {.name = "--max-connections", .kind = OptionKind::number, .min = 8, .max = 65536},
+    {.name = "--unseated-share", .kind = OptionKind::number, .min = 1, .max = 100},
+    {.name = "--rooms-per-address", .kind = OptionKind::number, .min = 1, .max = 100000},
+    {.name = "--unjoined-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
+    {.name = "--ipv6-prefix", .kind = OptionKind::number, .min = 1, .max = 128},
 };
 
 constexpr std::string_view limit_names[] = {"--trusted-proxy",
@@ -50,7 +57,12 @@ constexpr std::string_view limit_names[] = {"--trusted-proxy",
                                             "--max-message",
                                             "--idle-timeout",
                                             "--room-timeout",
-                                            "--room-memory"};
+                                            "--room-memory",
+                                            "--max-connections",
+                                            "--unseated-share",
+                                            "--rooms-per-address",
+                                            "--unjoined-timeout",
+                                            "--ipv6-prefix"};
 
 // "ADDRESS:PORT", ":PORT" or "ADDRESS" as the server's address and port.
 std::pair<std::string, std::uint16_t> listen_address(const std::string& text) {
@@ -98,6 +110,9 @@ int serve(const Options& options) {
   http.connections_per_address =
       static_cast<int>(o.number("--connections-per-address", http.connections_per_address));
   http.idle = std::chrono::seconds(o.number("--idle-timeout", 15));
+  http.connections = static_cast<int>(o.number("--max-connections", http.connections));
+  http.unseated_share = static_cast<int>(o.number("--unseated-share", http.unseated_share));
+  http.ipv6_prefix = static_cast<int>(o.number("--ipv6-prefix", http.ipv6_prefix));
   RoomServerSettings rooms;
   rooms.peer.max_message = static_cast<std::size_t>(
       o.number("--max-message", static_cast<long>(rooms.peer.max_message)));
@@ -106,6 +121,10 @@ int serve(const Options& options) {
   // An empty seat is kept for its player as long as a room without players lasts.
   rooms.room.empty_timeout = std::chrono::seconds(o.number("--room-timeout", 600));
   rooms.room.seat_hold = rooms.room.empty_timeout;
+  rooms.room.unjoined_timeout = std::chrono::seconds(o.number("--unjoined-timeout", 300));
+  rooms.limits.rooms_per_address =
+      static_cast<int>(o.number("--rooms-per-address", rooms.limits.rooms_per_address));
+  rooms.limits.ipv6_prefix = http.ipv6_prefix;
   rooms.room.memory = static_cast<std::size_t>(o.number("--room-memory", 1024)) * 1024;
   rooms.limits.rooms = static_cast<int>(o.number("--max-rooms", rooms.limits.rooms));
   rooms.limits.rooms_per_minute =

@@ -153,8 +153,8 @@ std::string refusal_text(Refusal r, std::uint16_t host_version) {
     case Refusal::full:
       return "the game is full (it has its player, or all its spectators); --watch to watch it";
     case Refusal::no_room:
-      return "there is no room of that code on this server (a room ends once nobody has played "
-             "in it for a while): make a new one";
+      return "there is no room of that code on this server (it may have ended, or the server "
+             "restarted): make a new one";
     case Refusal::busy:
       return "the server makes no more rooms just now (too many, or too many from here); try "
              "again in a minute";

@@ -22,6 +22,13 @@ std::string new_token() {
   return token;
 }
 
+// "5 minutes.", "90 seconds."
+std::string span_text(long seconds) {
+  return seconds % 60 == 0
+             ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
+             : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.");
+}
+
 bool same_token(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a.empty()) return false;
   unsigned char differ = 0;  // the whole token compared, whatever its first difference
@@ -76,7 +83,8 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
     try {
       start_game();
     } catch (const std::exception& e) {
-      return refuse(Refusal::busy, e.what());
+      refuse(Refusal::busy, e.what());
+      return stop("The game has ended: it failed.");  // its place goes to another room
     }
   }
   joiners_[&link] = Joiner{seat};
@@ -132,14 +140,16 @@ void Room::seats_changed() {
 }
 
 void Room::tick(Clock::time_point now) {
-  if (stopping_ || players() > 0) return;
-  if (now - no_player_since_ >= settings_.empty_timeout) {
-    const long seconds = static_cast<long>(settings_.empty_timeout.count());
+  if (stopping_) return;
+  // A room whose link no friend followed holds its maker's place for nothing: until both
+  // seats have been taken once, it waits only so long.
+  if (!(seats_[0].taken() && seats_[1].taken()) && now - made_at_ >= settings_.unjoined_timeout)
+    return stop("The room has ended: nobody joined it in " +
+                span_text(static_cast<long>(settings_.unjoined_timeout.count())));
+  if (players() > 0) return;
+  if (now - no_player_since_ >= settings_.empty_timeout)
     stop("The room has ended: nobody played in it for " +
-         (seconds % 60 == 0
-              ? std::to_string(seconds / 60) + (seconds == 60 ? " minute." : " minutes.")
-              : std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.")));
-  }
+         span_text(static_cast<long>(settings_.empty_timeout.count())));
 }
 
 void Room::stop(std::string_view why) {
@@ -189,11 +199,11 @@ void Room::game_over(int exit_code, std::string failure) {
   home_.log(RoomEvent::ended, code_, "",
             "game over, exit code " + std::to_string(exit_code) +
                 (failure.empty() ? std::string() : ": " + failure));
+  // A game that failed would likely fail again: the room ends now, its place free.
+  if (exit_code != 0 || !failure.empty()) return stop("The game has ended: it failed.");
   // The joiners see the last screen and go; "play again" in the same room starts the
   // next game, the seats kept for their tokens.
-  notice(
-      exit_code == 0 && failure.empty() ? "The game has ended." : "The game has ended: it failed.",
-      true);
+  notice("The game has ended.", true);
   std::vector<RoomLink*> leaving;
   for (auto& [link, j] : joiners_) leaving.push_back(link);
   for (RoomLink* link : leaving) link->close();

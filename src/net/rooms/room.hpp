@@ -44,8 +44,10 @@ class RoomLink {
   virtual void drop() = 0;
   // Bytes handed to send() and not yet delivered.
   virtual std::size_t queued() const = 0;
-  // The client's address (without a port): what the limits count.
+  // The client's address (without a port): what the limits count, by its group.
   virtual std::string address() const = 0;
+  // It has a seat or a watcher's place now.
+  virtual void seated() {}
 };
 
 class Room final : public RoomGameEvents {
@@ -71,6 +73,7 @@ class Room final : public RoomGameEvents {
   bool stopping() const { return stopping_; }
   int players() const;
   std::size_t joiners() const { return joiners_.size(); }
+  bool has(RoomLink& link) const { return joiners_.contains(&link); }
 
   // From the game's thread, through the server's: what the game did.
   void screen_changed(std::vector<std::uint8_t> changes) override;
@@ -110,6 +113,7 @@ class Room final : public RoomGameEvents {
   bool game_running_ = false;
   bool waiting_notice_ = false;  // the joiners were told the game waits
   Clock::time_point no_player_since_ = Clock::now();
+  const Clock::time_point made_at_ = Clock::now();
   std::string end_reason_;
 };
 

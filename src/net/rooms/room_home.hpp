@@ -16,10 +16,11 @@ namespace net {
 struct RoomSettings {
   int pace = 20;  // match passes per second
   std::vector<std::string> data_dirs;
-  std::chrono::seconds seat_hold{600};      // an empty seat waits this long for its token
-  std::chrono::seconds empty_timeout{600};  // with no player this long, the room ends
-  std::size_t memory = 1024 * 1024;         // what the room may hold, queued output included
-  std::size_t stack = 256 * 1024;           // the game thread's stack
+  std::chrono::seconds seat_hold{600};         // an empty seat waits this long for its token
+  std::chrono::seconds empty_timeout{600};     // with no player this long, the room ends
+  std::chrono::seconds unjoined_timeout{300};  // with nobody but its maker this long, too
+  std::size_t memory = 1024 * 1024;            // what the room may hold, queued output included
+  std::size_t stack = 256 * 1024;              // the game thread's stack
 };
 
 // The room's ways to its server.

@@ -48,6 +48,7 @@ class Socket final : public RoomLink, public WebSocketHandler {
   }
   void close() override { socket_->close(); }
   void drop() override { socket_->abort(); }
+  void seated() override { socket_->seated(); }
   std::size_t queued() const override { return socket_ != nullptr ? socket_->queued() : 0; }
   std::string address() const override { return address_; }
 
@@ -91,6 +92,9 @@ class Server final : private WebPolicy {
     c.connections = http.connections;
     c.connections_per_address = http.connections_per_address;
     c.uncounted = http.trusted_proxy;
+    c.unseated_share = http.unseated_share;
+    c.make_room = true;
+    c.ipv6_prefix = http.ipv6_prefix;
     c.peer = r.peer;
     // A joiner's queue is the room's to bound (the one furthest behind goes); one alone
     // may hold what the whole room may.
@@ -101,24 +105,45 @@ class Server final : private WebPolicy {
   }
 
   std::optional<WebAnswer> answer(const WebRequest& r) override {
-    if (target_path(r.target) != "/healthz") return std::nullopt;
+    const std::string_view path = target_path(r.target);
+    // /net without an upgrade: what an upgrade would get, for a page whose WebSocket
+    // failed to open and that cannot read why.
+    if (path == "/net") {
+      const Upgrade up = refusal(r);
+      return WebAnswer{
+          .status = up.status != 0 ? up.status : 426, .body = {}, .retry_after = up.retry_after};
+    }
+    if (path != "/healthz") return std::nullopt;
     if (rooms_.stopping()) return WebAnswer{.status = 503, .body = {}};
     return WebAnswer{.status = 200, .body = "ok: " + std::to_string(rooms_.rooms()) + " rooms\n"};
   }
 
-  Upgrade upgrade(const WebRequest& r) override {
-    if (target_path(r.target) != "/net") return {.handler = nullptr, .status = 404};
+  // Why an upgrade to /net is refused before it is one, or status 0 when it is not.
+  Upgrade refusal(const WebRequest& r) {
     const std::optional<std::string> room = query_value(r.target, "room");
     if (!room || room->empty() || room->size() > max_room_text)
       return {.handler = nullptr, .status = 400};
     // Another site's page may not play here in its visitor's name.
     if (!r.origin.empty() && !same_origin(r.origin, r.host))
       return {.handler = nullptr, .status = 403};
-    if (rooms_.stopping()) return {.handler = nullptr, .status = 503};
+    if (rooms_.stopping()) return {.handler = nullptr, .status = 503, .retry_after = 60};
+    // A full server says so before the upgrade, so that a proxy may try another.
+    if (asks_new_room(*room))
+      if (const int status = rooms_.may_make(client(r, settings_.trusted_proxy), Clock::now()))
+        return {.handler = nullptr, .status = status, .retry_after = 60};
+    return {};
+  }
+
+  Upgrade upgrade(const WebRequest& r) override {
+    if (target_path(r.target) != "/net") return {.handler = nullptr, .status = 404};
+    if (Upgrade refused = refusal(r); refused.status != 0) return refused;
+    const std::string from = client(r, settings_.trusted_proxy);
     const bool watch = query_value(r.target, "watch").value_or("") == "1";
-    return {.handler =
-                std::make_unique<Socket>(rooms_, client(r, settings_.trusted_proxy), *room, watch),
-            .status = 0};
+    return {
+        .handler = std::make_unique<Socket>(rooms_, from, *query_value(r.target, "room"), watch),
+        .status = 0,
+        .retry_after = 0,
+        .client = from != r.address ? from : std::string()};
   }
 
   void watch_stop() {

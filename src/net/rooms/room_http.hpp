@@ -17,6 +17,8 @@ struct RoomHttpSettings {
   std::string trusted_proxy;           // its X-Forwarded-For names the client, or ""
   int connections = 4096;              // at once, in all
   int connections_per_address = 24;    // a browser opens about six for a page
+  int unseated_share = 25;             // % of `connections` for those not yet seated
+  int ipv6_prefix = 64;                // IPv6 addresses count by groups of this prefix
   std::chrono::seconds idle{15};       // a joiner pings every second
   std::chrono::seconds stop_wait{10};  // a stop waits this long for the rooms to end
 };

@@ -2,6 +2,7 @@
 #include "net/rooms/room_server.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace net {
@@ -11,10 +12,29 @@ std::optional<std::string> normal_room_code(std::string_view typed) {
   return plain;
 }
 
+bool asks_new_room(std::string_view room) {
+  while (!room.empty() && (room.front() == ' ' || room.front() == '\t')) room.remove_prefix(1);
+  while (!room.empty() && (room.back() == ' ' || room.back() == '\t')) room.remove_suffix(1);
+  if (room.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::tolower(static_cast<unsigned char>(room[i])) != "new"[i]) return false;
+  return true;
+}
+
 RoomServer::RoomServer(RoomServerSettings settings, Post post, RoomLog& log)
     : settings_(std::move(settings)), post_(std::move(post)), log_(log),
       made_(settings_.limits.rooms_per_minute), joins_(settings_.limits.joins_per_minute),
-      wrong_codes_(settings_.limits.wrong_codes_per_minute) {}
+      wrong_codes_(settings_.limits.wrong_codes_per_minute),
+      live_made_(settings_.limits.rooms_per_address) {}
+
+int RoomServer::may_make(const std::string& address, Clock::time_point now) const {
+  if (static_cast<int>(rooms_.size()) >= settings_.limits.rooms) return 503;
+  const std::string group = address_group(address, settings_.limits.ipv6_prefix);
+  if (live_made_.count(group) >= settings_.limits.rooms_per_address || !made_.may(group, now) ||
+      !joins_.may(group, now))
+    return 429;
+  return 0;
+}
 
 RoomServer::~RoomServer() = default;
 
@@ -62,23 +82,27 @@ void RoomServer::message(RoomLink& link, std::span<const std::uint8_t> bytes) {
 
 void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
   const auto now = Clock::now();
-  const std::string from = link.address();
+  const std::string from = address_group(link.address(), settings_.limits.ipv6_prefix);
   if (hello.version != protocol_version)
     return refuse(link, Refusal::version, p.room,
                   "protocol version " + std::to_string(hello.version));
   if (stopping_) return refuse(link, Refusal::stopping, p.room, "the server is restarting");
   if (!joins_.take(from, now)) return refuse(link, Refusal::busy, p.room, "too many joins");
   Room* room = nullptr;
-  if (p.room == "new") {
+  if (asks_new_room(p.room)) {
     if (static_cast<int>(rooms_.size()) >= settings_.limits.rooms)
       return refuse(link, Refusal::busy, "", "the server has all the rooms it may");
+    if (live_made_.count(from) >= settings_.limits.rooms_per_address)
+      return refuse(link, Refusal::busy, "", "too many rooms open");
     if (!made_.take(from, now)) return refuse(link, Refusal::busy, "", "too many rooms made");
     const std::string code = new_code();
+    live_made_.take(from);
+    maker_[code] = from;
     auto made = std::make_unique<Room>(code, settings_.room, static_cast<RoomHome&>(*this));
     room = made.get();
     rooms_[code] = std::move(made);
     made_order_.push_back(code);
-    log_.write(RoomEvent::made, code, from, p.watch ? "watching" : "");
+    log_.write(RoomEvent::made, code, link.address(), p.watch ? "watching" : "");
   } else {
     if (!wrong_codes_.may(from, now))
       return refuse(link, Refusal::too_soon, p.room, "too many wrong codes");
@@ -93,6 +117,7 @@ void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
   pending_.erase(&link);
   members_[&link] = room;
   room->greet(link, hello, p.watch);
+  if (room->has(link)) link.seated();
   // A refused greeting closes the link; it stays a member until the transport says so.
 }
 
@@ -138,6 +163,10 @@ void RoomServer::room_ended(const std::string& code) {
   const auto found = rooms_.find(code);
   if (found == rooms_.end()) return;
   std::erase(made_order_, code);
+  if (const auto maker = maker_.find(code); maker != maker_.end()) {
+    live_made_.give_back(maker->second);
+    maker_.erase(maker);
+  }
   for (auto it = members_.begin(); it != members_.end();)
     it = it->second == found->second.get() ? members_.erase(it) : std::next(it);
   ended_.push_back(std::move(found->second));

@@ -23,7 +23,12 @@ struct RoomLimits {
   int rooms_per_minute = 6;         // made from one address
   int joins_per_minute = 60;        // greetings from one address
   int wrong_codes_per_minute = 10;  // codes of no room from one address
+  int rooms_per_address = 4;        // live at once, made from one address: a household's
+  int ipv6_prefix = 64;             // an IPv6 address counts by its group of this prefix
 };
+
+// "new" in any case, blanks around it or not: the room asked for is a new one.
+bool asks_new_room(std::string_view room);
 
 struct RoomServerSettings {
   RoomSettings room;
@@ -43,6 +48,10 @@ class RoomServer final : private RoomHome {
   void opened(RoomLink& link, std::string room, bool watch);
   void message(RoomLink& link, std::span<const std::uint8_t> bytes);
   void closed(RoomLink& link);
+  // What an upgrade for a new room from `address` gets before it is let in: 0 when it
+  // may make one, 503 when the server has all its rooms, 429 when the address (its
+  // group) has all of its own or made too many lately.
+  int may_make(const std::string& address, Clock::time_point now) const;
   // Greeting deadlines and the rooms' own timeouts; about once a second.
   void tick(Clock::time_point now);
   // Every room told `why` and ended, in the order they were made.
@@ -75,10 +84,12 @@ class RoomServer final : private RoomHome {
   RoomLog& log_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::vector<std::string> made_order_;
-  std::map<RoomLink*, Pending> pending_;  // upgraded, not yet greeted
-  std::map<RoomLink*, Room*> members_;    // greeted into a room
-  RatePerAddress made_, joins_, wrong_codes_;
-  std::vector<std::unique_ptr<Room>> ended_;  // forgotten once the call that ended them is over
+  std::map<RoomLink*, Pending> pending_;       // upgraded, not yet greeted
+  std::map<RoomLink*, Room*> members_;         // greeted into a room
+  RatePerAddress made_, joins_, wrong_codes_;  // by address group
+  std::map<std::string, std::string> maker_;   // each room's maker's group, by code
+  CountPerAddress live_made_;                  // rooms live by their maker's group
+  std::vector<std::unique_ptr<Room>> ended_;   // forgotten once the call that ended them is over
   bool stopping_ = false;
   std::string stop_reason_;
 };

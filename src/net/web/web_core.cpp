@@ -9,6 +9,7 @@
 // one message at a time; the rest wait in a queue of our own), and the stop's deadline.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
@@ -111,9 +112,19 @@ class WebCore::State {
   const WebCoreSettings settings;
   WebPolicy& policy;
   Site site;
-  CountPerAddress per_address;
+  CountPerAddress per_address;  // by address group
+  // Every connection's place, oldest first: whose it is, and whether it is seated or
+  // let go already (cut, not yet gone).
+  struct Place {
+    std::string group;
+    bool counted = false, seated = false, dying = false;
+    Live* live = nullptr;
+  };
+  std::list<Place> places;
+  Live* victim(const std::string& group, bool unseated_only);
   int connections = 0;
-  int events = 0;  // WebSocket events handled in this service()
+  int seated = 0, dying = 0;  // of `connections`; a dying one is neither seated nor not
+  int events = 0;             // WebSocket events handled in this service()
   bool stopping = false, finished = false;
   std::uint64_t bytes_sent = 0, refused = 0;
   std::set<Live*> live;
@@ -135,25 +146,42 @@ namespace {
 // One connection's place in the counts, given back when it goes.
 class Ticket {
  public:
-  Ticket(WebCore::State& state, std::string address, bool counted)
-      : state_(&state), address_(std::move(address)), counted_(counted) {
+  Ticket(WebCore::State& state, std::string address, std::string group, bool counted)
+      : state_(&state), address_(std::move(address)) {
     ++state_->connections;
+    place_ = state_->places.insert(state_->places.end(),
+                                   {.group = std::move(group), .counted = counted});
   }
   Ticket(Ticket&& other) noexcept
       : state_(std::exchange(other.state_, nullptr)), address_(std::move(other.address_)),
-        counted_(other.counted_) {}
+        place_(other.place_) {}
   Ticket& operator=(Ticket&&) = delete;
   ~Ticket() {
     if (state_ == nullptr) return;
     --state_->connections;
-    if (counted_) state_->per_address.give_back(address_);
+    if (place_->dying) --state_->dying;
+    if (place_->seated && !place_->dying) --state_->seated;
+    if (place_->counted) state_->per_address.give_back(place_->group);
+    state_->places.erase(place_);
   }
   const std::string& address() const { return address_; }
+  void held_by(Live* live) { place_->live = live; }
+  bool counted() const { return place_->counted; }
+  // From now on counted under `group`, which has taken it.
+  void count_as(std::string group) {
+    place_->group = std::move(group);
+    place_->counted = true;
+  }
+  void seat() {
+    if (place_->seated) return;
+    place_->seated = true;
+    if (!place_->dying) ++state_->seated;
+  }
 
  private:
   WebCore::State* state_;
-  std::string address_;
-  bool counted_;
+  std::string address_;  // the connection's own
+  std::list<WebCore::State::Place>::iterator place_;
 };
 
 // --- a WebSocket -----------------------------------------------------------------------
@@ -164,6 +192,7 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
       : state_(state), ticket_(std::move(ticket)), ws_(std::move(stream)),
         in_(state.settings.peer.max_message), handler_(std::move(handler)) {
     state_.live.insert(this);
+    ticket_.held_by(this);
   }
   ~Session() override {
     state_.live.erase(this);
@@ -212,6 +241,7 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
     beast::get_lowest_layer(ws_).close();  // what is pending ends, and with it the session
   }
   std::size_t queued() const override { return queued_; }
+  void seated() override { ticket_.seat(); }
 
  private:
   void read() {
@@ -279,6 +309,7 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
   Visitor(WebCore::State& state, Ticket ticket, tcp::socket socket)
       : state_(state), ticket_(std::move(ticket)), stream_(std::move(socket)) {
     state_.live.insert(this);
+    ticket_.held_by(this);
   }
   ~Visitor() override { state_.live.erase(this); }
 
@@ -311,7 +342,14 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     head_ = r.method == WebRequest::Method::head;
     if (websocket::is_upgrade(request)) {
       WebPolicy::Upgrade up = state_.policy.upgrade(r);
-      if (!up.handler) return answer(request, {.status = up.status, .body = {}});
+      if (up.handler && !up.client.empty() && !ticket_.counted()) {
+        std::string group = address_group(up.client, state_.settings.ipv6_prefix);
+        if (!state_.per_address.take(group))
+          return answer(request, {.status = 429, .body = {}, .retry_after = 60});
+        ticket_.count_as(std::move(group));
+      }
+      if (!up.handler)
+        return answer(request, {.status = up.status, .body = {}, .retry_after = up.retry_after});
       return std::make_shared<Session>(state_, std::move(ticket_), std::move(stream_),
                                        std::move(up.handler))
           ->accept(std::move(request));
@@ -350,6 +388,7 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     response_.set("Referrer-Policy", "no-referrer");  // the address holds a join code
     for (const auto& [name, value] : state_.settings.headers) response_.set(name, value);
     if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET, HEAD");
+    if (a.retry_after > 0) response_.set(http::field::retry_after, std::to_string(a.retry_after));
     response_.keep_alive(a.status == 200 && request.keep_alive() && requests_ < max_requests);
     response_.content_length(bytes.size());
     // HEAD: the same header, no body.
@@ -390,19 +429,62 @@ void WebCore::State::accept() {
       beast::error_code e;
       const auto from = socket.remote_endpoint(e);
       const std::string address = e ? "?" : from.address().to_string();
-      // A proxy's connections stand for many clients: only the total holds them.
+      // A proxy's connections stand for many clients: only the total holds them, until
+      // an upgrade names the client.
       const bool counted = settings.uncounted.empty() || address != settings.uncounted;
-      if (e || connections >= settings.connections || (counted && !per_address.take(address))) {
+      const std::string group = counted ? address_group(address, settings.ipv6_prefix) : "";
+      const int present = connections - dying;
+      const int share = std::max(1, settings.connections * settings.unseated_share / 100);
+      const bool crowded = present - seated >= share;
+      Live* out = nullptr;
+      bool refuse = e || (counted && per_address.count(group) >= settings.connections_per_address);
+      if (!refuse && (present >= settings.connections || crowded)) {
+        out = settings.make_room ? victim(group, crowded) : nullptr;
+        refuse = out == nullptr;
+      }
+      if (refuse) {
         ++refused;
         socket.close(e);
       } else {
+        if (out != nullptr) out->abort();
+        if (counted) per_address.take(group);
         socket.set_option(asio::socket_base::send_buffer_size(send_buffer), e);
-        std::make_shared<Visitor>(*this, Ticket(*this, address, counted), std::move(socket))
+        std::make_shared<Visitor>(*this, Ticket(*this, address, group, counted), std::move(socket))
             ->read();
       }
     }
     accept();
   });
+}
+
+// The place a newcomer of `group` takes when the server (or the share not yet seated)
+// is full: the newest of the group that holds the most, not yet seated ones first, when
+// that group holds at least two more than the newcomer's. So however many addresses
+// hold all the places, one with few still finds one.
+Live* WebCore::State::victim(const std::string& group, bool unseated_only) {
+  std::unordered_map<std::string, int> held;
+  for (const Place& p : places)
+    if (p.counted && !p.dying && p.live != nullptr && (!unseated_only || !p.seated))
+      ++held[p.group];
+  const std::string* most = nullptr;
+  int count = 0;
+  for (const auto& entry : held)
+    if (entry.second > count) {
+      count = entry.second;
+      most = &entry.first;
+    }
+  const auto mine = held.find(group);
+  if (most == nullptr || count < (mine == held.end() ? 0 : mine->second) + 2) return nullptr;
+  Place* chosen = nullptr;
+  for (Place& p : places)
+    if (p.counted && !p.dying && p.live != nullptr && p.group == *most &&
+        (!unseated_only || !p.seated) && (chosen == nullptr || chosen->seated || !p.seated))
+      chosen = &p;
+  if (chosen == nullptr) return nullptr;
+  chosen->dying = true;
+  ++dying;
+  if (chosen->seated) --seated;
+  return chosen->live;
 }
 
 void WebCore::State::cut() {

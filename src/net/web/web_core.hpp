@@ -59,6 +59,7 @@ struct WebAnswer {
   int status = 200;
   std::string body;  // an error's is its reason
   std::string_view type = "text/plain; charset=utf-8";
+  int retry_after = 0;  // seconds, sent as Retry-After when not 0
 };
 
 // One upgraded connection as its policy's handler sees it.
@@ -73,6 +74,9 @@ class WebSocket {
   // Cut at once, whatever is queued.
   virtual void abort() = 0;
   virtual std::size_t queued() const = 0;  // bytes handed to send() and not yet written
+  // Its peer has a seat or a watcher's place now: it no longer counts toward the share
+  // of connections not yet seated, and is the last of its address's to be let go.
+  virtual void seated() = 0;
 };
 
 // What a policy makes of one upgraded connection; the core owns it while the connection
@@ -96,6 +100,10 @@ class WebPolicy {
   struct Upgrade {
     std::unique_ptr<WebSocketHandler> handler;
     int status = 0;
+    int retry_after = 0;  // with a refusal: seconds, sent as Retry-After
+    // A connection of the uncounted proxy: the client's address, whose group counts it
+    // from now on ("" for none); over the group's cap the upgrade is refused with 429.
+    std::string client = {};
   };
   virtual Upgrade upgrade(const WebRequest& request) = 0;
 };
@@ -107,6 +115,13 @@ struct WebCoreSettings {
   int connections = 48;               // at once, in all
   int connections_per_address = 12;   // a browser opens about six for one page
   std::string uncounted;              // an address held only by the total (a proxy), or ""
+  int ipv6_prefix = 64;               // IPv6 addresses are counted by groups of this prefix
+  // What connections not yet seated (requests, WebSockets before their hello) may hold
+  // of the total, in percent.
+  int unseated_share = 100;
+  // When the total or that share is full, a newcomer takes a place of the address group
+  // that holds the most, if that holds two more than the newcomer's.
+  bool make_room = false;
   PeerLimits peer;  // a WebSocket's message read, and what may wait to be written to it
   std::chrono::seconds idle{15};  // a WebSocket's silence (a joiner pings every second)
   std::string listen_hint;        // after "cannot listen on TCP ADDRESS:PORT (why"
