@@ -29,6 +29,27 @@ struct GameThreadSettings {
 // page, a question or the shop.
 bool match_on_screen(const platform::Screen& screen);
 
+// A player's own question on the screen, and whose it is.
+enum class Question { none, name, colour, stat_points, shop };
+struct Turn {
+  Question question = Question::none;
+  int player = 0;    // 1 or 2; 0 where the screen cannot tell (both may answer)
+  std::string name;  // the player's name as the screen shows it; "" before it is known
+  bool operator==(const Turn&) const = default;
+};
+
+// Reads whose question is on the screen, as a person watching from the start reads it:
+// the prompts and the colour chooser say whose they are; a stat question or the shop
+// shows a name and its colours, which the chooser showed before for one player.
+class TurnReader {
+ public:
+  Turn read(const platform::Screen& screen);
+
+ private:
+  std::string names_[2];
+  int attributes_[2] = {-1, -1};
+};
+
 class GameThread {
  public:
   // The game's end, on the game's thread: its exit code, what failed ("" for nothing),
