@@ -80,7 +80,9 @@ TEST_F(Turns, OnlyThePlayerWhoseQuestionItIsTypesItAndTheOthersAreToldWhatIsAwai
         ""}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.joiner->notices, c.told) << (c.joiner == &ann ? "seat one" : c.joiner == &bob ? "seat two" : "the watcher");
+    EXPECT_EQ(c.joiner->notices, c.told) << (c.joiner == &ann   ? "seat one"
+                                             : c.joiner == &bob ? "seat two"
+                                                                : "the watcher");
 }
 
 TEST_F(Turns, AJoinerThatComesDuringAQuestionIsToldWhatIsAwaited) {

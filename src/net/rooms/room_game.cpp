@@ -92,10 +92,9 @@ void RoomGame::wait_for_input(Clock::time_point deadline) {
       continue;
     }
     // Keys that came since the last wait end it; keys still waiting for their poll do
-    // not (the pace waits with them queued).
-    // Outside a match the keys held back for their own polls end it too.
-    const bool held = !match_on_ && !keys_.empty();
-    if (arrivals_ != seen_ || held || Clock::now() >= deadline) {
+    // not (the pace waits with them queued; outside a match, a poll that finds the
+    // keyboard empty takes the next of them, or drops them all, before it waits).
+    if (arrivals_ != seen_ || Clock::now() >= deadline) {
       seen_ = arrivals_;
       return;
     }
