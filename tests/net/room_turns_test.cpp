@@ -98,6 +98,30 @@ TEST_F(Turns, AJoinerThatComesDuringAQuestionIsToldWhatIsAwaited) {
   EXPECT_TRUE(ann.notices.empty());
 }
 
+// A name is quoted as the screen shows it, its glyphs beyond printable ASCII escaped (a
+// notice carries no others), and cut short.
+TEST_F(Turns, ANoticeEscapesTheGlyphsOfANameBeyondAsciiAndKeepsItShort) {
+  seat_all(ann, bob, cy);
+  to_menu(ann);
+  type(ann, "\r");
+  see("PLAYER ONE'S NAME: ");
+  type(ann, "N\x82" + std::string(58, 'n') + "\r");  // code page 437's e acute
+  see("PLAYER TWO'S NAME: ");
+  type(bob, "\r");  // Martha
+  see("PLEASE CHOOSE COLOR");
+  type(ann, "\r");
+  ASSERT_TRUE(pump_until([&] { return ann.row(5)[19] == '\x02'; })) << "player two's preview";
+  type(bob, "\r");
+  ASSERT_TRUE(pump_until([&] { return bob.notices.size() >= 5; })) << bob.notices.size();
+  const std::vector<std::string> told = {
+      "player one is typing a name", "",
+      // The chooser shows the name up to its preview.
+      "N\\x82" + std::string(17, 'n') + " is choosing a colour", "",
+      "N\\x82" + std::string(55, 'n') + "... is spending stat points"};
+  EXPECT_EQ(bob.notices, told);
+  EXPECT_EQ(cy.notices.back(), told.back());
+}
+
 // The game ends by a player's key: the other seat and the watcher are told who left, the
 // one who left that the game has ended.
 TEST_F(Turns, APlayerWhoEndsTheGameIsNamedToTheOthers) {

@@ -29,8 +29,9 @@ bool same_token(std::string_view a, std::string_view b) {
   return differ == 0;
 }
 
-// A name quoted in a notice: printable bytes as they are, others as \xNN, and no
-// longer than a notice keeps room for.
+// A name quoted in a notice, which carries printable ASCII only: the glyphs of the
+// screen that are printable ASCII as they are, the others as \xNN, and no longer than a
+// notice keeps room for.
 std::string quoted_name(std::string_view name) {
   constexpr std::size_t longest = 60;
   constexpr char hex[] = "0123456789ABCDEF";

@@ -98,8 +98,8 @@ class Room final : public RoomGameEvents {
   void seats_changed();
   void end_if_done();
   std::string seat_name(int seat) const { return seat == 1 ? "player one" : "player two"; }
-  // The player's name as the game shows it, its control bytes escaped; the seat's name
-  // before it is known.
+  // The player's name as the game shows it, its bytes beyond printable ASCII escaped;
+  // the seat's name before it is known.
   std::string player_name(int seat) const;
   // What the other seat and the watchers are told while `turn_` is on the screen.
   std::string turn_notice() const;
