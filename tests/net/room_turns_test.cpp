@@ -1,10 +1,89 @@
 // Whose turn it is in a room: at a player's own question only that player's seat types,
 // the other seat and the watchers are told what is awaited, and a player who ends the
 // game is named to the others.
+#include "host/sessions/game_thread.hpp"
 #include "room_fixture.hpp"
 
 namespace net {
 namespace {
+
+// A screen drawn as the game draws it, in short: texts at their places.
+struct Drawn {
+  platform::Screen screen;
+  Drawn& print(int row, int col, std::string_view text, std::uint8_t attribute = 0x0F) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      screen.text.at(row, col + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
+                                                        attribute};
+    return *this;
+  }
+};
+
+// Player two's colour chooser, player one's done: both names and both previews.
+Drawn chooser(std::string_view one, std::uint8_t one_colours, std::string_view two,
+              std::uint8_t two_colours) {
+  Drawn d;
+  d.print(1, 1, "PLEASE CHOOSE COLOR OF THE CHARACTERS BY USING")
+      .print(2, 1, "THE ARROW KEYS AND SELECT BY PRESSING RETURN..")
+      .print(4, 1, one)
+      .print(5, 1, two)
+      .print(4, 20, "\x02", one_colours)
+      .print(5, 20, "\x02", two_colours);
+  d.screen.text.cursor_row = 6;
+  return d;
+}
+
+// Whose the shop or a stat question is, read from the name shown with it and its
+// colours, against what the chooser showed.
+TEST(TurnReading, TheShopAndTheStatPointsAreThePlayerWhoseNameAndColoursTheyShow) {
+  struct Case {
+    const char* what;
+    std::string one, two;                   // the names the chooser shows
+    std::uint8_t one_colours, two_colours;  // its previews
+    bool shop;                              // the shop, else a stat question
+    std::string shown;                      // the name shown with it
+    std::uint8_t colours;                   // in these colours
+    int player;                             // whose it is (0: either's)
+  };
+  const std::vector<Case> cases = {
+      {"two names", "Ann", "Bob", 0x01, 0x04, true, "Bob", 0x04, 2},
+      {"two names, stat points", "Ann", "Bob", 0x01, 0x04, false, "Ann", 0x01, 1},
+      {"one name, two colours", "Ann", "Ann", 0x02, 0x05, true, "Ann", 0x05, 2},
+      {"one name, one colour: either", "Ann", "Ann", 0x03, 0x03, true, "Ann", 0x03, 0},
+      {"a pair of one colour goes back to blue", "Ann", "Ann", 0x33, 0x04, false, "Ann", 0x01, 1},
+      {"a name the preview cuts", "Abcdefghijklmnopqrs", "Bob", 0x01, 0x04, true,
+       "Abcdefghijklmnopqrstuv", 0x01, 1},
+      {"a name nobody chose", "Ann", "Bob", 0x01, 0x04, true, "Cy", 0x01, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::TurnReader reader;
+    const host::Turn colour =
+        reader.read(chooser(c.one, c.one_colours, c.two, c.two_colours).screen);
+    EXPECT_EQ(colour, (host::Turn{host::Question::colour, 2, c.two}));
+    Drawn d;
+    if (c.shop) {
+      d.print(1, 1, "Ironpitbrawler Item Shop", 0x09)
+          .print(3, 1, c.shown, c.colours)
+          .print(3, 1 + static_cast<int>(c.shown.size()), " may buy items now.", 0x09);
+    } else {
+      d.print(16, 1, c.shown, c.colours)
+          .print(16, 1 + static_cast<int>(c.shown.size()),
+                 " you have 1 point(s) to put where you wish.")
+          .print(17, 1, "One point = 5 points for Hit Points.")
+          .print(18, 1, "Strength: 18")
+          .print(19, 1, "Dexterity: 18")
+          .print(20, 1, "Hit points: 50")
+          .print(21, 1, "How many to add to strength:? ");
+      d.screen.text.cursor_shown = true;
+      d.screen.text.cursor_row = 21;
+      d.screen.text.cursor_col = 31;
+    }
+    const host::Turn turn = reader.read(d.screen);
+    EXPECT_EQ(turn.question, c.shop ? host::Question::shop : host::Question::stat_points);
+    EXPECT_EQ(turn.player, c.player);
+    EXPECT_EQ(turn.name, c.shown);
+  }
+}
 
 class Turns : public Rooms {
  protected:
