@@ -100,6 +100,12 @@ class Turns : public Rooms {
     ASSERT_TRUE(pump_until([&] { return shows(l, text); }, 10s)) << text << "\n" << l.text();
   }
   void see(std::string_view text) { see(ann, text); }
+  // Keys in one message, as a quick typist's come.
+  void type_at_once(Link& l, std::string_view keys) {
+    std::vector<platform::Key> all;
+    for (const char c : keys) all.emplace_back(std::string_view(&c, 1));
+    server_->message(l, keys_message(1, all));
+  }
   void to_menu(Link& by) {
     type(by, "x");
     see(by, "Main Menu");
@@ -128,7 +134,8 @@ TEST_F(Turns, OnlyThePlayerWhoseQuestionItIsTypesItAndTheOthersAreToldWhatIsAwai
   type(bob, "\r");
   see("PLEASE CHOOSE COLOR");
   type(bob, "\r");  // Ann's colour: not seat two's Enter
-  type(ann, "\r");
+  // Two Enters at once: the second meets Bob's chooser before it draws its preview.
+  type_at_once(ann, "\r\r");
   ASSERT_TRUE(pump_until([&] { return ann.row(5)[19] == '\x02'; })) << "player two's preview";
   type(ann, "\r");
   type(bob, "\r");

@@ -47,10 +47,11 @@ Turn TurnReader::read(const platform::Screen& screen) {
     case computer::Screen::colour_chooser: question = Question::colour; break;
     case computer::Screen::stat_question: question = Question::stat_points; break;
     case computer::Screen::shop: question = Question::shop; break;
-    default: return {};
+    default: return last_ = {};
   }
   computer::Asked asked = computer::asked(s, kind);
   if (question == Question::colour) {
+    if (one_chosen_ && asked.player == 1) asked = {2, computer::chooser_name(s, 2), -1};
     for (int p = 1; p <= 2; ++p) names_[p - 1] = computer::chooser_name(s, p);
     // The pair the chooser leaves is its preview's last: while it is up it may change.
     attributes_[asked.player - 1] = computer::chooser_attribute(s, asked.player);
@@ -70,7 +71,11 @@ Turn TurnReader::read(const platform::Screen& screen) {
     }
     if (asked.player < 0) asked.player = 0;
   }
-  return {question, asked.player, asked.name};
+  return last_ = {question, asked.player, asked.name};
+}
+
+void TurnReader::taken(std::string_view key) {
+  if (last_.question == Question::colour && last_.player == 1 && key == "\r") one_chosen_ = true;
 }
 
 GameThread::~GameThread() { join(); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frontend.hpp"
@@ -44,10 +45,15 @@ struct Turn {
 class TurnReader {
  public:
   Turn read(const platform::Screen& screen);
+  // A key the game took at the screen last read. The colour chooser draws its preview
+  // after its poll: player two's first poll meets the screen of player one's last.
+  void taken(std::string_view key);
 
  private:
   std::string names_[2];
   int attributes_[2] = {-1, -1};
+  Turn last_;
+  bool one_chosen_ = false;  // Enter ended player one's colour choice
 };
 
 class GameThread {

@@ -110,7 +110,9 @@ void RoomGame::take_keys(Keyboard& keyboard) {
     // question, perhaps another player's) before it meets the next key.
     if (!match_on_ && !keyboard.empty()) break;
     if (turn_.player != 0 && seat != turn_.player) continue;  // not that seat's to answer
-    keyboard.push(seat_key(seat, match_on_, key).view());     // a full buffer drops them
+    const Key typed = seat_key(seat, match_on_, key);
+    keyboard.push(typed.view());  // a full buffer drops them
+    turns_.taken(typed.view());
     last_seat_ = seat;
   }
 }
