@@ -145,8 +145,7 @@ TEST_F(Turns, OnlyThePlayerWhoseQuestionItIsTypesItAndTheOthersAreToldWhatIsAwai
   see("Bob you have 2 point(s)");
   type(ann, "1\r");
   type(bob, "1\r1\r");
-  ASSERT_TRUE(pump_until([&] { return ann.where('\x01') != 0 || ann.where('\x02') != 0; }, 10s))
-      << "the match: " << ann.text();
+  see("CONTROLS   PL 1   PL 2");  // the match
   EXPECT_NE(ann.text().find("Strength: 20"), std::string::npos) << "Ann's two points, hers";
 
   struct Case {
