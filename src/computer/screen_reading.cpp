@@ -27,6 +27,25 @@ Thing thing_of(std::uint8_t g) {
   }
 }
 
+constexpr int chooser_row[2] = {4, 5};
+constexpr int preview_col = 20;
+constexpr std::uint8_t start_attribute[2] = {0x01, 0x04};  // blue and red on black
+
+// The glyphs of the row from `from` to `to`, the blanks after them dropped.
+std::string text_of(const TextScreen& s, int row, int from, int to) {
+  std::string text;
+  for (int col = from; col <= to; ++col) text += static_cast<char>(s.at(row, col).glyph);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The name before `tail` in a row that begins with the name, and the name's colours.
+Asked named_before(const TextScreen& s, int row, std::string_view tail) {
+  const int col = row >= 1 ? find_in_row(s, row, tail) : 0;
+  if (col <= 1) return {};
+  return {0, text_of(s, row, 1, col - 1), s.at(row, 1).attribute};
+}
+
 bool is_match_screen(const TextScreen& s) {
   return s.at(1, 1).glyph == glyph::frame_corner && shows(s, 1, 45, "CONTROLS   PL 1   PL 2") &&
          !shows(s, 14, 33, "GAME PAUSED");
@@ -84,6 +103,41 @@ Screen classify(const TextScreen& s) {
   if (shows(s, 1, 1, "Ironpitbrawler Item Shop")) return Screen::shop;
   if (is_match_screen(s)) return Screen::match;
   return Screen::other;
+}
+
+std::string chooser_name(const TextScreen& s, int player) {
+  return text_of(s, chooser_row[player - 1], 1, preview_col - 1);
+}
+
+int chooser_attribute(const TextScreen& s, int player) {
+  const platform::Cell& preview = s.at(chooser_row[player - 1], preview_col);
+  if (preview.glyph != glyph::player_two) return -1;
+  if (preview.fg() == preview.bg()) return start_attribute[player - 1];
+  // A background of 8 shows as black: foreground 8 on it may have been 8 on 8 and reset.
+  if (preview.fg() == 8 && preview.bg() == 0) return -1;
+  return preview.attribute;
+}
+
+Asked asked(const TextScreen& s, Screen screen) {
+  switch (screen) {
+    case Screen::name_prompt:
+      return {shows(s, s.cursor_row, 1, "PLAYER ONE'S NAME: ") ? 1 : 2, "", -1};
+    case Screen::colour_chooser: {
+      // Player one's preview is on row 4 and leaves the cursor on row 5; player two's
+      // is on row 5.
+      const int player =
+          s.cursor_row == 6 || s.at(5, preview_col).glyph == glyph::player_two ? 2 : 1;
+      return {player, chooser_name(s, player), -1};
+    }
+    case Screen::stat_question: {
+      // The dialogue's summary above the question names whose points these are.
+      int summary = s.cursor_row;
+      while (summary >= 1 && find_in_row(s, summary, " you have ") == 0) --summary;
+      return named_before(s, summary, " you have ");
+    }
+    case Screen::shop: return named_before(s, 3, " may buy items now.");
+    default: return {};
+  }
 }
 
 void read_arena(const TextScreen& s, ArenaView& view) {

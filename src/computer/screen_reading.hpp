@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/screen.hpp"
@@ -25,6 +26,22 @@ enum class Screen {
 };
 
 Screen classify(const TextScreen& s);
+
+// Whose question a name prompt, the colour chooser, a stat question or the shop asks,
+// as the screen tells it: the player its prompt or chooser names (0 where only the name
+// shown with it tells), that name as printed ("" at a name prompt) and its colours where
+// they are the player's own (-1 elsewhere).
+struct Asked {
+  int player = 0;
+  std::string name;
+  int attribute = -1;
+};
+Asked asked(const TextScreen& s, Screen screen);
+// The colour chooser's name of player 1 or 2, as far as the preview leaves it.
+std::string chooser_name(const TextScreen& s, int player);
+// The colours the chooser leaves player 1 or 2 with, its preview read as the set-up reads
+// its pair (a pair of one colour goes back to the start); -1 where the screen cannot tell.
+int chooser_attribute(const TextScreen& s, int player);
 
 // True when `text` is printed at (row, col).
 bool shows(const TextScreen& s, int row, int col, std::string_view text);

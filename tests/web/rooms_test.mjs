@@ -84,16 +84,20 @@ test('friends make and join a room by its link, play a match, watch, and get a s
     await untilRoom(c.page);
     assert.match(await status(c.page), /you are watching/);
 
-    // Seat one types the set-up, each step once its screen is up.
+    // Each seat types its own player's part of the set-up, each step once its screen is up.
     await a.page.focus('#screen');
-    const steps = [['x', 'Main Menu'], ['\n', 'NAME'], ['Ann\nBob\n', 'COLOR'], ['\n\n', 'point(s)']];
+    await b.page.focus('#screen');
+    const twoPreviewed = (d) => d.split('\n')[5]?.[19] === '\u263B';
+    const steps = [[a, 'x', 'Main Menu'], [a, '\n', 'NAME'], [a, 'Ann\n', "PLAYER TWO'S NAME"],
+      [b, 'Bob\n', 'COLOR'], [a, '\n', twoPreviewed], [b, '\n', 'Ann you have'], [a, '2\n', 'Bob you have']];
     await until(() => dumpOf(a.page), (d) => d.startsWith('graphics'));
     await new Promise((r) => setTimeout(r, 300));
-    for (const [keys, next] of steps) {
-      await typeText(a.page, keys);
-      await until(() => dumpOf(a.page), (d) => d.includes(next));
+    for (const [who, keys, next] of steps) {
+      await typeText(who.page, keys);
+      await until(() => dumpOf(a.page), typeof next === 'string' ? (d) => d.includes(next) : next);
     }
-    await typeText(a.page, '2\n1\n1\n2\n');
+    await typeText(b.page, '1\n1\n');
+    await typeText(a.page, '2\n');
     const start = await until(() => dumpOf(a.page), (d) => d.includes('CONTROLS') && rowOf(d, '\u263B') > 0);
     // Seat two moves player two with W, as player one's keys are typed. A key that comes
     // before the match reads its keys is lost, as on the PC (a loaded machine may be that

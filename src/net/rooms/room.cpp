@@ -36,6 +36,24 @@ bool same_token(std::string_view a, std::string_view b) {
   return differ == 0;
 }
 
+// A name quoted in a notice, which carries printable ASCII only: the glyphs of the
+// screen that are printable ASCII as they are, the others as \xNN, and no longer than a
+// notice keeps room for.
+std::string quoted_name(std::string_view name) {
+  constexpr std::size_t longest = 60;
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const std::string piece = byte >= 0x20 && byte < 0x7F
+                                  ? std::string(1, c)
+                                  : std::string{'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+    if (text.size() + piece.size() > longest) return text + "...";
+    text += piece;
+  }
+  return text;
+}
+
 }  // namespace
 
 Room::Room(std::string code, const RoomSettings& settings, RoomHome& home)
@@ -104,6 +122,7 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
   if (seat != 0) seats_changed();
   if (waiting_notice_ && seat == 0)
     send(link, notice_message(seq_++, false, "The game waits for a player to come back."));
+  if (turn_.player != 0 && seat != turn_.player) tell_turn(link, joiners_[&link]);
 }
 
 void Room::message(RoomLink& link, const Message& msg) {
@@ -191,7 +210,50 @@ void Room::paused(bool on, int seat) {
          false);
 }
 
-void Room::game_over(int exit_code, std::string failure) {
+std::string Room::player_name(int seat) const {
+  const std::string& name = names_[seat - 1];
+  return name.empty() ? seat_name(seat) : quoted_name(name);
+}
+
+std::string Room::turn_notice() const {
+  const std::string who = player_name(turn_.player);
+  switch (turn_.question) {
+    case host::Question::name: return seat_name(turn_.player) + " is typing a name";
+    case host::Question::colour: return who + " is choosing a colour";
+    case host::Question::stat_points: return who + " is spending stat points";
+    case host::Question::shop: return who + " is in the shop";
+    case host::Question::none: break;
+  }
+  return "";
+}
+
+void Room::tell_turn(RoomLink& link, Joiner& joiner) {
+  joiner.told_turn = true;
+  send(link, notice_message(seq_++, false, turn_notice()));
+}
+
+void Room::turn_changed(host::Turn turn) {
+  if (turn.player != 0 && !turn.name.empty()) names_[turn.player - 1] = turn.name;
+  turn_ = std::move(turn);
+  if (stopping_) return;
+  // The other seat and the watchers are told once; a notice that no longer holds is
+  // taken back with an empty one.
+  std::vector<RoomLink*> all;
+  for (auto& [link, j] : joiners_) all.push_back(link);
+  for (RoomLink* link : all) {
+    const auto found = joiners_.find(link);
+    if (found == joiners_.end()) continue;
+    Joiner& j = found->second;
+    if (turn_.player != 0 && j.seat != turn_.player) {
+      tell_turn(*link, j);
+    } else if (j.told_turn) {
+      j.told_turn = false;
+      send(*link, notice_message(seq_++, false, ""));
+    }
+  }
+}
+
+void Room::game_over(int exit_code, std::string failure, int last_seat) {
   if (game_) game_.reset();  // its thread is done
   game_running_ = false;
   waiting_notice_ = false;
@@ -203,11 +265,22 @@ void Room::game_over(int exit_code, std::string failure) {
   if (exit_code != 0 || !failure.empty()) return stop("The game has ended: it failed.");
   // The joiners see the last screen and go; "play again" in the same room starts the
   // next game, the seats kept for their tokens.
-  notice("The game has ended.", true);
+  // A game that ends well ended by a player's key (the menu's exit, Escape at the
+  // colours): the others are told who left.
+  const std::string ended = "The game has ended.";
+  const std::string left = last_seat != 0 ? player_name(last_seat) + " left the game" : "";
   std::vector<RoomLink*> leaving;
   for (auto& [link, j] : joiners_) leaving.push_back(link);
+  for (RoomLink* link : leaving) {
+    const auto found = joiners_.find(link);
+    if (found == joiners_.end()) continue;
+    const bool other = !left.empty() && found->second.seat != last_seat;
+    send(*link, notice_message(seq_++, true, other ? left : ended));
+  }
   for (RoomLink* link : leaving) link->close();
   shown_ = {};
+  turn_ = {};
+  names_[0] = names_[1] = "";
 }
 
 void Room::send(RoomLink& link, std::vector<std::uint8_t> bytes) {

@@ -79,11 +79,13 @@ class Room final : public RoomGameEvents {
   void screen_changed(std::vector<std::uint8_t> changes) override;
   void beeped() override;
   void paused(bool on, int seat) override;
-  void game_over(int exit_code, std::string failure) override;
+  void turn_changed(host::Turn turn) override;
+  void game_over(int exit_code, std::string failure, int last_seat) override;
 
  private:
   struct Joiner {
-    int seat = 0;  // 1 or 2; 0 for a watcher
+    int seat = 0;            // 1 or 2; 0 for a watcher
+    bool told_turn = false;  // its last notice says what is awaited
   };
   struct Seat {
     RoomLink* link = nullptr;
@@ -99,6 +101,12 @@ class Room final : public RoomGameEvents {
   void seats_changed();
   void end_if_done();
   std::string seat_name(int seat) const { return seat == 1 ? "player one" : "player two"; }
+  // The player's name as the game shows it, its bytes beyond printable ASCII escaped;
+  // the seat's name before it is known.
+  std::string player_name(int seat) const;
+  // What the other seat and the watchers are told while `turn_` is on the screen.
+  std::string turn_notice() const;
+  void tell_turn(RoomLink& link, Joiner& joiner);
 
   std::string code_;
   RoomSettings settings_;
@@ -115,6 +123,8 @@ class Room final : public RoomGameEvents {
   Clock::time_point no_player_since_ = Clock::now();
   const Clock::time_point made_at_ = Clock::now();
   std::string end_reason_;
+  host::Turn turn_;       // the player's own question on the screen, if any
+  std::string names_[2];  // the players' names as the screens showed them
 };
 
 }  // namespace net

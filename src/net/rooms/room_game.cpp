@@ -9,18 +9,20 @@ using namespace platform;
 
 RoomGame::RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings)
     : room_(room), home_(home) {
-  thread_.start(*this,
-                // A pass up to 2 ms late is no later than a busy core makes it anyway.
-                {.pace = settings.pace,
-                 .data_dirs = settings.data_dirs,
-                 .stack = settings.stack,
-                 .nice = 5,
-                 .timer_slack_us = 2000},
-                [this](int exit_code, const std::string& failure, const Screen& last) {
-                  present(last);  // the game may end without showing its last screen
-                  RoomGameEvents* room = &room_;
-                  home_.post([room, exit_code, failure] { room->game_over(exit_code, failure); });
-                });
+  thread_.start(
+      *this,
+      // A pass up to 2 ms late is no later than a busy core makes it anyway.
+      {.pace = settings.pace,
+       .data_dirs = settings.data_dirs,
+       .stack = settings.stack,
+       .nice = 5,
+       .timer_slack_us = 2000},
+      [this](int exit_code, const std::string& failure, const Screen& last) {
+        present(last);  // the game may end without showing its last screen
+        RoomGameEvents* room = &room_;
+        const int seat = last_seat_;
+        home_.post([room, exit_code, failure, seat] { room->game_over(exit_code, failure, seat); });
+      });
 }
 
 RoomGame::~RoomGame() {
@@ -66,6 +68,12 @@ void RoomGame::present(const Screen& screen) {
     });
   }
   match_on_ = host::match_on_screen(screen);
+  host::Turn turn = turns_.read(screen);
+  if (turn != turn_) {
+    turn_ = turn;
+    RoomGameEvents* room = &room_;
+    home_.post([room, turn = std::move(turn)]() mutable { room->turn_changed(std::move(turn)); });
+  }
 }
 
 void RoomGame::wait_for_input(Clock::time_point deadline) {
@@ -84,7 +92,8 @@ void RoomGame::wait_for_input(Clock::time_point deadline) {
       continue;
     }
     // Keys that came since the last wait end it; keys still waiting for their poll do
-    // not (the pace waits with them queued).
+    // not (the pace waits with them queued; outside a match, a poll that finds the
+    // keyboard empty takes the next of them, or drops them all, before it waits).
     if (arrivals_ != seen_ || Clock::now() >= deadline) {
       seen_ = arrivals_;
       return;
@@ -97,7 +106,14 @@ void RoomGame::take_keys(Keyboard& keyboard) {
   const std::lock_guard lock(mutex_);
   for (; !keys_.empty(); keys_.pop_front()) {
     const auto& [seat, key] = keys_.front();
-    keyboard.push(seat_key(seat, match_on_, key).view());  // a full buffer drops them
+    // Outside a match one key a poll: the game shows what the key did (the next
+    // question, perhaps another player's) before it meets the next key.
+    if (!match_on_ && !keyboard.empty()) break;
+    if (turn_.player != 0 && seat != turn_.player) continue;  // not that seat's to answer
+    const Key typed = seat_key(seat, match_on_, key);
+    keyboard.push(typed.view());  // a full buffer drops them
+    turns_.taken(typed.view());
+    last_seat_ = seat;
   }
 }
 

@@ -2,6 +2,8 @@
 // in, the screen's changes and beeps go out to the server's thread. While a match is on
 // the screen and a seat is empty, the game waits in its poll (no passes run); with
 // nothing to do it sleeps on a condition variable, so an idle room costs no processor.
+// At a player's own question (the name, the colour, the stat points, the shop) the other
+// seat's keys are dropped.
 #pragma once
 
 #include <atomic>
@@ -26,7 +28,11 @@ class RoomGameEvents {
   virtual void screen_changed(std::vector<std::uint8_t> changes) = 0;
   virtual void beeped() = 0;
   virtual void paused(bool on, int seat) = 0;
-  virtual void game_over(int exit_code, std::string failure) = 0;
+  // A player's own question came up, or went (Question::none).
+  virtual void turn_changed(host::Turn turn) = 0;
+  // `last_seat`: whose key the game took last (0: none), the one that ended it when the
+  // game ended by a key.
+  virtual void game_over(int exit_code, std::string failure, int last_seat) = 0;
 };
 
 class RoomGame final : public platform::Frontend {
@@ -65,6 +71,11 @@ class RoomGame final : public platform::Frontend {
   SnapshotHasher hasher_;
   bool match_on_ = false;
   bool paused_ = false;
+  // At a player's own question only that player's seat types. Outside a match keys go
+  // to the game one a poll, each taken or dropped by the screen it meets.
+  host::TurnReader turns_;
+  host::Turn turn_;
+  int last_seat_ = 0;  // whose key the game took last
   host::GameThread thread_;
 };
 
