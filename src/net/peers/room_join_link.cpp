@@ -62,6 +62,7 @@ class RoomJoinLink final : public JoinLink {
 
   bool gone() const override { return client_.gone() && !client_.waiting(); }
   std::string failure() const override { return client_.failure(); }
+  bool lost() const override { return client_.lost(); }
 
   void leave() override {
     if (client_.gone()) return;

@@ -71,6 +71,7 @@ class WebClient::Connection {
   std::function<void()> on_event, closing;
   std::string failure;
   bool open = false, writing = false, gone = false;
+  bool lost = false;  // it ended without a close frame from the server
   std::uint64_t received = 0, sent = 0;
 };
 
@@ -105,7 +106,7 @@ class Link final : public WebClient::Connection {
     writing = true;
     ws_.async_write(asio::buffer(out.front()), [this](beast::error_code ec, std::size_t n) {
       writing = false;
-      if (ec) return end();
+      if (ec) return end(ec);
       sent += n;
       out.pop_front();
       if (!out.empty()) {
@@ -184,7 +185,7 @@ class Link final : public WebClient::Connection {
 
   void read() {
     ws_.async_read(buffer_, [this](beast::error_code ec, std::size_t) {
-      if (ec) return end();
+      if (ec) return end(ec);
       const auto data = buffer_.cdata();
       came(static_cast<const std::uint8_t*>(data.data()), data.size());
       buffer_.consume(buffer_.size());
@@ -193,7 +194,9 @@ class Link final : public WebClient::Connection {
     });
   }
 
-  void end() {
+  // Ours (closed or cut) once gone; else the server's close frame, or a lost link.
+  void end(beast::error_code ec) {
+    if (!gone) lost = ec != websocket::error::closed;
     gone = true;
     event();
   }
@@ -245,6 +248,7 @@ std::optional<std::vector<std::uint8_t>> WebClient::take() {
 bool WebClient::waiting() const { return !connection_->in.empty(); }
 void WebClient::on_event(std::function<void()> event) { connection_->on_event = std::move(event); }
 bool WebClient::gone() const { return connection_->gone; }
+bool WebClient::lost() const { return connection_->lost; }
 const std::string& WebClient::failure() const { return connection_->failure; }
 void WebClient::close(std::function<void()> done) { connection_->close(std::move(done)); }
 void WebClient::cut() { connection_->cut(); }

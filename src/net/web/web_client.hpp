@@ -55,6 +55,9 @@ class WebClient {
   void on_event(std::function<void()> event);
   // Closed, cut or refused: nothing more comes.
   bool gone() const;
+  // Gone without a close frame from the server (a reset, an end of stream or silence):
+  // the server or the way to it was lost, not closed.
+  bool lost() const;
   // Why it was cut ("" for an ordinary end): the server sent more than the bounds.
   const std::string& failure() const;
   // The closing handshake after what is queued; `done` once it is over either way.
