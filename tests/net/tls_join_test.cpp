@@ -71,9 +71,8 @@ class TlsJoin : public ::testing::Test {
     if (nginx_program().empty()) GTEST_SKIP() << "no nginx (Debian: nginx)";
     ASSERT_TRUE(made_) << "openssl failed; see " << (dir_ / "openssl.log");
     rooms_port_ = free_port();
-    server_ = std::make_unique<Background>(
-        std::vector<std::string>{"--serve=127.0.0.1:" + std::to_string(rooms_port_),
-                                 "--trusted-proxy=127.0.0.1"});
+    server_ = std::make_unique<Background>(std::vector<std::string>{
+        "--serve=127.0.0.1:" + std::to_string(rooms_port_), "--trusted-proxy=127.0.0.1"});
     ASSERT_TRUE(server_->wait_for_err("serving rooms on")) << server_->err();
   }
 
@@ -90,8 +89,8 @@ class TlsJoin : public ::testing::Test {
         << p << "/tmp;\n  fastcgi_temp_path " << p << "/tmp;\n  uwsgi_temp_path " << p
         << "/tmp;\n  scgi_temp_path " << p << "/tmp;\n  server {\n    listen 127.0.0.1:" << port
         << " ssl;\n    ssl_certificate " << d << "/" << name << ".pem;\n    ssl_certificate_key "
-        << d << "/" << name << ".key;\n    location / {\n      proxy_pass http://127.0.0.1:"
-        << rooms_port_
+        << d << "/" << name
+        << ".key;\n    location / {\n      proxy_pass http://127.0.0.1:" << rooms_port_
         << ";\n      proxy_http_version 1.1;\n      proxy_set_header Upgrade $http_upgrade;\n"
         << "      proxy_set_header Connection \"upgrade\";\n      proxy_set_header Host $host;\n"
         << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n    }\n  }\n}\n";
@@ -115,10 +114,10 @@ class TlsJoin : public ::testing::Test {
 };
 
 struct Case {
-  const char* shown;     // the certificate nginx shows
-  const char* trusted;   // --ca-file's certificate, or "" for the system's authorities
+  const char* shown;    // the certificate nginx shows
+  const char* trusted;  // --ca-file's certificate, or "" for the system's authorities
   int exit_code;
-  const char* words;     // on the joiner's standard error
+  const char* words;  // on the joiner's standard error
 };
 
 TEST_F(TlsJoin, TheJoinerTrustsWhatItIsToldAndSaysWhyItRefusesTheRest) {
@@ -157,14 +156,14 @@ TEST_F(TlsJoin, ACaFileIsCheckedBeforeAnythingStarts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    Background joiner({"--headless", "--join=https://127.0.0.1:1/?room=K7QZP3MA",
-                       "--ca-file=" + c.file});
+    Background joiner(
+        {"--headless", "--join=https://127.0.0.1:1/?room=K7QZP3MA", "--ca-file=" + c.file});
     EXPECT_EQ(joiner.wait(), 2) << joiner.err();
     EXPECT_NE(joiner.err().find("--ca-file=" + c.file), std::string::npos) << joiner.err();
     EXPECT_NE(joiner.err().find(c.words), std::string::npos) << joiner.err();
   }
-  Background plain({"--headless", "--join=http://127.0.0.1:1/?room=K7QZP3MA",
-                    "--ca-file=" + ca("ca")});
+  Background plain(
+      {"--headless", "--join=http://127.0.0.1:1/?room=K7QZP3MA", "--ca-file=" + ca("ca")});
   EXPECT_EQ(plain.wait(), 2) << plain.err();
   EXPECT_NE(plain.err().find("--ca-file goes with a room server's https:// link"),
             std::string::npos)

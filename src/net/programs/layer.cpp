@@ -37,9 +37,8 @@ constexpr OptionSpec network_options[] = {
     {.name = "--new-room"},
     {.name = "--web-port", .kind = OptionKind::text},
     {.name = "--site-dir", .kind = OptionKind::folder},
-    {.name = "--ca-file",
-     .kind = OptionKind::file,
-     .help = "--ca-file=FILE  the authorities an https:// room link trusts (PEM)"},
+    // In the man page: the help keeps to one screen.
+    {.name = "--ca-file", .kind = OptionKind::file},
 };
 
 // The options' rules: mistakes of the command line, refused before anything starts.
