@@ -48,11 +48,13 @@ class TlsJoin : public ::testing::Test {
     fs::create_directories(dir_ / "tmp");
     const std::string d = dir_.string();
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ";
-    const auto signed_by_ca = [&](const std::string& name, const std::string& alt,
-                                  const std::string& days) {
-      std::ofstream(dir_ / (name + ".ext")) << "subjectAltName=" << alt << "\n";
+    // A certificate of the test authority's: its files, its common name (shell words),
+    // its other names ("": none) and the days it holds (-1: it ended yesterday).
+    const auto signed_by_ca = [&](const std::string& name, const std::string& common,
+                                  const std::string& alt, const std::string& days) {
+      std::ofstream(dir_ / (name + ".ext")) << (alt.empty() ? "" : "subjectAltName=" + alt + "\n");
       return "openssl req -new" + key + d + "/" + name + ".key -out " + d + "/" + name +
-             ".csr -subj /CN=" + name + " && openssl x509 -req -in " + d + "/" + name +
+             ".csr -subj \"/CN=" + common + "\" && openssl x509 -req -in " + d + "/" + name +
              ".csr -CA " + d + "/ca.pem -CAkey " + d + "/ca.key -CAcreateserial -days " + days +
              " -extfile " + d + "/" + name + ".ext -out " + d + "/" + name + ".pem";
     };
@@ -60,9 +62,13 @@ class TlsJoin : public ::testing::Test {
         "(openssl req -x509" + key + d + "/ca.key -out " + d +
         "/ca.pem -subj '/CN=Ironpit Test Authority' -days 30 && openssl req -x509" + key + d +
         "/self.key -out " + d + "/self.pem -subj /CN=127.0.0.1 -days 30 -addext " +
-        "subjectAltName=IP:127.0.0.1 && " + signed_by_ca("good", "IP:127.0.0.1", "30") + " && " +
-        signed_by_ca("elsewhere.example", "DNS:elsewhere.example", "30") + " && " +
-        signed_by_ca("expired", "IP:127.0.0.1", "-1") + ") >" + d + "/openssl.log 2>&1";
+        "subjectAltName=IP:127.0.0.1 && " + signed_by_ca("good", "good", "IP:127.0.0.1", "30") +
+        " && " +
+        signed_by_ca("elsewhere.example", "elsewhere.example", "DNS:elsewhere.example", "30") +
+        " && " +
+        // A name that would clear a terminal's screen, were it printed as it is.
+        signed_by_ca("control", "evil$(printf '\\033')[2Jname", "", "30") + " && " +
+        signed_by_ca("expired", "expired", "IP:127.0.0.1", "-1") + ") >" + d + "/openssl.log 2>&1";
     made_ = std::system(script.c_str()) == 0;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -130,6 +136,8 @@ TEST_F(TlsJoin, TheJoinerTrustsWhatItIsToldAndSaysWhyItRefusesTheRest) {
       {"good", "self", 1, "its certificate is not trusted"},
       {"elsewhere.example", "ca", 1,
        "is refused: its certificate is issued for another name (elsewhere.example)"},
+      {"control", "ca", 1,
+       "is refused: its certificate is issued for another name (evil\\x1b[2Jname)"},
       {"expired", "ca", 1, "is refused: its certificate is expired"},
   };
   for (const Case& c : cases) {
