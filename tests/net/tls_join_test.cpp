@@ -129,16 +129,17 @@ struct Case {
 TEST_F(TlsJoin, TheJoinerTrustsWhatItIsToldAndSaysWhyItRefusesTheRest) {
   const Case cases[] = {
       {"self", "", 1,
-       "is refused: its certificate is not trusted (self-signed, or signed by an authority this "
+       "failed: the server's certificate is not trusted (self-signed, or signed by an authority "
+       "this "
        "machine does not trust; --ca-file=FILE names one)"},
       {"self", "self", 0, "you are player one"},
       {"good", "ca", 0, "you are player one"},
-      {"good", "self", 1, "its certificate is not trusted"},
+      {"good", "self", 1, "the server's certificate is not trusted"},
       {"elsewhere.example", "ca", 1,
-       "is refused: its certificate is issued for another name (elsewhere.example)"},
+       "failed: the server's certificate is issued for another name (elsewhere.example)"},
       {"control", "ca", 1,
-       "is refused: its certificate is issued for another name (evil\\x1b[2Jname)"},
-      {"expired", "ca", 1, "is refused: its certificate is expired"},
+       "failed: the server's certificate is issued for another name (evil\\x1b[2Jname)"},
+      {"expired", "ca", 1, "failed: the server's certificate is expired"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shown) + " trusting " + (*c.trusted ? c.trusted : "the system"));

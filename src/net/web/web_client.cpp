@@ -263,7 +263,7 @@ class Link final : public WebClient::Connection {
           });
       ws_.next_layer().async_handshake(asio::ssl::stream_base::client, [this](beast::error_code e) {
         if (e && certificate_error_ != X509_V_OK)
-          return fail("the room server at " + where() + " is refused: its certificate is " +
+          return fail("TLS with " + where() + " failed: the server's certificate is " +
                       certificate_fault(certificate_error_, certificate_names_));
         if (e) return fail("TLS with " + where() + " failed: " + e.message());
         handshake();
