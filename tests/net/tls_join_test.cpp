@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -156,12 +157,15 @@ TEST_F(TlsJoin, TheJoinerTrustsWhatItIsToldAndSaysWhyItRefusesTheRest) {
 
 TEST_F(TlsJoin, ACaFileIsCheckedBeforeAnythingStarts) {
   std::ofstream(dir_ / "no-pem.txt") << "no certificate here\n";
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   const struct {
     std::string file;
     const char* words;
   } cases[] = {
       {(dir_ / "missing.pem").string(), "No such file or directory"},
       {(dir_ / "no-pem.txt").string(), "holds no PEM certificate"},
+      {(dir_ / "fifo").string(), "is no regular file"},  // read, it would never end
+      {dir_.string(), "is no regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

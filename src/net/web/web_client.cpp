@@ -2,10 +2,12 @@
 // file's, checked against the server's name; a refusal says what is wrong with it).
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <sys/stat.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -375,6 +377,10 @@ std::uint64_t WebClient::bytes_received() const { return connection_->received; 
 std::uint64_t WebClient::bytes_sent() const { return connection_->sent; }
 
 std::string WebClient::ca_file_fault(const std::string& path) {
+  // Only a regular file: a FIFO would hold the program up before it starts.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "--ca-file=" + path + ": " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "--ca-file=" + path + " is no regular file";
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return "--ca-file=" + path + ": " + std::strerror(errno);
   std::fclose(f);
