@@ -15,7 +15,9 @@ export function joining(params, status) {
     room,
     watching,
     where: given ?? location.host,
-    state: 'none',  // "opening", "open", "closed", or "blocked" when the browser forbids it
+    // "opening", "open", "closed", "lost" (it ended without the other side's close
+    // frame: a reset, an end of stream, code 1006), or "blocked" when the browser forbids it
+    state: 'none',
     hostLeft: false,
     received: 0,  // payload bytes, both ways, and their messages
     sent: 0,
@@ -32,7 +34,7 @@ export function joining(params, status) {
 
   // The program's side, through Module.page.net.
   join.net = {
-    state: () => ({ opening: 0, open: 1 })[join.state] ?? 2,
+    state: () => ({ opening: 0, open: 1, lost: 3 })[join.state] ?? 2,
     send(bytes) {
       if (join.state !== 'open') return;
       socket.send(bytes);
@@ -43,7 +45,7 @@ export function joining(params, status) {
     // Until a message, the socket's end or another wake-up (a key: wakeUp()), or ms.
     wait(ms) {
       return new Promise((resolve) => {
-        if (queue.length > 0 || join.state === 'closed' || ms <= 0) { resolve(); return; }
+        if (queue.length > 0 || join.state === 'closed' || join.state === 'lost' || ms <= 0) { resolve(); return; }
         const timer = setTimeout(done, ms);
         function done() { clearTimeout(timer); resolve(); }
         wake = done;
@@ -109,10 +111,11 @@ export function joining(params, status) {
       queue.push(bytes);
       woken();
     };
-    socket.onclose = () => {
+    socket.onclose = (e) => {
       const was = join.state;
-      join.state = 'closed';
-      if (was === 'open') join.hostLeft = true;
+      const lost = was === 'open' && (!e.wasClean || e.code === 1006);
+      join.state = lost ? 'lost' : 'closed';
+      if (was === 'open' && !lost) join.hostLeft = true;
       woken();
       if (!opened) {
         if (room.wanted === '') onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);

@@ -165,13 +165,16 @@ TEST_F(NetworkPlay, ASecondPlayerIsToldTheGameIsFullButMayWatch) {
   EXPECT_EQ(read("player.txt"), read("host.txt"));
 }
 
-TEST_F(NetworkPlay, TheHostVanishingMidMatchEndsTheJoinerCleanly) {
+// A host killed says nothing: its joiner finds the connection lost, an error.
+TEST_F(NetworkPlay, TheHostVanishingMidMatchEndsTheJoinerSayingTheConnectionWasLost) {
   auto host = start_host(5000);
   auto joiner = start_joiner("{idle:20}8{idle:100000}", "joiner.txt");
   std::this_thread::sleep_for(800ms);
   host->kill_now();
-  EXPECT_EQ(joiner->wait(15s), 0) << joiner->err();
-  EXPECT_NE(joiner->err().find("the host has left the game"), std::string::npos) << joiner->err();
+  EXPECT_EQ(joiner->wait(45s), 1) << joiner->err();
+  EXPECT_NE(joiner->err().find("ironpitbrawler: The connection to the host was lost.\n"),
+            std::string::npos)
+      << joiner->err();
   EXPECT_NE(read("joiner.txt").find("CONTROLS"), std::string::npos);  // the match it saw
 }
 

@@ -1,5 +1,6 @@
 // Browsers joining a native host (build-ci's or IRONPIT_PROGRAM) by its link: the page
-// a host serves plays its second player or watches, beside native joiners.
+// a host serves plays its second player or watches, beside native joiners; a host or a
+// room server killed is told as a connection lost.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -51,13 +52,35 @@ test('a page joins by the host\'s link: its keys play player two, its screen is 
     const before = playerTwoRow(await untilDump(page, (d) => d.includes('CONTROLS') && playerTwoRow(d) > 0));
     for (let i = 0; i < 3; i++) await h.pressKey(page, 'Numpad8', '8', 104);  // Num Lock on
     await untilDump(page, (d) => playerTwoRow(d) > 0 && playerTwoRow(d) < before);
-    // The host killed: the page says it has gone.
+    // The host killed: the page finds its connection lost, not a host that left.
     host.kill('SIGKILL');
     await h.until(page, 'ended');
-    assert.equal(await status(page), 'The host has left the game.');
+    assert.equal(await status(page), 'The connection to the host was lost.');
   } finally {
     await page.close();
     host.kill('SIGKILL');
+  }
+});
+
+test('a page in a room of a room server that is killed says the connection was lost', async () => {
+  const port = await h.freePort();
+  const server = h.startProgram([`--serve=127.0.0.1:${port}`, `--site-dir=${h.site}`]);
+  const { page } = await h.openPage(chromium.browser);
+  try {
+    const end = Date.now() + 10000;
+    while (!server.err().includes('serving rooms on')) {
+      if (Date.now() > end) throw new Error(`the server did not start: ${server.err()}`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    await page.goto(`http://127.0.0.1:${port}/?room=new`);
+    await h.until(page, 'running');
+    await untilStatus(page, /round trip/);
+    server.kill('SIGKILL');
+    await h.until(page, 'ended');
+    assert.equal(await status(page), 'The connection to the server was lost.');
+  } finally {
+    await page.close();
+    server.kill('SIGKILL');
   }
 });
 

@@ -56,7 +56,7 @@ class Hosting::EnetLink final : public PeerLink {
     }
     return table_.queued(id_, bytes.size());
   }
-  void close() override { enet_peer_disconnect_later(peer_, 0); }
+  void close() override { enet_peer_disconnect_later(peer_, disconnect_meant); }
 
  private:
   ENetPeer* peer_;
@@ -126,7 +126,7 @@ void Hosting::keep_table(bool tell) {
     // at once; a connection never made may come from a forged address: no word to it.
     if (tell && peer->state == ENET_PEER_STATE_CONNECTED) {
       forget(peer);
-      enet_peer_disconnect_now(peer, 0);
+      enet_peer_disconnect_now(peer, disconnect_meant);
     } else {
       drop(peer);
     }

@@ -26,7 +26,7 @@ class EnetJoinLink final : public JoinLink {
 
   // A request ENet gave up on is followed by a fresh one until `give_up`.
   bool connect(Clock::time_point give_up) override {
-    gone_ = false;
+    gone_ = lost_ = false;
     while (Clock::now() < give_up) {
       peer_ = enet_host_connect(client_.get(), &address_, 1, 0);
       if (peer_ == nullptr) throw std::runtime_error("cannot connect to " + where());
@@ -40,7 +40,10 @@ class EnetJoinLink final : public JoinLink {
         if (enet_host_service(client_.get(), &e,
                               static_cast<enet_uint32>(platform::ms_until(give_up, 100))) <= 0)
           continue;
-        if (e.type == ENET_EVENT_TYPE_CONNECT) return true;
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          heard_ = Clock::now();
+          return true;
+        }
         if (e.type == ENET_EVENT_TYPE_DISCONNECT) given_up = true;
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
       }
@@ -58,15 +61,21 @@ class EnetJoinLink final : public JoinLink {
     if (gone_ || enet_host_service(client_.get(), &e, static_cast<enet_uint32>(wait_ms)) <= 0)
       return false;
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+      heard_ = Clock::now();
       take(packet_bytes(e.packet));
       enet_packet_destroy(e.packet);
     } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
       gone_ = true;
+      // A host that lets us go says so; one of an earlier build does not, but it is
+      // heard from every second (a pong), and a timeout comes only after 2 s of silence.
+      lost_ = e.data != disconnect_meant &&
+              Clock::now() - heard_ >= std::chrono::milliseconds(peer_timeout_min_ms * 3 / 4);
     }
     return true;
   }
 
   bool gone() const override { return gone_; }
+  bool lost() const override { return lost_; }
 
   void leave() override {
     if (gone_ || peer_ == nullptr) return;
@@ -82,7 +91,8 @@ class EnetJoinLink final : public JoinLink {
   ENetAddress address_;
   HostHandle client_;
   ENetPeer* peer_ = nullptr;
-  bool gone_ = false;
+  bool gone_ = false, lost_ = false;
+  Clock::time_point heard_{};  // the last message
 };
 
 }  // namespace

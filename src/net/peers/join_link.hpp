@@ -27,6 +27,9 @@ class JoinLink {
   // Why the link was cut on our side ("" when the host went): a host that sent more
   // than a joiner takes.
   virtual std::string failure() const { return {}; }
+  // Whether the link ended without the other side closing it (a connection reset or
+  // timed out), once gone.
+  virtual bool lost() const { return false; }
   // Leaves, after what is queued.
   virtual void leave() = 0;
   virtual std::string where() const = 0;  // "127.0.0.1:24737"

@@ -66,7 +66,7 @@ int Joining::run(Machine& m) {
       show_round_trip();
       inner_->present(m);
       inner_->wait_for_input(Clock::time_point{});
-      if (inner_->closed() || host_gone_) end_program(m, link_->failure().empty() ? 0 : 1);
+      if (inner_->closed() || host_gone_) end_program(m, host_gone_ && ended_badly() ? 1 : 0);
       // The script's keys first, then the user's, as on the host's own keyboard.
       const bool scripted = m.script.step(m.keyboard);
       if (!scripted) {
@@ -90,12 +90,7 @@ int Joining::run(Machine& m) {
 void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) link_->leave();
   inner_->finish(screen, exit_code);
-  const std::string failure = link_->failure();
-  if (host_gone_)
-    std::fprintf(stderr, "ironpitbrawler: %s\n",
-                 !failure.empty()        ? failure.c_str()
-                 : final_notice_.empty() ? "the host has left the game"
-                                         : final_notice_.c_str());
+  if (host_gone_) std::fprintf(stderr, "ironpitbrawler: %s\n", end_text().c_str());
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
@@ -107,6 +102,21 @@ void Joining::finish(const Screen& screen, int exit_code) {
                  key_to_screen_.text().c_str(), round_trip_.value_or(0),
                  static_cast<unsigned long long>(counts_.dropped));
   }
+}
+
+// A host that let us go (with a room's last word, if any) is an ordinary end; a link
+// we cut or one that broke without a word is not.
+bool Joining::ended_badly() const {
+  return !link_->failure().empty() || (final_notice_.empty() && link_->lost());
+}
+
+std::string Joining::end_text() const {
+  if (!link_->failure().empty()) return link_->failure();
+  if (!final_notice_.empty()) return final_notice_;
+  if (link_->lost())
+    return settings_.room ? "The connection to the server was lost."
+                          : "The connection to the host was lost.";
+  return "the host has left the game";
 }
 
 bool Joining::service(int wait_ms, bool fixed) {

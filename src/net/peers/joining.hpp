@@ -48,8 +48,8 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
 
   void attach(platform::Machine& m) override;
   bool replaces_game() const override { return true; }
-  // Shows the host's screen until the host leaves (exit code 0), the user goes, or a
-  // headless script is used up.
+  // Shows the host's screen until the host leaves (exit code 0; 1 when the connection
+  // was lost or cut), the user goes, or a headless script is used up.
   int run(platform::Machine& m) override;
 
   // The front end's part: the inner front end's; finish() then says why it ended.
@@ -69,6 +69,9 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
   void send_keys(platform::Keyboard& keyboard);
   void ping();
   void show_round_trip();
+  // Once the host has gone: whether that is an error (exit code 1), and the words.
+  bool ended_badly() const;
+  std::string end_text() const;
 
   JoinSettings settings_;
   std::unique_ptr<JoinLink> link_;

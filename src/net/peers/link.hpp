@@ -51,6 +51,10 @@ inline std::span<const std::uint8_t> packet_bytes(const ENetPacket* p) {
 // within 15 s (a resend's wait doubles with each loss).
 constexpr std::uint32_t peer_timeout_min_ms = 2000, peer_timeout_max_ms = 15000;
 
+// The data of a disconnect the host means: ENet's own timeout carries 0, so a joiner
+// tells a host that let it go from one it lost.
+constexpr enet_uint32 disconnect_meant = 1;
+
 // ENet narrows what a peer may have in flight whenever the round trip grows, as jitter
 // makes it do all the time: on a bad link a whole screen then goes one datagram a round
 // trip. Everything here is reliable and small, so the window stays open.

@@ -8,7 +8,8 @@
 #include <vector>
 
 // clang-format off
-// The socket's state: 0 opening, 1 open, 2 closed.
+// The socket's state: 0 opening, 1 open, 2 closed, 3 lost (it ended without a close
+// frame from the other side).
 EM_JS(int, page_net_state, (), { return Module.page.net.state(); });
 EM_JS(void, page_net_send, (const std::uint8_t* bytes, int size), {
   Module.page.net.send(HEAPU8.slice(bytes, bytes + size));
@@ -58,6 +59,7 @@ class PageJoinLink final : public JoinLink {
   }
 
   bool gone() const override { return gone_; }
+  bool lost() const override { return lost_; }
   void leave() override { page_net_close(); }
   std::string where() const override { return where_; }
   std::uint64_t bytes_received() const override {
@@ -79,8 +81,9 @@ class PageJoinLink final : public JoinLink {
       take({});  // counted as dropped
       return true;
     }
-    if (page_net_state() == 2) {
+    if (const int state = page_net_state(); state >= 2) {
       gone_ = true;
+      lost_ = state == 3;
       return true;
     }
     return false;
@@ -88,7 +91,7 @@ class PageJoinLink final : public JoinLink {
 
   std::string where_;
   std::vector<std::uint8_t> buffer_;
-  bool gone_ = false;
+  bool gone_ = false, lost_ = false;
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string encoded(std::string_view text) {
 
 class RoomJoinLink final : public JoinLink {
  public:
-  explicit RoomJoinLink(WebClientSettings settings) : client_(io_, std::move(settings)) {}
+  RoomJoinLink(WebClientSettings settings, const std::string& ca_file)
+      : client_(io_, std::move(settings), ca_file) {}
 
   bool connect(Clock::time_point give_up) override {
     if (tried_) return false;  // once gone, a room's link is not made again
@@ -62,6 +63,7 @@ class RoomJoinLink final : public JoinLink {
 
   bool gone() const override { return client_.gone() && !client_.waiting(); }
   std::string failure() const override { return client_.failure(); }
+  bool lost() const override { return client_.lost(); }
 
   void leave() override {
     if (client_.gone()) return;
@@ -103,13 +105,16 @@ class RoomJoinLink final : public JoinLink {
 
 bool room_links_have_tls() { return WebClient::has_tls(); }
 
-std::unique_ptr<JoinLink> room_join_link(const RoomUrl& url, const std::string& room, bool watch) {
+std::string ca_file_fault(const std::string& path) { return WebClient::ca_file_fault(path); }
+
+std::unique_ptr<JoinLink> room_join_link(const RoomUrl& url, const std::string& room, bool watch,
+                                         const std::string& ca_file) {
   WebClientSettings s;
   s.host = url.host;
   s.port = url.port;
   s.tls = url.tls;
   s.target = "/net?room=" + encoded(room) + (watch ? "&watch=1" : "");
-  return std::make_unique<RoomJoinLink>(std::move(s));
+  return std::make_unique<RoomJoinLink>(std::move(s), ca_file);
 }
 
 }  // namespace net

@@ -1,4 +1,5 @@
-// Network play's options and its registration: --host, --join, --watch, --code.
+// Network play's options and its registration: --host, --join, --watch, --code,
+// --ca-file.
 #include <random>
 #include <stdexcept>
 
@@ -36,6 +37,8 @@ constexpr OptionSpec network_options[] = {
     {.name = "--new-room"},
     {.name = "--web-port", .kind = OptionKind::text},
     {.name = "--site-dir", .kind = OptionKind::folder},
+    // In the man page: the help keeps to one screen.
+    {.name = "--ca-file", .kind = OptionKind::file},
 };
 
 // The options' rules: mistakes of the command line, refused before anything starts.
@@ -67,8 +70,14 @@ void check(const OptionValues& o) {
               : "--join=" + *url + " names no room: add ?room=CODE, or --new-room");
     if (o.given("--new-room") && watch)
       throw OptionsError("--new-room goes with --join, not --watch");
+    if (const auto ca_file = o.text("--ca-file")) {
+      if (!room->tls) throw OptionsError("--ca-file goes with a room server's https:// link");
+      if (const std::string fault = ca_file_fault(*ca_file); !fault.empty())
+        throw OptionsError(fault);
+    }
     return;
   }
+  if (o.given("--ca-file")) throw OptionsError("--ca-file goes with a room server's https:// link");
   if (o.given("--new-room")) throw OptionsError("--new-room goes with --join=http://SERVER/");
   if (host) {
     split_address(*host, true);
@@ -148,7 +157,8 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
                    .room = true,
                    .token = {},
                    .seated = seated_here(url)};
-    return std::make_unique<Joining>(s, room_join_link(url, room, watch.has_value()));
+    return std::make_unique<Joining>(
+        s, room_join_link(url, room, watch.has_value(), o.text("--ca-file").value_or("")));
   }
   ENetAddress address = parse_address(join ? *join : *watch, false);
   if (address.port == 0) address.port = default_port;

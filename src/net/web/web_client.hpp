@@ -38,8 +38,10 @@ class WebClient {
   // "" once the WebSocket is open, else why not in a line.
   using Done = std::function<void(const std::string& error)>;
 
-  // Throws std::runtime_error for TLS in a build without it.
-  WebClient(boost::asio::io_context& io, WebClientSettings settings);
+  // ca_file: the authorities TLS trusts, PEM ("": the system's). Throws
+  // std::runtime_error for TLS in a build without it.
+  WebClient(boost::asio::io_context& io, WebClientSettings settings,
+            const std::string& ca_file = "");
   ~WebClient();
   WebClient(const WebClient&) = delete;
   WebClient& operator=(const WebClient&) = delete;
@@ -55,6 +57,9 @@ class WebClient {
   void on_event(std::function<void()> event);
   // Closed, cut or refused: nothing more comes.
   bool gone() const;
+  // Gone without a close frame from the server (a reset, an end of stream or silence):
+  // the server or the way to it was lost, not closed.
+  bool lost() const;
   // Why it was cut ("" for an ordinary end): the server sent more than the bounds.
   const std::string& failure() const;
   // The closing handshake after what is queued; `done` once it is over either way.
@@ -64,6 +69,9 @@ class WebClient {
   std::uint64_t bytes_received() const;
   std::uint64_t bytes_sent() const;
 
+  // Why `path` will not do as a --ca-file ("" when it will): missing, unreadable, or no
+  // PEM certificates.
+  static std::string ca_file_fault(const std::string& path);
   // Whether this build speaks TLS.
   static bool has_tls();
 
