@@ -154,10 +154,10 @@ TEST_F(Turns, OnlyThePlayerWhoseQuestionItIsTypesItAndTheOthersAreToldWhatIsAwai
   };
   const std::vector<Case> cases = {
       {&ann,
-       {"player two is typing a name", "", "Bob is choosing a colour", "",
+       {"Both players are here.", "player two is typing a name", "", "Bob is choosing a colour", "",
         "Bob is spending stat points", ""}},
       {&bob,
-       {"player one is typing a name", "", "Ann is choosing a colour", "",
+       {"Both players are here.", "player one is typing a name", "", "Ann is choosing a colour", "",
         "Ann is spending stat points", ""}},
       {&cy,
        {"player one is typing a name", "player two is typing a name", "Ann is choosing a colour",
@@ -178,9 +178,11 @@ TEST_F(Turns, AJoinerThatComesDuringAQuestionIsToldWhatIsAwaited) {
   see("PLAYER ONE'S NAME: ");
   join(bob, ann.welcome.code);
   join(cy, ann.welcome.code, true);
-  EXPECT_EQ(bob.notices, std::vector<std::string>{"player one is typing a name"});
+  // The seats are told the second player is in; what is awaited, only those not asked.
+  EXPECT_EQ(bob.notices,
+            (std::vector<std::string>{"Both players are here.", "player one is typing a name"}));
   EXPECT_EQ(cy.notices, std::vector<std::string>{"player one is typing a name"});
-  EXPECT_TRUE(ann.notices.empty());
+  EXPECT_EQ(ann.notices, std::vector<std::string>{"Both players are here."});
 }
 
 // A name is quoted as the screen shows it, its glyphs beyond printable ASCII escaped (a
@@ -197,9 +199,9 @@ TEST_F(Turns, ANoticeEscapesTheGlyphsOfANameBeyondAsciiAndKeepsItShort) {
   type(ann, "\r");
   ASSERT_TRUE(pump_until([&] { return ann.row(5)[19] == '\x02'; })) << "player two's preview";
   type(bob, "\r");
-  ASSERT_TRUE(pump_until([&] { return bob.notices.size() >= 5; })) << bob.notices.size();
+  ASSERT_TRUE(pump_until([&] { return bob.notices.size() >= 6; })) << bob.notices.size();
   const std::vector<std::string> told = {
-      "player one is typing a name", "",
+      "Both players are here.", "player one is typing a name", "",
       // The chooser shows the name up to its preview.
       "N\\x82" + std::string(17, 'n') + " is choosing a colour", "",
       "N\\x82" + std::string(55, 'n') + "... is spending stat points"};

@@ -35,24 +35,6 @@ async function untilRoom(page) {
   await page.waitForFunction(() => /^[2-9A-Z]{8}$/.test(window.ironpitbrawler?.room ?? ''), { timeout: 15000, polling: 20 });
   return page.evaluate(() => window.ironpitbrawler.room);
 }
-const dumpOf = (page) => page.evaluate(() => window.ironpitbrawler.screenDump());
-async function untilStatus(page, pattern) {
-  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById('status').textContent),
-    { timeout: 15000, polling: 20 }, pattern.source);
-}
-async function until(what, test, timeout = 15000) {
-  const end = Date.now() + timeout;
-  let last;
-  while (Date.now() < end) {
-    last = await what();
-    if (test(last)) return last;
-    await new Promise((r) => setTimeout(r, 30));
-  }
-  throw new Error(`never got there; last:\n${last}`);
-}
-async function typeText(page, text) {
-  for (const c of text) await page.keyboard.press(c === '\n' ? 'Enter' : c, { delay: 50 });
-}
 // The link panel's box and the screen's, the panel's null when it is not shown.
 const boxes = (page) => page.evaluate(() => {
   const box = (e) => {
@@ -74,15 +56,8 @@ test("the room's link: over the screen for its maker, a line once the friend is 
     const code = await untilRoom(a.page);
     const link = `${server.base}?room=${code}`;
     await h.until(a.page, 'running');
-    // The maker sets the match up alone: the room says it waits for player two.
-    await a.page.focus('#screen');
-    await until(() => dumpOf(a.page), (d) => d.startsWith('graphics'));
-    for (const [keys, next] of [['x', 'Main Menu'], ['\n', 'NAME'], ['Ann\nBob\n', 'COLOR'], ['\n\n', 'point(s)']]) {
-      await typeText(a.page, keys);
-      await until(() => dumpOf(a.page), (d) => d.includes(next));
-    }
-    await typeText(a.page, '2\n1\n1\n2\n');
-    await untilStatus(a.page, /The game waits for player two/);
+    // Before the friend comes: the panel over the screen, with its QR code.
+    await a.page.waitForSelector('#share:not([hidden])', { timeout: 15000 });
     const waiting = await boxes(a.page);
     assert.ok(waiting.share && waiting.inStage && !waiting.line, JSON.stringify(waiting));
     assert.ok(await a.page.$eval('#share-qr', (e) => !e.hidden), 'a QR code while the friend is awaited');

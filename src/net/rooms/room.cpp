@@ -120,6 +120,8 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
             seat == 0 ? std::string("watcher")
                       : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
   if (seat != 0) seats_changed();
+  // The second player is in (a game that waited for one says so itself when it goes on).
+  if (seat != 0 && players() == 2 && !waiting_notice_) notice("Both players are here.", false);
   if (waiting_notice_ && seat == 0)
     send(link, notice_message(seq_++, false, "The game waits for a player to come back."));
   if (turn_.player != 0 && seat != turn_.player) tell_turn(link, joiners_[&link]);
