@@ -104,6 +104,7 @@ function finished(exitCode) {
   if (join.room.wanted !== '' && exitCode === 0 && lastError) status.textContent = lastError.replace(/^ironpitbrawler: /, '');
   else if (join.active && exitCode === 0 && join.hostLeft) status.textContent = 'The host has left the game.';
   else if (exitCode !== 0 && lastError !== null) {
+    if (join.active) console.error(lastError);
     // its own words
     failure.programFailed(join.active ? lastError.replace(/^ironpitbrawler: /, '') : lastError, shown.drawn);
   }
@@ -197,7 +198,10 @@ function load() {
     onExit: finished,
     print: (text) => console.log(text),
     printErr: (text) => {
-      console.error(text);
+      // A joiner's lines say how its game went (a room's notice, the host gone): an error
+      // only where it ends with one, which finished() logs.
+      if (join.active) console.log(text);
+      else console.error(text);
       lastError = text;
       status.textContent = text;
     },

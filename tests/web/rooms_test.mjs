@@ -33,8 +33,8 @@ async function startServer(extra = []) {
 
 async function newPage() {
   const context = await chromium.browser.createBrowserContext();  // storage of its own
-  const page = await context.newPage();
-  return { page, context };
+  const { page, errors } = await h.openPage(context);  // its console's errors
+  return { page, context, errors };
 }
 const status = (page) => page.evaluate(() => document.getElementById('status').textContent);
 const dumpOf = (page) => page.evaluate(() => window.ironpitbrawler.screenDump());
@@ -110,9 +110,18 @@ test('friends make and join a room by its link, play a match, watch, and get a s
       moved = await until(() => dumpOf(a.page), above, 2000).catch(() => undefined);
     }
     assert.ok(moved, "player two's W never moved player two");
-    // Every page shows the server's screen, cell for cell.
-    await until(() => dumpOf(b.page), (d) => d === moved);
-    await until(() => dumpOf(c.page), (d) => d === moved);
+    // Every page shows the server's screen, cell for cell, once it rests (a W that came
+    // late may still move player two).
+    let last = moved;
+    const rested = await until(async () => {
+      await new Promise((r) => setTimeout(r, 300));
+      const now = await dumpOf(a.page);
+      const same = now === last;
+      last = now;
+      return same ? now : null;
+    }, (d) => d !== null);
+    await until(() => dumpOf(b.page), (d) => d === rested);
+    await until(() => dumpOf(c.page), (d) => d === rested);
     // A native program joins the same room by its link (as a watcher: both seats are taken).
     native = h.startProgram(['--headless', `--join=${link}`, '--keys={idle:100000}']);
     await until(async () => native.err(), (e) => e.includes(`room ${code.slice(0, 4)}-${code.slice(4)}, you are a watcher`));
@@ -130,6 +139,8 @@ test('friends make and join a room by its link, play a match, watch, and get a s
       await h.until(p, 'ended');
       assert.equal(await status(p), 'The server is restarting.');
     }
+    // A room that lets its players go in order is no error.
+    for (const p of [a, b, c]) assert.deepEqual(p.errors, []);
     assert.equal(await native.exit, 0);
     assert.match(native.err(), /The server is restarting\./);
     await server.exit;
