@@ -115,6 +115,12 @@ bool Background::wait_for_err(const std::string& text, std::chrono::milliseconds
 std::string Background::out() const { return read_file(dir_ / "out"); }
 std::string Background::err() const { return read_file(dir_ / "err"); }
 
+std::string nginx_program() {
+  for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
+    if (std::filesystem::exists(p)) return p;
+  return "";
+}
+
 int free_port() {
   // Below the kernel's range of ephemeral ports, so that no connection made meanwhile
   // (a browser's, a test's) takes it before the host binds it.

@@ -42,6 +42,9 @@ class Background {
   std::filesystem::path dir_;
 };
 
+// Debian's nginx where it is installed, else "" (the tests through nginx skip).
+std::string nginx_program();
+
 // A port number on the loopback that nobody uses right now for UDP or TCP (a host
 // listens on both).
 int free_port();

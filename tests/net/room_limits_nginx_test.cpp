@@ -20,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string nginx_program() {
-  for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
-    if (fs::exists(p)) return p;
-  return "";
-}
-
 // The shipped site with the test's ports, its TLS server listening in plain HTTP.
 std::string test_site(int a, int b, int front) {
   std::ifstream in(fs::path(__FILE__).parent_path() / "../../packaging/nginx/ironpitbrawler");

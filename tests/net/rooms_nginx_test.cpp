@@ -31,12 +31,6 @@ int free_tcp_port() {
   return ntohs(a.sin_port);
 }
 
-std::string nginx_program() {
-  for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
-    if (fs::exists(p)) return p;
-  return "";
-}
-
 // The shipped site's routing, on plain HTTP and ports of the test's own.
 std::string nginx_conf(const fs::path& prefix, int port, int a, int b) {
   const std::string p = prefix.string();

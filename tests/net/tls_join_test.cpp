@@ -19,12 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string nginx_program() {
-  for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
-    if (fs::exists(p)) return p;
-  return "";
-}
-
 bool accepts(int port) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
