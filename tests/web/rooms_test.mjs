@@ -103,7 +103,12 @@ test('friends make and join a room by its link, play a match, watch, and get a s
     // before the match reads its keys is lost, as on the PC (a loaded machine may be that
     // late), so W is pressed again until player two moves.
     await b.page.focus('#screen');
-    const above = (d) => rowOf(d, '\u263B') > 0 && rowOf(d, '\u263B') < rowOf(start, '\u263B');
+    // Moved: player two is no longer where it stood (above it, or hidden by a snare or a
+    // trap it stepped on, as the old game draws them).
+    const cellOf = (dump, row) => [...dump.split('\n')[row]];
+    const from = rowOf(start, '\u263B'), column = cellOf(start, from).indexOf('\u263B');
+    const above = (d) => cellOf(d, from)[column] !== '\u263B' &&
+      (rowOf(d, '\u263B') === 0 || rowOf(d, '\u263B') < from);
     let moved;
     for (let tries = 0; !moved && tries < 20; tries++) {
       await b.page.keyboard.press('w', { delay: 30 });
