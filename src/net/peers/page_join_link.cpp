@@ -1,4 +1,4 @@
-// The page's WebSocket as the joiner's link (Module.page.net in web/page.js).
+// The page's WebSocket as the joiner's link (Module.page.net, from web/join.js).
 #include "net/peers/page_join_link.hpp"
 
 #include <emscripten.h>

@@ -1,4 +1,4 @@
-// The browser build's joiner link: the WebSocket the page (web/page.js) opened to the
+// The browser build's joiner link: the WebSocket the page (web/join.js) opened to the
 // host, its messages passed in and out of the program.
 #pragma once
 
