@@ -8,7 +8,7 @@
 ironpit_player_packages=(
   build-essential cmake ninja-build pkg-config
   libncurses-dev ncurses-term libsdl2-dev libpng-dev libenet-dev
-  libboost-dev libqrencode-dev libssl-dev
+  libboost-dev libboost-context-dev libqrencode-dev libssl-dev
 )
 # What the tests, benchmarks and the Debian package add to it (test.sh).
 ironpit_test_packages=(

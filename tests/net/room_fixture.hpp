@@ -1,6 +1,6 @@
 // The rooms' test fixture: rooms as the room server runs them, without sockets. Joiners
-// are links that keep what they are sent, the server's thread is the test's, and each
-// room's game is the real one on its own thread.
+// are links that keep what they are sent, the worker thread is the test's, and each
+// room's game is the real one on its fiber.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -90,7 +90,28 @@ class Link final : public RoomLink {
   bool closed_ = false;
 };
 
-// The server with the test as its thread: what the rooms' games post is run by pump().
+// The worker thread's ways, kept by the test: what is posted and the alarm, run by
+// pump().
+class TestLane final : public WebLane {
+ public:
+  void post(std::function<void()> work) override {
+    const std::lock_guard lock(mutex);
+    posted.push_back(std::move(work));
+    wake.notify_one();
+  }
+  void alarm_at(Clock::time_point when) override { alarm = when; }
+  void on_alarm(std::function<void()> work) override { alarm_work = std::move(work); }
+  void every(std::chrono::milliseconds, std::function<void()>) override {}
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> posted;
+  Clock::time_point alarm = Clock::time_point::max();
+  std::function<void()> alarm_work;
+};
+
+// The server with the test as its worker thread: what the rooms post, and their games'
+// alarm, are run by pump().
 class Rooms : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
@@ -99,14 +120,9 @@ class Rooms : public ::testing::Test {
     s.room.pace = 100;
     log_file_ = std::tmpfile();
     log_ = std::make_unique<RoomLog>(log_file_);
-    server_ = std::make_unique<RoomServer>(
-        s,
-        [this](std::function<void()> work) {
-          const std::lock_guard lock(mutex_);
-          posted_.push_back(std::move(work));
-          wake_.notify_one();
-        },
-        *log_);
+    server_.reset();
+    directory_ = std::make_unique<RoomDirectory>(s, 1);
+    server_ = std::make_unique<RoomServer>(s, *directory_, 0, lane_, *log_);
   }
   void TearDown() override {
     server_->stop("The test is over.");
@@ -116,16 +132,27 @@ class Rooms : public ::testing::Test {
     gone_.clear();
     std::fclose(log_file_);
   }
-  // Runs what was posted until `done` holds (checked after each piece) or `limit` passes.
+  // Runs what was posted, and the alarm when it is due, until `done` holds (checked
+  // after each piece) or `limit` passes.
   bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
     const auto until = Clock::now() + limit;
     while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait_until(lock, until, [&] { return !posted_.empty(); })) return done();
-      auto work = std::move(posted_.front());
-      posted_.pop_front();
+      std::unique_lock lock(lane_.mutex);
+      const auto alarm = lane_.alarm;
+      const bool posted = lane_.wake.wait_until(lock, std::min(until, alarm),
+                                                [&] { return !lane_.posted.empty(); });
+      std::function<void()> work;
+      if (posted) {
+        work = std::move(lane_.posted.front());
+        lane_.posted.pop_front();
+      } else if (Clock::now() >= alarm) {
+        lane_.alarm = Clock::time_point::max();
+        work = lane_.alarm_work;
+      } else if (Clock::now() >= until) {
+        return done();
+      }
       lock.unlock();
-      work();
+      if (work) work();
       close_closed();
     }
     return true;
@@ -183,10 +210,9 @@ class Rooms : public ::testing::Test {
 
   std::FILE* log_file_ = nullptr;
   std::unique_ptr<RoomLog> log_;
+  TestLane lane_;
+  std::unique_ptr<RoomDirectory> directory_;
   std::unique_ptr<RoomServer> server_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> posted_;
   // Every joiner of the test, kept until the server is gone.
   Link& link(std::string address = "192.0.2.1") {
     owned_.push_back(std::make_unique<Link>(std::move(address)));

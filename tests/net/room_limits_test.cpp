@@ -206,9 +206,12 @@ TEST(RoomLimits, HostileAddressesLeaveRoomForAnHonestPlayer) {
   const auto joined = friend_.hello(net::Role::player, made->code);
   ASSERT_TRUE(joined && joined->type == net::Type::welcome) << server->out();
   EXPECT_EQ(joined->seat, 2);
-  const auto changes = [](const net::Message& m) { return m.type == net::Type::changes; };
-  EXPECT_TRUE(maker.next(changes)) << "the maker's screen goes on";
-  EXPECT_TRUE(friend_.next(changes)) << "the friend's screen goes on";
+  // Each is sent the screen (the title may be drawn whole before the friend comes).
+  const auto screen = [](const net::Message& m) {
+    return m.type == net::Type::changes || m.type == net::Type::whole;
+  };
+  EXPECT_TRUE(maker.next(screen)) << "the maker's screen comes";
+  EXPECT_TRUE(friend_.next(screen)) << "the friend's screen comes";
 }
 
 // A full server, and an address with all its rooms, refuse a new room before the

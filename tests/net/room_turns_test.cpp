@@ -1,7 +1,7 @@
 // Whose turn it is in a room: at a player's own question only that player's seat types,
 // the other seat and the watchers are told what is awaited, and a player who ends the
 // game is named to the others.
-#include "host/sessions/game_thread.hpp"
+#include "host/sessions/fresh_game.hpp"
 #include "room_fixture.hpp"
 
 namespace net {

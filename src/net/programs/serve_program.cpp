@@ -1,7 +1,11 @@
 // The room server's options and its registration: --serve and its limits. The server
 // runs in the game's place and shows nothing; its log goes to standard output.
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "host/registry/program_registry.hpp"
 #include "host/system/data_dirs.hpp"
@@ -27,7 +31,7 @@ constexpr OptionSpec serve_options[] = {
              "--max-rooms=N --rooms-per-minute=N --joins-per-minute=N\n"
              "--wrong-codes-per-minute=N --connections-per-address=N\n"
              "--max-message=BYTES --idle-timeout=S --room-timeout=S\n"
-             "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S\n"
+             "--room-memory=KIB --trusted-proxy=ADDR --server-symbol=S --workers=N\n"
              "--max-connections=N --unseated-share=PERCENT --rooms-per-address=N\n"
              "--unjoined-timeout=S --ipv6-prefix=N (IPv6 counts by /64)"},
     {.name = "--server-symbol", .kind = OptionKind::text},
@@ -45,6 +49,7 @@ constexpr OptionSpec serve_options[] = {
     {.name = "--rooms-per-address", .kind = OptionKind::number, .min = 1, .max = 100000},
     {.name = "--unjoined-timeout", .kind = OptionKind::number, .min = 1, .max = 86400},
     {.name = "--ipv6-prefix", .kind = OptionKind::number, .min = 1, .max = 128},
+    {.name = "--workers", .kind = OptionKind::number, .min = 1, .max = 1024},
 };
 
 constexpr std::string_view limit_names[] = {"--trusted-proxy",
@@ -62,7 +67,15 @@ constexpr std::string_view limit_names[] = {"--trusted-proxy",
                                             "--unseated-share",
                                             "--rooms-per-address",
                                             "--unjoined-timeout",
-                                            "--ipv6-prefix"};
+                                            "--ipv6-prefix",
+                                            "--workers"};
+
+// The cores this process may run on: the rooms' worker threads by default.
+int usable_cores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // "ADDRESS:PORT", ":PORT" or "ADDRESS" as the server's address and port.
 std::pair<std::string, std::uint16_t> listen_address(const std::string& text) {
@@ -113,6 +126,7 @@ int serve(const Options& options) {
   http.connections = static_cast<int>(o.number("--max-connections", http.connections));
   http.unseated_share = static_cast<int>(o.number("--unseated-share", http.unseated_share));
   http.ipv6_prefix = static_cast<int>(o.number("--ipv6-prefix", http.ipv6_prefix));
+  http.workers = static_cast<int>(o.number("--workers", usable_cores()));
   RoomServerSettings rooms;
   rooms.peer.max_message = static_cast<std::size_t>(
       o.number("--max-message", static_cast<long>(rooms.peer.max_message)));

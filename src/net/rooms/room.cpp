@@ -67,7 +67,7 @@ int Room::players() const {
 }
 
 void Room::start_game() {
-  game_ = std::make_unique<RoomGame>(*this, home_, settings_);
+  game_ = std::make_unique<RoomGame>(*this, home_, settings_, code_);
   game_running_ = true;
   seats_changed();
 }
@@ -256,7 +256,7 @@ void Room::turn_changed(host::Turn turn) {
 }
 
 void Room::game_over(int exit_code, std::string failure, int last_seat) {
-  if (game_) game_.reset();  // its thread is done
+  if (game_) game_.reset();  // its fiber is done
   game_running_ = false;
   waiting_notice_ = false;
   if (stopping_) return end_if_done();

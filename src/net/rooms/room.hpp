@@ -1,7 +1,7 @@
 // One room of the room server: one game, run as a host runs one, with two seats and up
-// to 8 watchers. The game runs on a thread of its own (room_game.hpp); everything here
-// runs on the server's thread, which owns the connections. No sockets here: the server
-// hands over each joiner as a RoomLink.
+// to 8 watchers. The game runs on a fiber (room_game.hpp) of the worker thread that runs
+// everything here and owns the room's connections. No sockets here: the server hands
+// over each joiner as a RoomLink.
 #pragma once
 
 #include <array>
@@ -68,14 +68,14 @@ class Room final : public RoomGameEvents {
   // Seat holds and the room's own end with no player.
   void tick(Clock::time_point now);
   // Tells every joiner `why`, lets them go and ends the game; room_ended() follows once
-  // its thread is done.
+  // its game is done.
   void stop(std::string_view why);
   bool stopping() const { return stopping_; }
   int players() const;
   std::size_t joiners() const { return joiners_.size(); }
   bool has(RoomLink& link) const { return joiners_.contains(&link); }
 
-  // From the game's thread, through the server's: what the game did.
+  // What the game did.
   void screen_changed(std::vector<std::uint8_t> changes) override;
   void beeped() override;
   void paused(bool on, int seat) override;

@@ -1,4 +1,4 @@
-// A room's game: its keys, its pause, and what it shows sent to the server's thread.
+// A room's game: its keys, its pause, and what it shows told to its room.
 #include "net/rooms/room_game.hpp"
 
 #include "net/rooms/seat_keys.hpp"
@@ -7,88 +7,75 @@ namespace net {
 
 using namespace platform;
 
-RoomGame::RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings)
-    : room_(room), home_(home) {
-  thread_.start(
-      *this,
-      // A pass up to 2 ms late is no later than a busy core makes it anyway.
-      {.pace = settings.pace,
-       .data_dirs = settings.data_dirs,
-       .stack = settings.stack,
-       .nice = 5,
-       .timer_slack_us = 2000},
-      [this](int exit_code, const std::string& failure, const Screen& last) {
-        present(last);  // the game may end without showing its last screen
-        RoomGameEvents* room = &room_;
-        const int seat = last_seat_;
-        home_.post([room, exit_code, failure, seat] { room->game_over(exit_code, failure, seat); });
-      });
-}
+RoomGame::RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings,
+                   std::string name)
+    : room_(room), home_(home),
+      fiber_(home.fibers(), std::move(name), settings.stack,
+             [this, game = host::FreshGameSettings{.pace = settings.pace,
+                                                   .data_dirs = settings.data_dirs}] {
+               host::run_fresh_game(
+                   *this, game, [](Machine&) {},
+                   [this](int exit_code, const std::string& failure, const Machine& last) {
+                     if (quiet_) return;
+                     present(last);  // the game may end without showing its last screen
+                     RoomGameEvents* room = &room_;
+                     const int seat = last_seat_;
+                     // After the fiber's end, not on it: the room may end the game then.
+                     home_.post([room, exit_code, failure, seat] {
+                       room->game_over(exit_code, failure, seat);
+                     });
+                   });
+             }) {}
 
 RoomGame::~RoomGame() {
+  quiet_ = true;
   close();
-  thread_.join();
+  fiber_.finish();
 }
 
 void RoomGame::keys(int seat, std::span<const Key> keys) {
-  {
-    const std::lock_guard lock(mutex_);
-    for (const Key& k : keys)
-      if (keys_.size() < max_keys) keys_.emplace_back(seat, k);
-    ++arrivals_;
-  }
-  wake_.notify_one();
+  for (const Key& k : keys)
+    if (keys_.size() < max_keys) keys_.emplace_back(seat, k);
+  ++arrivals_;
+  fiber_.wake();
 }
 
 void RoomGame::seats(bool one, bool two) {
-  {
-    const std::lock_guard lock(mutex_);
-    filled_[0] = one;
-    filled_[1] = two;
-  }
-  wake_.notify_one();
+  filled_[0] = one;
+  filled_[1] = two;
+  fiber_.wake();
 }
 
 void RoomGame::close() {
-  {
-    const std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  wake_.notify_one();
+  closing_ = true;
+  fiber_.wake();
 }
 
 void RoomGame::present(const Screen& screen) {
+  if (quiet_) return;
   const ScreenSnapshot now = take_snapshot(screen);
   if (now != sent_) {
-    std::vector<std::uint8_t> changes = changes_message(0, sent_, now, hasher_);
+    room_.screen_changed(changes_message(0, sent_, now, hasher_));
     sent_ = now;
-    RoomGameEvents* room = &room_;
-    home_.post([room, changes = std::move(changes)]() mutable {
-      room->screen_changed(std::move(changes));
-    });
   }
   match_on_ = host::match_on_screen(screen);
   host::Turn turn = turns_.read(screen);
   if (turn != turn_) {
     turn_ = turn;
-    RoomGameEvents* room = &room_;
-    home_.post([room, turn = std::move(turn)]() mutable { room->turn_changed(std::move(turn)); });
+    room_.turn_changed(std::move(turn));
   }
 }
 
 void RoomGame::wait_for_input(Clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
   for (;;) {
     if (closing_) return;
     const bool wait = match_on_ && !(filled_[0] && filled_[1]);
     if (wait != paused_) {
       paused_ = wait;
-      const int seat = filled_[0] ? 2 : 1;
-      RoomGameEvents* room = &room_;
-      home_.post([room, wait, seat] { room->paused(wait, seat); });
+      if (!quiet_) room_.paused(wait, filled_[0] ? 2 : 1);
     }
     if (wait) {
-      wake_.wait(lock);
+      fiber_.sleep(Clock::time_point::max());
       continue;
     }
     // Keys that came since the last wait end it; keys still waiting for their poll do
@@ -98,12 +85,11 @@ void RoomGame::wait_for_input(Clock::time_point deadline) {
       seen_ = arrivals_;
       return;
     }
-    wake_.wait_until(lock, deadline);
+    fiber_.sleep(deadline);
   }
 }
 
 void RoomGame::take_keys(Keyboard& keyboard) {
-  const std::lock_guard lock(mutex_);
   for (; !keys_.empty(); keys_.pop_front()) {
     const auto& [seat, key] = keys_.front();
     // Outside a match one key a poll: the game shows what the key did (the next
@@ -118,8 +104,7 @@ void RoomGame::take_keys(Keyboard& keyboard) {
 }
 
 void RoomGame::beep() {
-  RoomGameEvents* room = &room_;
-  home_.post([room] { room->beeped(); });
+  if (!quiet_) room_.beeped();
 }
 
 }  // namespace net

@@ -1,27 +1,26 @@
-// A room's game on its own thread, and the front end it plays on: the seats' keys come
-// in, the screen's changes and beeps go out to the server's thread. While a match is on
-// the screen and a seat is empty, the game waits in its poll (no passes run); with
-// nothing to do it sleeps on a condition variable, so an idle room costs no processor.
-// At a player's own question (the name, the colour, the stat points, the shop) the other
-// seat's keys are dropped.
+// A room's game on a fiber of its server's thread (game_fibers.hpp), and the front end it
+// plays on: the seats' keys come in, the screen's changes and beeps go to the room, all on
+// that one thread. While a match is on the screen and a seat is empty, the game waits in
+// its poll (no passes run); with nothing to do it sleeps, so an idle room costs no
+// processor. At a player's own question (the name, the colour, the stat points, the shop)
+// the other seat's keys are dropped.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/sessions/game_thread.hpp"
+#include "host/sessions/fresh_game.hpp"
 #include "net/protocol/protocol.hpp"
+#include "net/rooms/game_fibers.hpp"
 #include "net/rooms/room_home.hpp"
 
 namespace net {
 
-// What the game did, told on the server's thread (through RoomHome::post): its room.
+// What the game did, told on the room's thread: its room. screen_changed, beeped, paused
+// and turn_changed come from within the game's run; game_over after it.
 class RoomGameEvents {
  public:
   virtual ~RoomGameEvents() = default;
@@ -37,16 +36,16 @@ class RoomGameEvents {
 
 class RoomGame final : public platform::Frontend {
  public:
-  // Starts the game; throws std::runtime_error when no thread can be made.
-  RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings);
-  ~RoomGame() override;  // joins: only once the game has ended, or been closed
+  // Starts the game (`name`: its room's, for the server's log); throws std::bad_alloc
+  // when no stack can be had.
+  RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& settings, std::string name);
+  ~RoomGame() override;  // a game still going is ended first, and tells the room nothing
 
-  // From the server's thread.
   void keys(int seat, std::span<const platform::Key> keys);
   void seats(bool one, bool two);  // which seats are filled
   void close();                    // the game ends at its next poll
 
-  // The front end's part, on the game's thread.
+  // The front end's part, on the game's fiber.
   void present(const platform::Screen& screen) override;
   void wait_for_input(Clock::time_point deadline) override;
   void take_keys(platform::Keyboard& keyboard) override;
@@ -59,14 +58,12 @@ class RoomGame final : public platform::Frontend {
 
   RoomGameEvents& room_;
   RoomHome& home_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::pair<int, platform::Key>> keys_;  // seat, key
   bool filled_[2] = {false, false};
   std::uint64_t arrivals_ = 0;  // messages of keys come
   std::uint64_t seen_ = 0;      // ... as the game's last wait saw them
-  std::atomic<bool> closing_ = false;
-  // The game's thread's own.
+  bool closing_ = false;
+  bool quiet_ = false;  // going: the room hears nothing more
   ScreenSnapshot sent_{};
   SnapshotHasher hasher_;
   bool match_on_ = false;
@@ -76,7 +73,7 @@ class RoomGame final : public platform::Frontend {
   host::TurnReader turns_;
   host::Turn turn_;
   int last_seat_ = 0;  // whose key the game took last
-  host::GameThread thread_;
+  GameFiber fiber_;    // last: the game goes before what it uses
 };
 
 }  // namespace net

@@ -1,5 +1,5 @@
 // What a room and its game are given by the server that holds them: their settings, and
-// the server's ways (its thread, its log, its list of rooms).
+// the server's ways (its thread and the fibers on it, its log, its list of rooms).
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,8 @@
 
 namespace net {
 
+class GameFibers;
+
 struct RoomSettings {
   int pace = 20;  // match passes per second
   std::vector<std::string> data_dirs;
@@ -20,18 +22,20 @@ struct RoomSettings {
   std::chrono::seconds empty_timeout{600};     // with no player this long, the room ends
   std::chrono::seconds unjoined_timeout{300};  // with nobody but its maker this long, too
   std::size_t memory = 1024 * 1024;            // what the room may hold, queued output included
-  std::size_t stack = 256 * 1024;              // the game thread's stack
+  std::size_t stack = 256 * 1024;              // the game's fiber's stack
 };
 
 // The room's ways to its server.
 class RoomHome {
  public:
   virtual ~RoomHome() = default;
-  // Runs `work` on the server's thread, from any thread.
+  // Runs `work` on the server's thread (the room's), from any thread.
   virtual void post(std::function<void()> work) = 0;
+  // The games of the server's thread.
+  virtual GameFibers& fibers() = 0;
   virtual void log(RoomEvent event, std::string_view room, std::string_view address,
                    std::string_view detail) = 0;
-  // The room has ended and holds no connection or thread: it may be forgotten.
+  // The room has ended and holds no connection or running game: it may be forgotten.
   virtual void room_ended(const std::string& code) = 0;
 };
 

@@ -1,7 +1,10 @@
-// The room server: the web core (web_core.hpp) with the rooms' policy. One thread runs
-// every connection and the rooms' side of things (room_server.hpp); each room's game
-// runs on a thread of its own and posts what it shows here.
+// The room server: the web core (web_core.hpp) with the rooms' policy. The core's own
+// thread takes connections and answers requests; each WebSocket goes at its upgrade to
+// the worker thread (a lane of the core's) that holds its room, which runs it, the room
+// and the room's game (room_server.hpp) from then on.
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -37,11 +40,14 @@ std::string client(const WebRequest& r, const std::string& trusted_proxy) {
 
 class Server;
 
-// A joiner's WebSocket, a RoomLink to the rooms once it is open.
+// A joiner's WebSocket, a RoomLink to its worker's rooms once it is open.
 class Socket final : public RoomLink, public WebSocketHandler {
  public:
-  Socket(RoomServer& rooms, std::string address, std::string room, bool watch)
-      : rooms_(rooms), address_(std::move(address)), room_(std::move(room)), watch_(watch) {}
+  Socket(RoomServer& rooms, RoomDirectory& directory, int worker, std::string address,
+         std::string room, bool watch)
+      : rooms_(rooms), directory_(directory), worker_(worker), address_(std::move(address)),
+        room_(std::move(room)), watch_(watch) {}
+  ~Socket() override { directory_.unrouted(worker_); }
 
   void send(std::span<const std::uint8_t> bytes) override {
     if (socket_ != nullptr && !socket_->send(bytes)) socket_->abort();  // it cannot keep up
@@ -61,6 +67,8 @@ class Socket final : public RoomLink, public WebSocketHandler {
 
  private:
   RoomServer& rooms_;
+  RoomDirectory& directory_;
+  const int worker_;
   std::string address_, room_;
   bool watch_;
   WebSocket* socket_ = nullptr;
@@ -69,23 +77,34 @@ class Socket final : public RoomLink, public WebSocketHandler {
 class Server final : private WebPolicy {
  public:
   Server(const RoomHttpSettings& http, const RoomServerSettings& room_settings, RoomLog& log)
-      : settings_(http),
-        rooms_(
-            room_settings, [this](std::function<void()> work) { core_.post(std::move(work)); },
-            log),
-        core_(core_settings(http, room_settings), *this) {}
+      : settings_(http), directory_(room_settings, workers(http)),
+        core_(core_settings(http, room_settings), *this) {
+    for (int i = 0; i < workers(http); ++i)
+      rooms_.push_back(
+          std::make_unique<RoomServer>(room_settings, directory_, i, core_.lane(i), log));
+  }
 
   void run(const std::function<void(std::uint16_t)>& ready) {
-    core_.every(1s, [this] { rooms_.tick(Clock::now()); });
+    for (std::size_t i = 0; i < rooms_.size(); ++i) {
+      RoomServer* rooms = rooms_[i].get();
+      core_.lane(static_cast<int>(i)).every(1s, [rooms] { rooms->tick(Clock::now()); });
+    }
     core_.every(50ms, [this] { watch_stop(); });
     ready(core_.port());
     core_.run();
   }
-  const RoomServer& rooms() const { return rooms_; }
+  // No room and no connection waiting to greet, on any worker.
+  bool idle() const {
+    return std::all_of(rooms_.begin(), rooms_.end(), [](const auto& r) { return r->idle(); });
+  }
+  std::size_t rooms() const { return directory_.rooms(); }
 
  private:
+  static int workers(const RoomHttpSettings& http) { return std::max(1, http.workers); }
+
   static WebCoreSettings core_settings(const RoomHttpSettings& http, const RoomServerSettings& r) {
     WebCoreSettings c;
+    c.lanes = workers(http);
     c.address = http.address;
     c.port = http.port;
     c.site = http.site;
@@ -114,8 +133,8 @@ class Server final : private WebPolicy {
           .status = up.status != 0 ? up.status : 426, .body = {}, .retry_after = up.retry_after};
     }
     if (path != "/healthz") return std::nullopt;
-    if (rooms_.stopping()) return WebAnswer{.status = 503, .body = {}};
-    return WebAnswer{.status = 200, .body = "ok: " + std::to_string(rooms_.rooms()) + " rooms\n"};
+    if (stopping_) return WebAnswer{.status = 503, .body = {}};
+    return WebAnswer{.status = 200, .body = "ok: " + std::to_string(rooms()) + " rooms\n"};
   }
 
   // Why an upgrade to /net is refused before it is one, or status 0 when it is not.
@@ -126,10 +145,10 @@ class Server final : private WebPolicy {
     // Another site's page may not play here in its visitor's name.
     if (!r.origin.empty() && !same_origin(r.origin, r.host))
       return {.handler = nullptr, .status = 403};
-    if (rooms_.stopping()) return {.handler = nullptr, .status = 503, .retry_after = 60};
+    if (stopping_) return {.handler = nullptr, .status = 503, .retry_after = 60};
     // A full server says so before the upgrade, so that a proxy may try another.
     if (asks_new_room(*room))
-      if (const int status = rooms_.may_make(client(r, settings_.trusted_proxy), Clock::now()))
+      if (const int status = directory_.may_make(client(r, settings_.trusted_proxy), Clock::now()))
         return {.handler = nullptr, .status = status, .retry_after = 60};
     return {};
   }
@@ -139,25 +158,35 @@ class Server final : private WebPolicy {
     if (Upgrade refused = refusal(r); refused.status != 0) return refused;
     const std::string from = client(r, settings_.trusted_proxy);
     const bool watch = query_value(r.target, "watch").value_or("") == "1";
-    return {
-        .handler = std::make_unique<Socket>(rooms_, from, *query_value(r.target, "room"), watch),
-        .status = 0,
-        .retry_after = 0,
-        .client = from != r.address ? from : std::string()};
+    std::string room = *query_value(r.target, "room");
+    // The worker is chosen once: a room and its connections never move.
+    const int worker = asks_new_room(room) ? directory_.route_new() : directory_.route(room);
+    return {.handler = std::make_unique<Socket>(*rooms_[static_cast<std::size_t>(worker)],
+                                                directory_, worker, from, std::move(room), watch),
+            .status = 0,
+            .retry_after = 0,
+            .client = from != r.address ? from : std::string(),
+            .lane = worker};
   }
 
   void watch_stop() {
     const auto now = Clock::now();
-    if (host::requested_stop() != 0 && !rooms_.stopping()) {
-      rooms_.stop("The server is restarting.");
+    if (host::requested_stop() != 0 && !stopping_) {
+      stopping_ = true;
+      for (std::size_t i = 0; i < rooms_.size(); ++i) {
+        RoomServer* rooms = rooms_[i].get();
+        core_.lane(static_cast<int>(i)).post([rooms] { rooms->stop("The server is restarting."); });
+      }
       core_.stop(stop_grace);
       stop_deadline_ = now + settings_.stop_wait;
     }
-    if (rooms_.stopping() && (rooms_.idle() || now >= stop_deadline_)) core_.finish();
+    if (stopping_ && (idle() || now >= stop_deadline_)) core_.finish();
   }
 
   const RoomHttpSettings settings_;
-  RoomServer rooms_;
+  RoomDirectory directory_;
+  std::vector<std::unique_ptr<RoomServer>> rooms_;  // a worker's each, made once core_ is
+  bool stopping_ = false;
   Clock::time_point stop_deadline_{};
   WebCore core_;  // last: its connections go before the rooms they are in
 };
@@ -169,10 +198,9 @@ void run_room_server(const RoomHttpSettings& http, const RoomServerSettings& roo
   host::catch_stop_signals();
   auto server = std::make_unique<Server>(http, rooms, log);
   server->run(ready);
-  if (!server->rooms().idle()) {
-    // A game that does not end when told would hold its thread for ever: go without it.
-    std::fprintf(stderr, "ironpitbrawler: %zu rooms did not end in time\n",
-                 server->rooms().rooms());
+  if (!server->idle()) {
+    // A game that does not end when told would hold its worker for ever: go without it.
+    std::fprintf(stderr, "ironpitbrawler: %zu rooms did not end in time\n", server->rooms());
     std::fflush(nullptr);
     _exit(1);
   }

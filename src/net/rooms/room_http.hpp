@@ -21,6 +21,7 @@ struct RoomHttpSettings {
   int ipv6_prefix = 64;                // IPv6 addresses count by groups of this prefix
   std::chrono::seconds idle{15};       // a joiner pings every second
   std::chrono::seconds stop_wait{10};  // a stop waits this long for the rooms to end
+  int workers = 1;                     // threads that run the rooms and their connections
 };
 
 // Runs the server until a stop signal (host::catch_stop_signals) has ended every room;

@@ -37,7 +37,8 @@ std::string iso_time(std::chrono::system_clock::time_point when) {
 
 std::string log_line(std::chrono::system_clock::time_point when, RoomEvent event,
                      std::string_view room, std::string_view address, std::string_view detail) {
-  static constexpr std::string_view names[] = {"made", "joined", "left", "ended", "refused"};
+  static constexpr std::string_view names[] = {"made",    "joined", "left", "ended",
+                                               "refused", "slow",   "stuck"};
   std::string line = iso_time(when);
   line += ' ';
   line += names[static_cast<int>(event)];

@@ -10,7 +10,9 @@
 
 namespace net {
 
-enum class RoomEvent { made, joined, left, ended, refused };
+// slow: a room's game ran long before its next wait, holding its worker's other rooms;
+// stuck: so long that the server ends (what else that worker holds is lost with it).
+enum class RoomEvent { made, joined, left, ended, refused, slow, stuck };
 
 // Control bytes, bytes past ASCII and the backslash as \xHH (a field's blanks too, so
 // that a line always splits into its five parts; DETAIL is the rest of the line).

@@ -21,38 +21,122 @@ bool asks_new_room(std::string_view room) {
   return true;
 }
 
-RoomServer::RoomServer(RoomServerSettings settings, Post post, RoomLog& log)
-    : settings_(std::move(settings)), post_(std::move(post)), log_(log),
-      made_(settings_.limits.rooms_per_minute), joins_(settings_.limits.joins_per_minute),
-      wrong_codes_(settings_.limits.wrong_codes_per_minute),
-      live_made_(settings_.limits.rooms_per_address) {}
+RoomDirectory::RoomDirectory(const RoomServerSettings& settings, int workers)
+    : limits_(settings.limits), symbol_(settings.symbol),
+      routed_(static_cast<std::size_t>(std::max(1, workers)), 0), made_(limits_.rooms_per_minute),
+      joins_(limits_.joins_per_minute), wrong_codes_(limits_.wrong_codes_per_minute),
+      live_made_(limits_.rooms_per_address) {}
 
-int RoomServer::may_make(const std::string& address, Clock::time_point now) const {
-  if (static_cast<int>(rooms_.size()) >= settings_.limits.rooms) return 503;
-  const std::string group = address_group(address, settings_.limits.ipv6_prefix);
-  if (live_made_.count(group) >= settings_.limits.rooms_per_address || !made_.may(group, now) ||
+int RoomDirectory::may_make(const std::string& address, Clock::time_point now) const {
+  const std::lock_guard lock(mutex_);
+  if (static_cast<int>(rooms_.size()) >= limits_.rooms) return 503;
+  const std::string group = address_group(address, limits_.ipv6_prefix);
+  if (live_made_.count(group) >= limits_.rooms_per_address || !made_.may(group, now) ||
       !joins_.may(group, now))
     return 429;
   return 0;
 }
 
-RoomServer::~RoomServer() = default;
-
-std::string RoomServer::new_code() {
-  std::random_device entropy;
-  for (;;) {
-    std::string code;
-    if (settings_.symbol != 0) code += settings_.symbol;
-    while (code.size() < room_code_length) code += room_symbols[entropy() % room_symbols.size()];
-    if (!rooms_.contains(code)) return code;
-  }
+int RoomDirectory::route_new() {
+  const std::lock_guard lock(mutex_);
+  const auto fewest = std::min_element(routed_.begin(), routed_.end());
+  ++*fewest;
+  return static_cast<int>(fewest - routed_.begin());
 }
+
+int RoomDirectory::route(std::string_view room) {
+  const std::lock_guard lock(mutex_);
+  const auto code = normal_room_code(room);
+  const auto found = code ? rooms_.find(*code) : rooms_.end();
+  const int worker = found != rooms_.end() ? found->second.worker : 0;
+  ++routed_[static_cast<std::size_t>(worker)];
+  return worker;
+}
+
+void RoomDirectory::unrouted(int worker) {
+  const std::lock_guard lock(mutex_);
+  --routed_[static_cast<std::size_t>(worker)];
+}
+
+bool RoomDirectory::take_join(const std::string& group, Clock::time_point now) {
+  const std::lock_guard lock(mutex_);
+  return joins_.take(group, now);
+}
+
+std::optional<std::string> RoomDirectory::make(const std::string& group, Clock::time_point now,
+                                               int worker, std::string& why) {
+  const std::lock_guard lock(mutex_);
+  if (static_cast<int>(rooms_.size()) >= limits_.rooms) {
+    why = "the server has all the rooms it may";
+    return std::nullopt;
+  }
+  if (live_made_.count(group) >= limits_.rooms_per_address) {
+    why = "too many rooms open";
+    return std::nullopt;
+  }
+  if (!made_.take(group, now)) {
+    why = "too many rooms made";
+    return std::nullopt;
+  }
+  std::random_device entropy;
+  std::string code;
+  do {
+    code.clear();
+    if (symbol_ != 0) code += symbol_;
+    while (code.size() < room_code_length) code += room_symbols[entropy() % room_symbols.size()];
+  } while (rooms_.contains(code));
+  live_made_.take(group);
+  rooms_[code] = Held{.worker = worker, .maker = group};
+  return code;
+}
+
+bool RoomDirectory::may_guess(const std::string& group, Clock::time_point now) const {
+  const std::lock_guard lock(mutex_);
+  return wrong_codes_.may(group, now);
+}
+
+void RoomDirectory::guessed_wrong(const std::string& group, Clock::time_point now) {
+  const std::lock_guard lock(mutex_);
+  wrong_codes_.take(group, now);
+}
+
+void RoomDirectory::ended(const std::string& code) {
+  const std::lock_guard lock(mutex_);
+  const auto found = rooms_.find(code);
+  if (found == rooms_.end()) return;
+  live_made_.give_back(found->second.maker);
+  rooms_.erase(found);
+}
+
+std::size_t RoomDirectory::rooms() const {
+  const std::lock_guard lock(mutex_);
+  return rooms_.size();
+}
+
+RoomServer::RoomServer(RoomServerSettings settings, RoomDirectory& directory, int worker,
+                       WebLane& lane, RoomLog& log)
+    : settings_(std::move(settings)), directory_(directory), worker_(worker), lane_(lane),
+      log_(log),
+      fibers_(
+          lane,
+          [this](const std::string& room, Clock::duration took) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+            log_.write(RoomEvent::slow, room, "", "its game ran " + std::to_string(ms) + " ms");
+          },
+          [this](const std::string& room) {
+            log_.write(RoomEvent::stuck, room, "",
+                       "its game has run over " + std::to_string(GameFibers::stuck_resume.count()) +
+                           " s: the server ends");
+          }) {}
+
+RoomServer::~RoomServer() = default;
 
 void RoomServer::opened(RoomLink& link, std::string room, bool watch) {
   pending_[&link] = Pending{.room = std::move(room),
                             .watch = watch,
                             .deadline = Clock::now() + settings_.peer.greeting_deadline,
                             .refused = false};
+  count();
 }
 
 void RoomServer::refuse(RoomLink& link, Refusal why, std::string_view room,
@@ -87,35 +171,33 @@ void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
     return refuse(link, Refusal::version, p.room,
                   "protocol version " + std::to_string(hello.version));
   if (stopping_) return refuse(link, Refusal::stopping, p.room, "the server is restarting");
-  if (!joins_.take(from, now)) return refuse(link, Refusal::busy, p.room, "too many joins");
+  if (!directory_.take_join(from, now))
+    return refuse(link, Refusal::busy, p.room, "too many joins");
   Room* room = nullptr;
   if (asks_new_room(p.room)) {
-    if (static_cast<int>(rooms_.size()) >= settings_.limits.rooms)
-      return refuse(link, Refusal::busy, "", "the server has all the rooms it may");
-    if (live_made_.count(from) >= settings_.limits.rooms_per_address)
-      return refuse(link, Refusal::busy, "", "too many rooms open");
-    if (!made_.take(from, now)) return refuse(link, Refusal::busy, "", "too many rooms made");
-    const std::string code = new_code();
-    live_made_.take(from);
-    maker_[code] = from;
+    std::string why;
+    const std::optional<std::string> made_code = directory_.make(from, now, worker_, why);
+    if (!made_code) return refuse(link, Refusal::busy, "", why);
+    const std::string& code = *made_code;
     auto made = std::make_unique<Room>(code, settings_.room, static_cast<RoomHome&>(*this));
     room = made.get();
     rooms_[code] = std::move(made);
     made_order_.push_back(code);
     log_.write(RoomEvent::made, code, link.address(), p.watch ? "watching" : "");
   } else {
-    if (!wrong_codes_.may(from, now))
+    if (!directory_.may_guess(from, now))
       return refuse(link, Refusal::too_soon, p.room, "too many wrong codes");
     const auto code = normal_room_code(p.room);
     const auto found = code ? rooms_.find(*code) : rooms_.end();
     if (found == rooms_.end() || found->second->stopping()) {
-      wrong_codes_.take(from, now);
+      directory_.guessed_wrong(from, now);
       return refuse(link, Refusal::no_room, p.room, "no such room");
     }
     room = found->second.get();
   }
   pending_.erase(&link);
   members_[&link] = room;
+  count();
   room->greet(link, hello, p.watch);
   if (room->has(link)) link.seated();
   // A refused greeting closes the link; it stays a member until the transport says so.
@@ -123,6 +205,7 @@ void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
 
 void RoomServer::closed(RoomLink& link) {
   pending_.erase(&link);
+  count();
   const auto member = members_.find(&link);
   if (member == members_.end()) return;
   Room* room = member->second;
@@ -163,16 +246,14 @@ void RoomServer::room_ended(const std::string& code) {
   const auto found = rooms_.find(code);
   if (found == rooms_.end()) return;
   std::erase(made_order_, code);
-  if (const auto maker = maker_.find(code); maker != maker_.end()) {
-    live_made_.give_back(maker->second);
-    maker_.erase(maker);
-  }
+  directory_.ended(code);
   for (auto it = members_.begin(); it != members_.end();)
     it = it->second == found->second.get() ? members_.erase(it) : std::next(it);
   ended_.push_back(std::move(found->second));
   rooms_.erase(found);
+  count();
   // Not while the room's own call is on the stack.
-  post_([this] { ended_.clear(); });
+  lane_.post([this] { ended_.clear(); });
 }
 
 }  // namespace net

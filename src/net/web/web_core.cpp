@@ -9,7 +9,11 @@
 // one message at a time; the rest wait in a queue of our own), and the stop's deadline.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
@@ -21,8 +25,10 @@
 #include <deque>
 #include <fstream>
 #include <list>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "net/admission/address_limits.hpp"
 #include "net/web/web_core.hpp"
@@ -95,7 +101,67 @@ namespace {
 class Live {
  public:
   virtual ~Live() = default;
-  virtual void abort() = 0;
+  // From any thread, while it is in the live set: it is cut soon, on its own thread.
+  virtual void cut() = 0;
+};
+
+// `work` every `interval` until `finished`.
+struct Repeat {
+  asio::steady_timer timer;
+  std::chrono::milliseconds interval;
+  std::function<void()> work;
+};
+
+void arm(Repeat& r, const std::atomic<bool>& finished) {
+  r.timer.expires_after(r.interval);
+  r.timer.async_wait([&r, &finished](beast::error_code ec) {
+    if (ec || finished) return;
+    r.work();
+    if (!finished) arm(r, finished);
+  });
+}
+
+// A worker thread of the core's: its own io_context, so that what runs on it (its
+// connections, its timers, its policy's work) needs no lock among its own.
+class Lane final : public WebLane {
+ public:
+  explicit Lane(const std::atomic<bool>& finished) : finished_(finished) {}
+  void post(std::function<void()> work) override { asio::post(io, std::move(work)); }
+  void alarm_at(Clock::time_point when) override {
+    alarm_.expires_at(when);  // a wait still pending ends as cancelled
+    alarm_.async_wait([this](beast::error_code ec) {
+      if (!ec && !finished_ && alarm_work_) alarm_work_();
+    });
+  }
+  void on_alarm(std::function<void()> work) override { alarm_work_ = std::move(work); }
+  void every(std::chrono::milliseconds interval, std::function<void()> work) override {
+    repeats_.push_back({asio::steady_timer(io), interval, std::move(work)});
+    arm(repeats_.back(), finished_);
+  }
+  void start() {
+    thread_ = std::thread([this] { io.run(); });
+  }
+  // Its timers end; its thread ends once its connections have gone.
+  void finish() {
+    asio::post(io, [this] {
+      alarm_.cancel();
+      for (Repeat& r : repeats_) r.timer.cancel();
+    });
+    guard_.reset();
+  }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  asio::io_context io{1};
+
+ private:
+  const std::atomic<bool>& finished_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_{io.get_executor()};
+  asio::steady_timer alarm_{io};
+  std::function<void()> alarm_work_;
+  std::list<Repeat> repeats_;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -103,7 +169,9 @@ class Live {
 class WebCore::State {
  public:
   State(WebCoreSettings s, WebPolicy& p)
-      : settings(std::move(s)), policy(p), per_address(settings.connections_per_address) {}
+      : settings(std::move(s)), policy(p), per_address(settings.connections_per_address) {
+    for (int i = 0; i < settings.lanes; ++i) lanes.push_back(std::make_unique<Lane>(finished));
+  }
 
   void accept();
   void cut();
@@ -112,6 +180,9 @@ class WebCore::State {
   const WebCoreSettings settings;
   WebPolicy& policy;
   Site site;
+  std::vector<std::unique_ptr<Lane>> lanes;
+  // The counts, the places and the live set: the lanes' connections come and go too.
+  std::mutex mutex;
   CountPerAddress per_address;  // by address group
   // Every connection's place, oldest first: whose it is, and whether it is seated or
   // let go already (cut, not yet gone).
@@ -123,20 +194,16 @@ class WebCore::State {
   std::list<Place> places;
   Live* victim(const std::string& group, bool unseated_only);
   int connections = 0;
-  int seated = 0, dying = 0;  // of `connections`; a dying one is neither seated nor not
-  int events = 0;             // WebSocket events handled in this service()
-  bool stopping = false, finished = false;
-  std::uint64_t bytes_sent = 0, refused = 0;
+  int seated = 0, dying = 0;    // of `connections`; a dying one is neither seated nor not
+  std::atomic<int> events = 0;  // WebSocket events handled in this service()
+  bool stopping = false;
+  std::atomic<bool> finished = false;
+  std::atomic<std::uint64_t> bytes_sent = 0;
+  std::uint64_t refused = 0;
   std::set<Live*> live;
   tcp::acceptor acceptor{io};
   asio::posix::stream_descriptor watch{io};  // another's socket, not ours
   bool watching = false, fd_ready = false;
-  struct Repeat {
-    asio::steady_timer timer;
-    std::chrono::milliseconds interval;
-    std::function<void()> work;
-  };
-  void arm(Repeat& r);
   std::list<Repeat> repeats;
   asio::steady_timer grace{io};
 };
@@ -148,6 +215,7 @@ class Ticket {
  public:
   Ticket(WebCore::State& state, std::string address, std::string group, bool counted)
       : state_(&state), address_(std::move(address)) {
+    const std::lock_guard lock(state_->mutex);
     ++state_->connections;
     place_ = state_->places.insert(state_->places.end(),
                                    {.group = std::move(group), .counted = counted});
@@ -158,6 +226,7 @@ class Ticket {
   Ticket& operator=(Ticket&&) = delete;
   ~Ticket() {
     if (state_ == nullptr) return;
+    const std::lock_guard lock(state_->mutex);
     --state_->connections;
     if (place_->dying) --state_->dying;
     if (place_->seated && !place_->dying) --state_->seated;
@@ -165,14 +234,21 @@ class Ticket {
     state_->places.erase(place_);
   }
   const std::string& address() const { return address_; }
-  void held_by(Live* live) { place_->live = live; }
-  bool counted() const { return place_->counted; }
-  // From now on counted under `group`, which has taken it.
-  void count_as(std::string group) {
+  void held_by(Live* live) {
+    const std::lock_guard lock(state_->mutex);
+    place_->live = live;
+  }
+  // Counted from now on under the client's group, `group`, if that has a place left.
+  bool count_as(std::string group) {
+    const std::lock_guard lock(state_->mutex);
+    if (place_->counted) return true;
+    if (!state_->per_address.take(group)) return false;
     place_->group = std::move(group);
     place_->counted = true;
+    return true;
   }
   void seat() {
+    const std::lock_guard lock(state_->mutex);
     if (place_->seated) return;
     place_->seated = true;
     if (!place_->dying) ++state_->seated;
@@ -191,12 +267,23 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
           std::unique_ptr<WebSocketHandler> handler)
       : state_(state), ticket_(std::move(ticket)), ws_(std::move(stream)),
         in_(state.settings.peer.max_message), handler_(std::move(handler)) {
-    state_.live.insert(this);
+    {
+      const std::lock_guard lock(state_.mutex);
+      state_.live.insert(this);
+    }
     ticket_.held_by(this);
   }
   ~Session() override {
-    state_.live.erase(this);
+    {
+      const std::lock_guard lock(state_.mutex);
+      state_.live.erase(this);
+    }
     handler_.reset();  // the connection's very end, while the core is still whole
+  }
+  void cut() override {
+    asio::post(ws_.get_executor(), [self = weak_from_this()] {
+      if (const auto s = self.lock()) s->abort();
+    });
   }
 
   void accept(http::request<http::empty_body> request) {
@@ -224,7 +311,14 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
     if (out_.size() >= state_.settings.peer.max_queued_messages ||
         queued_ + bytes.size() > state_.settings.peer.max_queued_bytes)
       return false;
-    out_.emplace_back(bytes.begin(), bytes.end());
+    // A written message's buffer is taken again: no allocation a message once warm.
+    if (spare_.empty()) {
+      out_.emplace_back(bytes.begin(), bytes.end());
+    } else {
+      out_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      out_.back().assign(bytes.begin(), bytes.end());
+    }
     queued_ += bytes.size();
     if (!writing_) write();
     return true;
@@ -266,6 +360,8 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
                       self->state_.bytes_sent += n;
                       const std::size_t size = self->out_.front().size();
                       self->queued_ -= size;
+                      if (self->spare_.size() < max_spares)
+                        self->spare_.push_back(std::move(self->out_.front()));
                       self->out_.pop_front();
                       self->handler_->sent(size);
                       if (!self->out_.empty())
@@ -297,7 +393,9 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
   Ticket ticket_;
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer in_;
+  static constexpr std::size_t max_spares = 4;
   std::deque<std::vector<std::uint8_t>> out_;  // the first is being written
+  std::vector<std::vector<std::uint8_t>> spare_;
   std::size_t queued_ = 0;
   std::unique_ptr<WebSocketHandler> handler_;
   bool opened_ = false, writing_ = false, closing_ = false, dead_ = false, left_ = false;
@@ -308,10 +406,21 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
  public:
   Visitor(WebCore::State& state, Ticket ticket, tcp::socket socket)
       : state_(state), ticket_(std::move(ticket)), stream_(std::move(socket)) {
-    state_.live.insert(this);
+    {
+      const std::lock_guard lock(state_.mutex);
+      state_.live.insert(this);
+    }
     ticket_.held_by(this);
   }
-  ~Visitor() override { state_.live.erase(this); }
+  ~Visitor() override {
+    const std::lock_guard lock(state_.mutex);
+    state_.live.erase(this);
+  }
+  void cut() override {
+    asio::post(stream_.get_executor(), [self = weak_from_this()] {
+      if (const auto v = self.lock()) v->abort();
+    });
+  }
 
   void read() {
     parser_.emplace();
@@ -325,7 +434,7 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
                      });
   }
 
-  void abort() override { stream_.close(); }
+  void abort() { stream_.close(); }
 
  private:
   void handle(http::request<http::empty_body> request) {
@@ -342,14 +451,14 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     head_ = r.method == WebRequest::Method::head;
     if (websocket::is_upgrade(request)) {
       WebPolicy::Upgrade up = state_.policy.upgrade(r);
-      if (up.handler && !up.client.empty() && !ticket_.counted()) {
-        std::string group = address_group(up.client, state_.settings.ipv6_prefix);
-        if (!state_.per_address.take(group))
-          return answer(request, {.status = 429, .body = {}, .retry_after = 60});
-        ticket_.count_as(std::move(group));
-      }
+      if (up.handler && !up.client.empty() &&
+          !ticket_.count_as(address_group(up.client, state_.settings.ipv6_prefix)))
+        return answer(request, {.status = 429, .body = {}, .retry_after = 60});
       if (!up.handler)
         return answer(request, {.status = up.status, .body = {}, .retry_after = up.retry_after});
+      if (up.lane >= 0 && up.lane < static_cast<int>(state_.lanes.size()))
+        return to_lane(*state_.lanes[static_cast<std::size_t>(up.lane)], std::move(up.handler),
+                       std::move(request));
       return std::make_shared<Session>(state_, std::move(ticket_), std::move(stream_),
                                        std::move(up.handler))
           ->accept(std::move(request));
@@ -364,10 +473,40 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     answer(request, {.status = 200, .body = {}, .type = file->type});
   }
 
+  // The connection goes to `lane`, which runs it from the handshake on: its socket is
+  // taken off this thread's io_context and given to the lane's.
+  void to_lane(Lane& lane, std::unique_ptr<WebSocketHandler> handler,
+               http::request<http::empty_body> request) {
+    ticket_.held_by(nullptr);  // no longer this visitor's to cut
+    beast::error_code ec;
+    tcp::socket& socket = stream_.socket();
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    stream_.expires_never();
+    if (ec) return;
+    const int fd = socket.release(ec);
+    if (ec) return;
+    asio::post(lane.io, [&state = state_, &lane, fd, protocol = local.protocol(),
+                         ticket = std::move(ticket_), handler = std::move(handler),
+                         request = std::move(request)]() mutable {
+      beast::error_code e;
+      tcp::socket moved(lane.io);
+      moved.assign(protocol, fd, e);
+      if (e) {
+        ::close(fd);
+        return;
+      }
+      if (state.finished) return;  // the socket closes with `moved`
+      std::make_shared<Session>(state, std::move(ticket), beast::tcp_stream(std::move(moved)),
+                                std::move(handler))
+          ->accept(std::move(request));
+    });
+  }
+
   // The answer: its body, or the site's file where one was found.
   void answer(const http::request<http::empty_body>& request, WebAnswer a) {
     const auto status = static_cast<http::status>(a.status);
     if (a.status != 200) {
+      const std::lock_guard lock(state_.mutex);
       ++state_.refused;
       file_ = nullptr;
       a.body = std::string(http::obsolete_reason(status)) + "\n";
@@ -433,6 +572,7 @@ void WebCore::State::accept() {
       // an upgrade names the client.
       const bool counted = settings.uncounted.empty() || address != settings.uncounted;
       const std::string group = counted ? address_group(address, settings.ipv6_prefix) : "";
+      std::unique_lock lock(mutex);
       const int present = connections - dying;
       const int share = std::max(1, settings.connections * settings.unseated_share / 100);
       const bool crowded = present - seated >= share;
@@ -444,10 +584,12 @@ void WebCore::State::accept() {
       }
       if (refuse) {
         ++refused;
+        lock.unlock();
         socket.close(e);
       } else {
-        if (out != nullptr) out->abort();
+        if (out != nullptr) out->cut();
         if (counted) per_address.take(group);
+        lock.unlock();
         socket.set_option(asio::socket_base::send_buffer_size(send_buffer), e);
         std::make_shared<Visitor>(*this, Ticket(*this, address, group, counted), std::move(socket))
             ->read();
@@ -488,7 +630,8 @@ Live* WebCore::State::victim(const std::string& group, bool unseated_only) {
 }
 
 void WebCore::State::cut() {
-  for (Live* l : std::set<Live*>(live)) l->abort();
+  const std::lock_guard lock(mutex);
+  for (Live* l : live) l->cut();
 }
 
 WebCore::WebCore(WebCoreSettings settings, WebPolicy& policy)
@@ -525,11 +668,21 @@ WebCore::~WebCore() {
     s.io.poll();
     (void)s.watch.release();  // the socket is another's to close
   }
-  // Cuts every connection and lets their handlers end, which frees them.
-  for (int round = 0; round < 100 && !s.live.empty(); ++round) {
+  for (auto& lane : s.lanes) lane->join();
+  // Cuts every connection and lets their handlers end, which frees them (the lanes' on
+  // this thread now, theirs having ended).
+  for (int round = 0; round < 100; ++round) {
+    {
+      const std::lock_guard lock(s.mutex);
+      if (s.live.empty()) break;
+    }
     s.cut();
     s.io.restart();
     s.io.poll();
+    for (auto& lane : s.lanes) {
+      lane->io.restart();
+      lane->io.poll();
+    }
   }
 }
 
@@ -560,26 +713,22 @@ void WebCore::service(int wait_ms, int fd) {
 }
 
 void WebCore::run() {
+  State& s = *state_;
+  for (auto& lane : s.lanes) lane->start();
   // The listener's wait keeps run() going until finish().
-  state_->io.restart();
-  state_->io.run();
+  s.io.restart();
+  s.io.run();
+  for (auto& lane : s.lanes) lane->join();
 }
+
+WebLane& WebCore::lane(int i) { return *state_->lanes.at(static_cast<std::size_t>(i)); }
 
 void WebCore::post(std::function<void()> work) { asio::post(state_->io, std::move(work)); }
 
 void WebCore::every(std::chrono::milliseconds interval, std::function<void()> work) {
   State& s = *state_;
   s.repeats.push_back({asio::steady_timer(s.io), interval, std::move(work)});
-  s.arm(s.repeats.back());
-}
-
-void WebCore::State::arm(Repeat& r) {
-  r.timer.expires_after(r.interval);
-  r.timer.async_wait([this, &r](beast::error_code ec) {
-    if (ec || finished) return;
-    r.work();
-    if (!finished) arm(r);
-  });
+  arm(s.repeats.back(), s.finished);
 }
 
 void WebCore::stop(std::chrono::milliseconds grace) {
@@ -601,12 +750,19 @@ void WebCore::finish() {
   beast::error_code ignored;
   s.acceptor.close(ignored);
   s.grace.cancel();
-  for (State::Repeat& r : s.repeats) r.timer.cancel();
+  for (Repeat& r : s.repeats) r.timer.cancel();
+  for (auto& lane : s.lanes) lane->finish();
   s.cut();
 }
 
-std::size_t WebCore::connections() const { return static_cast<std::size_t>(state_->connections); }
+std::size_t WebCore::connections() const {
+  const std::lock_guard lock(state_->mutex);
+  return static_cast<std::size_t>(state_->connections);
+}
 std::uint64_t WebCore::bytes_sent() const { return state_->bytes_sent; }
-std::uint64_t WebCore::refused() const { return state_->refused; }
+std::uint64_t WebCore::refused() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->refused;
+}
 
 }  // namespace net

@@ -4,8 +4,10 @@
 // answers, who may upgrade, and what becomes of a WebSocket's messages. Boost stays in
 // web_core.cpp: the policies see only this header.
 //
-// Everything runs on the thread that calls service(), run() or the destructor; post()
-// alone may be called from any thread.
+// The listener, requests and the core's timers run on the thread that calls service(),
+// run() or the destructor. With lanes (worker threads of the core's own), an upgraded
+// connection may go to a lane, which then runs all of it: its handler, its messages and
+// its writes. post() alone may be called from any thread.
 #pragma once
 
 #include <chrono>
@@ -91,6 +93,21 @@ class WebSocketHandler {
   virtual void sent(std::size_t /*bytes*/) {}  // a message has been written
 };
 
+// One of the core's worker threads, for the policy's own work beside its connections.
+class WebLane {
+ public:
+  using Clock = std::chrono::steady_clock;
+  virtual ~WebLane() = default;
+  // From any thread: `work` runs on the lane's.
+  virtual void post(std::function<void()> work) = 0;
+  // On the lane's thread: the alarm's work (on_alarm) runs once at `when`; a later call
+  // moves it. One alarm, however much it serves.
+  virtual void alarm_at(Clock::time_point when) = 0;
+  virtual void on_alarm(std::function<void()> work) = 0;
+  // `work` every `interval` on the lane's thread until the core finishes.
+  virtual void every(std::chrono::milliseconds interval, std::function<void()> work) = 0;
+};
+
 class WebPolicy {
  public:
   virtual ~WebPolicy() = default;
@@ -104,6 +121,8 @@ class WebPolicy {
     // A connection of the uncounted proxy: the client's address, whose group counts it
     // from now on ("" for none); over the group's cap the upgrade is refused with 429.
     std::string client = {};
+    // The lane that runs the connection from the handshake on; -1: the core's thread.
+    int lane = -1;
   };
   virtual Upgrade upgrade(const WebRequest& request) = 0;
 };
@@ -126,6 +145,7 @@ struct WebCoreSettings {
   std::chrono::seconds idle{15};  // a WebSocket's silence (a joiner pings every second)
   std::string listen_hint;        // after "cannot listen on TCP ADDRESS:PORT (why"
   std::vector<std::pair<std::string, std::string>> headers;  // on every answer
+  int lanes = 0;  // worker threads that upgraded connections may go to (run() starts them)
 };
 
 class WebCore {
@@ -142,8 +162,10 @@ class WebCore {
   // Does what is ready, then waits up to wait_ms for a WebSocket's event or for `fd` (a
   // socket of another's, or -1) to become readable.
   void service(int wait_ms, int fd);
-  // Runs until finish().
+  // Runs until finish(), the lanes on threads of their own.
   void run();
+  // Lane `i` (0 to lanes - 1), whose thread run() starts.
+  WebLane& lane(int i);
   // From any thread: `work` runs on the core's.
   void post(std::function<void()> work);
   // `work` every `interval` until finish().
@@ -152,7 +174,8 @@ class WebCore {
   // has heard what its policy sent it by then, and answered the closing handshake.
   void stop(std::chrono::milliseconds grace);
   bool stopping() const;
-  // No more connections, everything cut, the timers ended: run() returns.
+  // No more connections, everything cut, the timers ended: run() returns once the lanes
+  // have ended too.
   void finish();
   std::size_t connections() const;
   std::uint64_t bytes_sent() const;  // WebSocket payload bytes

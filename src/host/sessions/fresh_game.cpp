@@ -1,36 +1,14 @@
-// Games on threads of their own.
-#include "host/sessions/game_thread.hpp"
+// Fresh games for servers, and what they read off a game's screen.
+#include "host/sessions/fresh_game.hpp"
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <random>
-#include <stdexcept>
 
 #include "computer/screen_reading.hpp"
 #include "match/game_state.hpp"
 #include "shell/game_flow.hpp"
 
 namespace host {
-namespace {
-
-// A call that a sandbox may refuse (a service's system call filter): the game runs on
-// without it, and the operator is told once why the server behaves otherwise.
-void report_failed_call(const char* call) {
-  const int error = errno;
-  static std::atomic<bool> reported{false};
-  if (!reported.exchange(true))
-    std::fprintf(stderr, "ironpitbrawler: %s failed for a game's thread (%s); it runs without\n",
-                 call, std::strerror(error));
-}
-
-}  // namespace
 
 bool match_on_screen(const platform::Screen& screen) {
   return screen.mode == platform::ScreenMode::text &&
@@ -78,49 +56,20 @@ void TurnReader::taken(std::string_view key) {
   if (last_.question == Question::colour && last_.player == 1 && key == "\r") one_chosen_ = true;
 }
 
-GameThread::~GameThread() { join(); }
-
-void GameThread::start(platform::Frontend& frontend, const GameThreadSettings& settings,
-                       Done done) {
-  if (started_) throw std::logic_error("a game thread runs one game");
-  frontend_ = &frontend;
-  settings_ = settings;
-  done_ = std::move(done);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, settings_.stack);
-  const int failed = pthread_create(&thread_, &attr, body, this);
-  pthread_attr_destroy(&attr);
-  if (failed != 0) throw std::runtime_error("no thread for another game");
-  started_ = true;
-}
-
-void GameThread::join() {
-  if (!started_) return;
-  pthread_join(thread_, nullptr);
-  started_ = false;
-}
-
-void* GameThread::body(void* self) {
-  auto& t = *static_cast<GameThread*>(self);
-  // Below the thread that carries every room's traffic: on a busy core a game's pass
-  // may wait a moment, but the screens and keys of all the others go on.
-  if (t.settings_.nice > 0 &&
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), t.settings_.nice) != 0)
-    report_failed_call("setpriority");
-  if (t.settings_.timer_slack_us > 0 &&
-      prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(t.settings_.timer_slack_us) * 1000UL) !=
-          0)
-    report_failed_call("prctl(PR_SET_TIMERSLACK)");
+void run_fresh_game(platform::Frontend& frontend, const FreshGameSettings& settings,
+                    const std::function<void(platform::Machine&)>& started,
+                    const std::function<void(int exit_code, const std::string& failure,
+                                             const platform::Machine& last)>& done) {
   int exit_code = 1;
   std::string failure;
   auto m = std::make_unique<platform::Machine>();
   try {
-    m->frontend = t.frontend_;
-    m->data_dirs = t.settings_.data_dirs;
-    m->pacer = platform::Pacer(t.settings_.pace);
+    m->frontend = &frontend;
+    m->data_dirs = settings.data_dirs;
+    m->pacer = platform::Pacer(settings.pace);
     auto g = std::make_unique<match::GameState>();
     std::random_device entropy;
+    started(*m);
     exit_code = shell::run_program(*m, entropy() % platform::seed_modulus, *g);
     failure = m->failure;
   } catch (const std::exception& e) {
@@ -128,8 +77,7 @@ void* GameThread::body(void* self) {
   } catch (...) {
     failure = "the game failed";
   }
-  t.done_(exit_code, failure, *m);
-  return nullptr;
+  done(exit_code, failure, *m);
 }
 
 }  // namespace host
