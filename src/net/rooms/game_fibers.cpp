@@ -105,8 +105,7 @@ void GameFiber::finish() {
   while (!done_ && !running_) fibers_.resume(*this);
 }
 
-GameFibers::GameFibers(WebLane& lane,
-                       std::function<void(const std::string&, Clock::duration)> slow,
+GameFibers::GameFibers(WebLane& lane, std::function<void(const std::string&, Clock::duration)> slow,
                        std::function<void(const std::string&)> stuck)
     : lane_(lane), slow_(std::move(slow)), stuck_(std::move(stuck)) {
   lane_.on_alarm([this] { alarm(); });
