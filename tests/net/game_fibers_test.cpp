@@ -55,8 +55,8 @@ class Lane final : public WebLane {
 TEST(GameFibers, GamesRunToTheirWaitsAndOnAtTheirDeadlinesOrWhenWoken) {
   Lane lane;
   std::vector<std::string> slow;
-  GameFibers fibers(
-      lane, [&](const std::string& name, Clock::duration) { slow.push_back(name); }, {});
+  GameFibers fibers(lane, [&](const std::string& name, Clock::duration) { slow.push_back(name); },
+                    {});
   std::vector<std::string> done;
   const auto start = Clock::now();
   std::unique_ptr<GameFiber> a, b, c;
@@ -120,13 +120,12 @@ TEST(GameFibers, AFiberGoneBeforeItsDeadlineIsNotResumedAndOneEndedIsFinishedByI
 TEST(GameFibers, AGameThatRunsLongIsReportedWithItsRoom) {
   Lane lane;
   std::vector<std::string> slow;
-  GameFibers fibers(
-      lane,
-      [&](const std::string& name, Clock::duration took) {
-        slow.push_back(name);
-        EXPECT_GT(took, GameFibers::slow_resume);
-      },
-      {});
+  GameFibers fibers(lane,
+                    [&](const std::string& name, Clock::duration took) {
+                      slow.push_back(name);
+                      EXPECT_GT(took, GameFibers::slow_resume);
+                    },
+                    {});
   GameFiber fiber(fibers, "K7QZP3MA", 64 * 1024,
                   [] { std::this_thread::sleep_for(GameFibers::slow_resume + 30ms); });
   lane.run();

@@ -67,6 +67,17 @@ class Joiner {
     });
   }
 
+  // Sends keys as a seat types them.
+  bool type(std::string_view keys) {
+    std::vector<platform::Key> k;
+    for (const char c : keys) k.emplace_back(std::string_view(&c, 1));
+    const auto bytes = net::keys_message(1, k);
+    return ok_ && step([&](auto done) {
+             ws_.async_write(asio::buffer(bytes),
+                             [done](beast::error_code e, std::size_t) { done(e); });
+           });
+  }
+
   // Reads until a message for which `wanted` holds; nullopt when the connection ends.
   template <class Wanted>
   std::optional<net::Message> next(Wanted wanted) {
@@ -78,6 +89,9 @@ class Joiner {
       if (!ok_) break;
       const auto data = in_.cdata();
       auto m = net::parse_message({static_cast<const std::uint8_t*>(data.data()), data.size()});
+      if (m && m->type == net::Type::whole)
+        std::copy(m->body.begin(), m->body.end(), screen.begin());
+      if (m && m->type == net::Type::changes) net::apply_changes(screen, m->body);
       if (m && wanted(*m)) return m;
     }
     return std::nullopt;
@@ -104,6 +118,10 @@ class Joiner {
     return done && !result;
   }
 
+ public:
+  net::ScreenSnapshot screen{};  // as the messages read so far make it
+
+ private:
   asio::io_context& io_;
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer in_;
@@ -217,6 +235,40 @@ TEST(RoomLimits, HostileAddressesLeaveRoomForAnHonestPlayer) {
 // A full server, and an address with all its rooms, refuse a new room before the
 // upgrade, so that a proxy may try another server; HEAD on /net tells a page why its
 // WebSocket did not open.
+// Rooms spread over the workers; each room's friend finds it by its code, and a key
+// typed in it reaches its game and both its screens.
+TEST(RoomWorkers, EachRoomIsFoundByItsCodeAndPlaysOnWhicheverWorkerHoldsIt) {
+  const int port = free_port();
+  constexpr int rooms = 6;
+  auto server = start_server(port, {"--workers=3", "--rooms-per-address=10"});
+  asio::io_context io;
+  std::vector<std::unique_ptr<Joiner>> makers, friends;
+  for (int r = 0; r < rooms; ++r) {
+    makers.push_back(std::make_unique<Joiner>(io, "127.0.3.1", port, "/net?room=new"));
+    const auto made = makers.back()->hello(net::Role::player);
+    ASSERT_TRUE(made && made->type == net::Type::welcome) << server->out();
+    friends.push_back(std::make_unique<Joiner>(io, "127.0.3.2", port, "/net?room=" + made->code));
+    const auto joined = friends.back()->hello(net::Role::player, made->code);
+    ASSERT_TRUE(joined && joined->type == net::Type::welcome && joined->seat == 2) << server->out();
+  }
+  const std::string health = request_from(
+      "127.0.3.3", port, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(health.find("ok: 6 rooms"), std::string::npos) << health;
+  for (int r = 0; r < rooms; ++r) {
+    // The title's graphics wait for a key; the menu after it is text.
+    const auto title = [](const Joiner& j) { return j.screen[net::snapshot::mode] == 1; };
+    const auto text = [](const Joiner& j) { return j.screen[net::snapshot::mode] == 0; };
+    for (Joiner* j : {makers[r].get(), friends[r].get()})
+      ASSERT_TRUE(title(*j) || j->next([&](const net::Message&) { return title(*j); }))
+          << "room " << r << ": the title comes";
+    ASSERT_TRUE(makers[r]->type(" "));
+    EXPECT_TRUE(makers[r]->next([&](const net::Message&) { return text(*makers[r]); }))
+        << "room " << r << ": the maker sees the key";
+    EXPECT_TRUE(friends[r]->next([&](const net::Message&) { return text(*friends[r]); }))
+        << "room " << r << ": so does the friend";
+  }
+}
+
 TEST(RoomLimits, ANewRoomIsRefusedBeforeTheUpgradeWithRetryAfter) {
   const struct {
     std::string name;
