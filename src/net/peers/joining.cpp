@@ -38,8 +38,11 @@ Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
     if (refusal_) throw std::runtime_error(refusal_text(*refusal_, host_version_));
     if (!link_->failure().empty()) throw std::runtime_error(link_->failure());
     if (welcomed_ && have_snapshot_) break;
-    // Dropped before it answered (its wait for our hello ran out on a bad link): again.
     if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
+    // Let in, then lost before its first screen came (a server that went down with the
+    // screen still on its way): as lost as later on.
+    if (welcomed_ && host_gone_ && link_->lost()) throw std::runtime_error(end_text());
+    // Dropped before it answered (its wait for our hello ran out on a bad link): again.
     if (!host_gone_ || attempt == attempts)
       throw std::runtime_error("the game at " + where + " did not let us in");
     host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = false;

@@ -7,8 +7,26 @@
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(BOOST_USE_UCONTEXT)
+// Debian's Boost.Context is built for its own stack switches. The sanitizer's build uses
+// ucontext's, which the sanitizer can follow; their one part kept in the library is this,
+// each thread's record of the context running on it (its own first, made when asked).
+namespace boost::context::detail {
+fiber_activation_record*& fiber_activation_record::current() noexcept {
+  thread_local std::unique_ptr<fiber_activation_record> thread_record;
+  thread_local fiber_activation_record* running = nullptr;
+  if (running == nullptr) {
+    thread_record = std::make_unique<fiber_activation_record>();
+    running = thread_record.get();
+  }
+  return running;
+}
+}  // namespace boost::context::detail
+#endif
 
 namespace net {
 namespace {
