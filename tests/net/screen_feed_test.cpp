@@ -18,7 +18,7 @@ using namespace platform;
 
 enum class Frame { none, head, rows, whole };
 
-const char* name(Frame f) {
+std::string name(Frame f) {
   switch (f) {
     case Frame::none: return "nothing";
     case Frame::head: return "a head";
@@ -45,8 +45,17 @@ class Server {
   Client& client(std::size_t i) { return *clients_[i]; }
   std::size_t count() const { return clients_.size(); }
 
+  // A client let in between two screens: what changed until now goes into the others'
+  // feeds, and it is sent the screen as it is now, whole.
+  Frame join_between() {
+    const std::uint32_t written = changes_.take(m_);
+    for (auto& c : clients_) c->feed.written(written);
+    join();
+    return send(*clients_.back());
+  }
+
   std::vector<Frame> present() {
-    const std::uint32_t written = take_written(m_, this);
+    const std::uint32_t written = changes_.take(m_);
     std::vector<Frame> frames;
     for (auto& c : clients_) {
       c->feed.written(written);
@@ -77,6 +86,7 @@ class Server {
   }
 
   Machine& m_;
+  ScreenChanges changes_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::uint32_t seq_ = 0;
 };
@@ -104,7 +114,11 @@ TEST(ScreenFeed, EveryClientHasTheHostsScreenAfterEveryFrameWhenEverItJoined) {
       {"nothing", [](Machine&) {}, Frame::none},
       {"the cursor alone", [](Machine& m) { locate(m, 20, 40); }, Frame::head},
       {"the cursor shown", [](Machine& m) { m.text.cursor_shown = true; }, Frame::head},
-      {"a row rewritten as it was", [](Machine& m) { print_at(m, 2, 3, "Ironpit"); }, Frame::rows},
+      // A row written with what it held: the cursor's move alone goes, then nothing.
+      {"a row rewritten as it was", [](Machine& m) { print_at(m, 2, 3, "Ironpit"); }, Frame::head},
+      {"and again", [](Machine& m) { print_at(m, 2, 3, "Ironpit"); }, Frame::none},
+      {"a row rewritten, the cursor ending as before",
+       [](Machine& m) { print_at(m, 2, 1, "  Ironpit"); }, Frame::none},
       {"a wrap into the next row", [](Machine& m) { print_at(m, 10, 75, "0123456789"); },
        Frame::rows},
       {"a glyph", [](Machine& m) { print_glyph_at(m, 25, 80, 0xDB); }, Frame::rows},
@@ -178,6 +192,27 @@ TEST(ScreenFeed, EveryClientHasTheHostsScreenAfterEveryFrameWhenEverItJoined) {
   }
   // Once a client had its first whole screen, its frames were made in the same buffer.
   for (std::size_t c = 0; c < server.count(); ++c) EXPECT_FALSE(server.client(c).moved) << c;
+}
+
+// A client let in between two screens: a row that changed before it came and back after
+// reaches it with the next frame, and a row that changed before it came alone reaches
+// the others.
+TEST(ScreenFeed, AClientLetInBetweenTwoScreensCatchesUpWithTheNext) {
+  auto machine = std::make_unique<Machine>();
+  Machine& m = *machine;
+  Server server(m);
+  server.join();
+  print_at(m, 2, 1, "x");
+  print_at(m, 3, 1, "a");
+  server.present();
+  print_at(m, 2, 1, "y");
+  print_at(m, 3, 1, "b");
+  EXPECT_EQ(server.join_between(), Frame::whole);
+  EXPECT_EQ(server.client(1).has, take_snapshot(m));
+  print_at(m, 2, 1, "x");
+  EXPECT_EQ(server.present(), (std::vector<Frame>{Frame::rows, Frame::rows}));
+  for (std::size_t c = 0; c < 2; ++c)
+    EXPECT_EQ(first_difference(server.client(c).has, take_snapshot(m)), "") << c;
 }
 
 // Another keeper of the feeds' set in between (or a server that never kept it) makes
