@@ -1,6 +1,6 @@
 // Fuzzes the network message reader: any datagram parses or is refused without reading
-// out of bounds; what parses encodes back to the same bytes, and screen changes never
-// write outside the image.
+// out of bounds; what parses encodes back to the same bytes, and screen changes and rows
+// never write outside the image.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Type::changes: {
       static ScreenSnapshot img{};
       apply_changes(img, msg->body);  // bounds are the point; the result may be refused
+      return 0;
+    }
+    case Type::rows: {
+      static ScreenSnapshot img{};
+      apply_rows(img, *msg);
       return 0;
     }
     default: return 0;

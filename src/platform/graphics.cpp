@@ -10,6 +10,7 @@ namespace platform {
 void clear_graphics(Screen& m) {
   m.graphics.memory.fill(0);
   m.graphics.text.fill(0);
+  mark_rows_written(m, RowMarks::graphics);
 }
 
 void screen_graphics(Screen& m) {
@@ -19,12 +20,13 @@ void screen_graphics(Screen& m) {
   clear_graphics(m);
   m.text.cursor_row = 1;
   m.text.cursor_col = 1;
-  mark_rows_written(m, TextScreen::all_rows);
+  mark_rows_written(m, RowMarks::everything);
 }
 
 void out_port(Screen& m, int port, std::uint8_t value) {
   if (port == cga::mode_control_port) m.graphics.mode_control = value;
   if (port == cga::colour_select_port) m.graphics.colour_select = value;
+  mark_rows_written(m, RowMarks::graphics);
 }
 
 std::uint8_t peek(const Screen& m, int offset) {
@@ -35,6 +37,7 @@ std::uint8_t peek(const Screen& m, int offset) {
 void poke(Screen& m, int offset, std::uint8_t value) {
   if (offset < 0 || offset >= static_cast<int>(GraphicsScreen::memory_size)) return;
   m.graphics.memory[static_cast<std::size_t>(offset)] = value;
+  mark_rows_written(m, RowMarks::graphics);
 }
 
 int point(const Screen& m, int x, int y) {
@@ -50,6 +53,7 @@ void pset(Screen& m, int x, int y, int colour) {
   auto& byte = m.graphics.memory[static_cast<std::size_t>(cga::pixel_offset(x, y))];
   const int shift = cga::pixel_shift(x);
   byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | (c << shift));
+  mark_rows_written(m, RowMarks::graphics);
 }
 
 void scroll_graphics(Screen& m) {
@@ -67,6 +71,7 @@ void scroll_graphics(Screen& m) {
   auto& t = m.graphics.text;
   std::copy(t.begin() + GraphicsScreen::text_cols, t.end(), t.begin());
   std::fill(t.end() - GraphicsScreen::text_cols, t.end(), 0);
+  mark_rows_written(m, RowMarks::graphics);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@ namespace platform {
 void draw_graphics_char(Screen& m, int row, int col, std::uint8_t glyph, int colour) {
   m.graphics.text[static_cast<std::size_t>((row - 1) * GraphicsScreen::text_cols + (col - 1))] =
       glyph;
+  mark_rows_written(m, RowMarks::graphics);
   const std::uint8_t* bits = font8x8_glyph(glyph);
   const int left = (col - 1) * 8;
   const int top = (row - 1) * 8;

@@ -210,6 +210,7 @@ void screen_text(Machine& m) {
   m.graphics.mode_control = cga::text_mode_control;
   m.graphics.colour_select = cga::mode_colour_select;
   cls(m);
+  mark_rows_written(m, RowMarks::everything);
 }
 
 // --- keyboard --------------------------------------------------------------------

@@ -97,6 +97,11 @@ constexpr std::uint32_t row_mask(int first, int last) {
 // RowMarks::sets - 1): every row if another keeper has kept the set since, or the
 // screen is not in text mode.
 std::uint32_t rows_written(const Screen& s, int set, const void* keeper);
+// What was written since `keeper` last kept set `set`, in any mode: the rows as
+// rows_written has them, and RowMarks::graphics once anything of the graphics screen was
+// written; everything if another keeper has kept the set since. Under an unchanged
+// picture it is 0, where rows_written says every row.
+std::uint32_t screen_written(const Screen& s, int set, const void* keeper);
 // `keeper` has just drawn what it keeps: clears set `set` for it.
 void keep_rows(Screen& s, int set, const void* keeper);
 
@@ -140,6 +145,12 @@ void beep(Machine& m);
 inline std::uint32_t rows_written(const Screen& s, int set, const void* keeper) {
   const auto i = static_cast<std::size_t>(set);
   if (s.mode != ScreenMode::text || s.text.marks.keeper[i] != keeper) return RowMarks::all;
+  return s.text.marks.written[i] & RowMarks::all;
+}
+
+inline std::uint32_t screen_written(const Screen& s, int set, const void* keeper) {
+  const auto i = static_cast<std::size_t>(set);
+  if (s.text.marks.keeper[i] != keeper) return RowMarks::everything;
   return s.text.marks.written[i];
 }
 

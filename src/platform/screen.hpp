@@ -25,18 +25,22 @@ struct Cell {
 
 // Which rows of the text screen were written since a keeper of rows last drew them, in
 // a few sets, one per keeper: every write to a row (cells, cls, scroll, a change of
-// mode, a screen taken from elsewhere) sets its bit (row - 1) in every set. A copy
-// starts with every row written.
+// mode, a screen taken from elsewhere) sets its bit (row - 1) in every set, and every
+// write to the graphics screen (pixels, its characters, its registers) sets the bit
+// `graphics`. A copy starts with everything written. The sets taken: 0-2 the match's
+// drawers, 3 the network's screen feeds, the last the recordings' row checks.
 struct RowMarks {
-  static constexpr int sets = 4;
+  static constexpr int sets = 8;
   static constexpr std::uint32_t all = (1u << 25) - 1;
+  static constexpr std::uint32_t graphics = 1u << 25;
+  static constexpr std::uint32_t everything = all | graphics;
   std::array<std::uint32_t, sets> written;
   std::array<const void*, sets> keeper{};  // who kept each set last
 
-  RowMarks() { written.fill(all); }
+  RowMarks() { written.fill(everything); }
   RowMarks(const RowMarks&) : RowMarks() {}
   RowMarks& operator=(const RowMarks&) {
-    written.fill(all);
+    written.fill(everything);
     keeper.fill(nullptr);
     return *this;
   }
@@ -104,7 +108,8 @@ int screen_rows(const Screen& s);
 // The glyph at (row, col), 1-based, of the screen showing (the text grid in graphics).
 std::uint8_t shown_glyph(const Screen& s, int row, int col);
 
-// Marks rows written other than through the machine's printing.
+// Marks rows written other than through the machine's printing (RowMarks::graphics:
+// the graphics screen).
 inline void mark_rows_written(Screen& s, std::uint32_t rows) { s.text.marks.mark(rows); }
 
 }  // namespace platform

@@ -203,6 +203,91 @@ TEST(NetworkProtocol, ImagesCarryBothScreensAndKeepTheCursorOnScreen) {
   EXPECT_EQ(joiner.text.cursor_col, 1);
 }
 
+// A rows message: type, seq, the 6 head bytes, the mask, then 160 bytes a row.
+TEST(NetworkProtocol, RowsMessagesCarryTheHeadAndWholeRowsAndNothingElse) {
+  platform::Machine host;
+  platform::print_at(host, 1, 1, "first");
+  platform::print_at(host, 3, 78, "third");  // on into row 4
+  platform::locate(host, 9, 9);
+  const std::uint32_t mask = platform::row_mask(1, 1) | platform::row_mask(3, 3);
+  Bytes made;
+  rows_message(made, 14, host, mask);
+  ASSERT_EQ(made.size(), 5 + 6 + 4 + 2 * row_size);
+  const auto msg = parse_message(made);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->type, Type::rows);
+  EXPECT_EQ(msg->seq, 14u);
+  EXPECT_EQ(msg->rows, mask);
+
+  // Rows 1 and 3 and the head reach the joiner; row 4, not sent, stays as it was.
+  ScreenSnapshot joiner{};
+  ASSERT_TRUE(apply_rows(joiner, *msg));
+  const ScreenSnapshot want = take_snapshot(host);
+  const auto row = [](const ScreenSnapshot& s, int r) {
+    const auto at =
+        s.begin() + static_cast<std::ptrdiff_t>(snapshot::text_cells + (r - 1) * row_size);
+    return Bytes(at, at + row_size);
+  };
+  EXPECT_EQ(row(joiner, 1), row(want, 1));
+  EXPECT_EQ(row(joiner, 3), row(want, 3));
+  EXPECT_EQ(row(joiner, 4), Bytes(row_size, 0));
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + snapshot::text_cells, joiner.begin()));
+  EXPECT_EQ(joiner[snapshot::cursor_row], 9);
+
+  Bytes head_only, every_row;
+  rows_message(head_only, 15, host, 0);
+  rows_message(every_row, 16, host, platform::TextScreen::all_rows);
+  ASSERT_TRUE(parse_message(head_only));
+  EXPECT_TRUE(parse_message(head_only)->body.empty());
+  ASSERT_TRUE(parse_message(every_row));
+  EXPECT_LE(every_row.size(), max_message_size);
+  ScreenSnapshot all{};
+  ASSERT_TRUE(apply_rows(all, *parse_message(every_row)));
+  EXPECT_TRUE(std::equal(all.begin(), all.begin() + snapshot::graphics_memory, want.begin()));
+
+  const auto with = [&](auto change) {
+    Bytes b = made;
+    change(b);
+    return b;
+  };
+  const Bytes row_bytes(row_size, 0x41);
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"a row past row 25", with([&](Bytes& b) {
+         b[11] |= 0x02;  // bit 25
+         b.insert(b.end(), row_bytes.begin(), row_bytes.end());
+       })},
+      {"the mask's top byte", with([&](Bytes& b) { b[11] = 0x80; })},
+      {"a byte short", with([](Bytes& b) { b.pop_back(); })},
+      {"a byte more", with([](Bytes& b) { b.push_back(0); })},
+      {"a row fewer than the mask", with([](Bytes& b) { b.resize(b.size() - row_size); })},
+      {"a row more than the mask",
+       with([&](Bytes& b) { b.insert(b.end(), row_bytes.begin(), row_bytes.end()); })},
+      {"no mask", Bytes(made.begin(), made.begin() + 11)},
+      {"half a mask", Bytes(made.begin(), made.begin() + 13)},
+      {"a head cut short", Bytes(made.begin(), made.begin() + 8)},
+      {"a mode that is neither", with([](Bytes& b) { b[5 + snapshot::mode] = 2; })},
+      {"head only, a byte more",
+       [&] {
+         Bytes b = head_only;
+         b.push_back(0);
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_message(c.bytes)) << c.what;
+
+  // A rows message of the other mode is not put on a snapshot: the mode changes whole.
+  ScreenSnapshot graphics{};
+  graphics[snapshot::mode] = 1;
+  const ScreenSnapshot before = graphics;
+  EXPECT_FALSE(apply_rows(graphics, *msg));
+  EXPECT_EQ(graphics, before);
+  const auto whole_bytes = whole_message(17, before);
+  EXPECT_FALSE(apply_rows(graphics, *parse_message(whole_bytes)));
+}
+
 TEST(NetworkProtocol, FreshJoinCodesHaveEightSymbolsOfFiveBitsEach) {
   const std::string code = make_join_code(123456789);
   EXPECT_EQ(code.size(), 8u);
@@ -260,9 +345,11 @@ TEST(Protocol, PingsCarryTheirStampBackAndOtherVersionsAreToldToUpdate) {
   const Bytes pong = stamp_message(Type::pong, 10, 123456);
   EXPECT_EQ(parse_message(pong)->stamp, 123456u);
   EXPECT_FALSE(parse_message(std::span(ping).first(ping.size() - 1)));
-  EXPECT_EQ(protocol_version, 3);
-  EXPECT_NE(refusal_text(Refusal::version, 2).find("update the host's"), std::string::npos);
-  EXPECT_NE(refusal_text(Refusal::version, 4).find("update this"), std::string::npos);
+  EXPECT_EQ(protocol_version, 4);
+  EXPECT_NE(refusal_text(Refusal::version, 3).find("update the host's"), std::string::npos);
+  EXPECT_NE(refusal_text(Refusal::version, 5).find("update this"), std::string::npos);
+  EXPECT_NE(refusal_text(Refusal::version, 3).find("version 3 and this program version 4"),
+            std::string::npos);
 }
 
 }  // namespace

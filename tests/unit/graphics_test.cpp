@@ -80,6 +80,50 @@ TEST(GraphicsScreen, ModeSwitchesClearAndThePortsPickTheColours) {
   EXPECT_EQ(m.text.at(1, 1).glyph, 0x20);
 }
 
+// Every way of writing the graphics screen marks it, so that a keeper under an unchanged
+// picture finds nothing written (rows_written says every row there).
+TEST(GraphicsScreen, EveryWriterMarksTheGraphicsAndNothingElseDoes) {
+  const int keeper = 0;
+  struct Case {
+    const char* what;
+    void (*write)(Machine&);
+    std::uint32_t marks;
+  };
+  const Case cases[] = {
+      {"pset", [](Machine& m) { pset(m, 10, 10, 2); }, RowMarks::graphics},
+      {"poke", [](Machine& m) { poke(m, 0x2000, 7); }, RowMarks::graphics},
+      {"a port", [](Machine& m) { out_port(m, 0x3D9, 0x2F); }, RowMarks::graphics},
+      {"a character", [](Machine& m) { print_at(m, 4, 4, "A"); }, RowMarks::graphics},
+      {"a scroll", [](Machine& m) { locate(m, 25, 1), print_line(m, "x"); }, RowMarks::graphics},
+      {"cls", [](Machine& m) { cls(m); }, RowMarks::graphics},
+      {"screen_graphics", [](Machine& m) { screen_graphics(m); }, RowMarks::everything},
+      {"screen_text", [](Machine& m) { screen_text(m); }, RowMarks::everything},
+      {"peek, point and locate", [](Machine& m) { peek(m, 0), point(m, 1, 1), locate(m, 3, 3); },
+       0},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    screen_graphics(m);
+    for (int set = 0; set < RowMarks::sets; ++set) {
+      EXPECT_EQ(screen_written(m, set, &keeper), RowMarks::everything) << c.what;
+      keep_rows(m, set, &keeper);
+      EXPECT_EQ(screen_written(m, set, &keeper), 0u) << c.what;
+    }
+    c.write(m);
+    for (int set = 0; set < RowMarks::sets; ++set)
+      EXPECT_EQ(screen_written(m, set, &keeper), c.marks) << c.what << ", set " << set;
+    if (m.mode == ScreenMode::graphics) {
+      EXPECT_EQ(rows_written(m, 0, &keeper), RowMarks::all) << c.what;
+    }
+  }
+  // In text mode rows_written never says the graphics, whatever was poked.
+  Machine m;
+  keep_rows(m, 0, &keeper);
+  poke(m, 5, 1);
+  EXPECT_EQ(rows_written(m, 0, &keeper), 0u);
+  EXPECT_EQ(screen_written(m, 0, &keeper), RowMarks::graphics);
+}
+
 TEST(GraphicsScreen, TheRegistersChooseThePaletteAndTheTextColoursAreTheMonitors) {
   struct Case {
     std::uint8_t mode_control, colour_select;

@@ -176,7 +176,8 @@ TEST(RowMarks, EveryWriterMarksTheRowsItWrote) {
     const int other = 0;
     EXPECT_EQ(rows_written(s.m(), 0, &other), RowMarks::all) << c.what << ": another keeper";
   }
-  // A change of mode, and a copy of the screen, count every row as written.
+  // A change of mode, and a copy of the screen, count every row (and the graphics) as
+  // written.
   ScriptedMachine s;
   keep_rows(s.m(), 1, &keeper);
   screen_graphics(s.m());
@@ -184,6 +185,6 @@ TEST(RowMarks, EveryWriterMarksTheRowsItWrote) {
   screen_text(s.m());
   keep_rows(s.m(), 1, &keeper);
   const TextScreen copy = s.m().text;
-  EXPECT_EQ(copy.marks.written[1], RowMarks::all);
+  EXPECT_EQ(copy.marks.written[1], RowMarks::everything);
   EXPECT_EQ(copy.marks.keeper[1], nullptr);
 }

@@ -210,6 +210,21 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       }
       break;
     }
+    case Type::rows:
+      if (!have_snapshot_) {
+        ++counts_.dropped;
+        break;
+      }
+      key_to_screen_.screen();
+      if (apply_rows(snapshot_, *msg)) {
+        changed_ = true;
+      } else if (!resend_asked_) {
+        // Another mode than ours: out of step with the host, as a wrong hash says.
+        ++counts_.dropped;
+        link_->send(simple_message(Type::resend, seq_++));
+        resend_asked_ = true;
+      }
+      break;
     case Type::beep:
       if (welcomed_) ++beeps_;
       break;

@@ -3,7 +3,9 @@
 #include "net/protocol/protocol.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace net {
 
@@ -100,22 +102,41 @@ void write_text(Writer& w, std::string_view text, std::size_t most) {
 
 }  // namespace
 
+namespace {
+
+// The snapshot's bytes from a screen, at `into` (snapshot::size of them).
+void write_snapshot(const Screen& m, std::uint8_t* into) {
+  const ScreenHead head = take_head(m);
+  std::copy(head.begin(), head.end(), into);
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  std::memcpy(into + snapshot::text_cells, m.text.cells.data(), sizeof m.text.cells);
+  std::copy(m.graphics.memory.begin(), m.graphics.memory.end(), into + snapshot::graphics_memory);
+  std::copy(m.graphics.text.begin(), m.graphics.text.end(), into + snapshot::graphics_text);
+}
+
+constexpr std::size_t message_head = 5;  // type, seq
+
+void write_message_head(std::uint8_t* into, Type type, std::uint32_t seq) {
+  into[0] = static_cast<std::uint8_t>(type);
+  for (int i = 0; i < 4; ++i) into[1 + i] = static_cast<std::uint8_t>(seq >> (24 - 8 * i));
+}
+
+}  // namespace
+
+ScreenHead take_head(const Screen& m) {
+  ScreenHead head{};
+  head[snapshot::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
+  head[snapshot::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
+  head[snapshot::cursor_col] = static_cast<std::uint8_t>(m.text.cursor_col);
+  head[snapshot::cursor_shown] = m.text.cursor_shown ? 1 : 0;
+  head[snapshot::mode_control] = m.graphics.mode_control;
+  head[snapshot::colour_select] = m.graphics.colour_select;
+  return head;
+}
+
 ScreenSnapshot take_snapshot(const Screen& m) {
-  ScreenSnapshot snap{};
-  snap[snapshot::mode] = m.mode == ScreenMode::graphics ? 1 : 0;
-  snap[snapshot::cursor_row] = static_cast<std::uint8_t>(m.text.cursor_row);
-  snap[snapshot::cursor_col] = static_cast<std::uint8_t>(m.text.cursor_col);
-  snap[snapshot::cursor_shown] = m.text.cursor_shown ? 1 : 0;
-  snap[snapshot::mode_control] = m.graphics.mode_control;
-  snap[snapshot::colour_select] = m.graphics.colour_select;
-  std::size_t at = snapshot::text_cells;
-  for (const Cell& c : m.text.cells) {
-    snap[at++] = c.glyph;
-    snap[at++] = c.attribute;
-  }
-  std::copy(m.graphics.memory.begin(), m.graphics.memory.end(),
-            snap.begin() + snapshot::graphics_memory);
-  std::copy(m.graphics.text.begin(), m.graphics.text.end(), snap.begin() + snapshot::graphics_text);
+  ScreenSnapshot snap;
+  write_snapshot(m, snap.data());
   return snap;
 }
 
@@ -132,7 +153,7 @@ void show_snapshot(Screen& m, const ScreenSnapshot& snap) {
     c.glyph = snap[at++];
     c.attribute = snap[at++];
   }
-  mark_rows_written(m, TextScreen::all_rows);
+  mark_rows_written(m, RowMarks::everything);
   std::copy_n(snap.begin() + snapshot::graphics_memory, m.graphics.memory.size(),
               m.graphics.memory.begin());
   std::copy_n(snap.begin() + snapshot::graphics_text, m.graphics.text.size(),
@@ -248,6 +269,14 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
       if (msg.body.empty()) return std::nullopt;
       r.take(msg.body.size(), msg.body);
       break;
+    case Type::rows: {
+      // The head, then the mask, then exactly one row of cells for each bit.
+      if (!r.take(snapshot::text_cells, msg.head) || msg.head[snapshot::mode] > 1 ||
+          !r.u32(msg.rows) || (msg.rows & ~TextScreen::all_rows) != 0 ||
+          !r.take(static_cast<std::size_t>(std::popcount(msg.rows)) * row_size, msg.body))
+        return std::nullopt;
+      break;
+    }
     default: return std::nullopt;
   }
   if (!r.at_end()) return std::nullopt;
@@ -330,6 +359,32 @@ std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot&
   return std::move(w.bytes());
 }
 
+void whole_message(std::vector<std::uint8_t>& out, std::uint32_t seq, const Screen& m) {
+  out.clear();
+  out.resize(message_head + snapshot::size);
+  write_message_head(out.data(), Type::whole, seq);
+  write_snapshot(m, out.data() + message_head);
+}
+
+void rows_message(std::vector<std::uint8_t>& out, std::uint32_t seq, const Screen& m,
+                  std::uint32_t rows) {
+  rows &= TextScreen::all_rows;
+  out.clear();
+  out.resize(message_head + snapshot::text_cells + 4 +
+             static_cast<std::size_t>(std::popcount(rows)) * row_size);
+  std::uint8_t* at = out.data();
+  write_message_head(at, Type::rows, seq);
+  at += message_head;
+  const ScreenHead head = take_head(m);
+  at = std::copy(head.begin(), head.end(), at);
+  for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(rows >> (24 - 8 * i));
+  for (std::uint32_t left = rows; left != 0; left &= left - 1) {
+    const auto row = static_cast<std::size_t>(std::countr_zero(left));
+    std::memcpy(at, &m.text.cells[row * TextScreen::cols], row_size);
+    at += row_size;
+  }
+}
+
 namespace {
 
 template <class Hash>
@@ -391,6 +446,21 @@ bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs) {
     std::copy(bytes.begin(), bytes.end(), snap.begin() + offset);
   }
   return r.at_end();
+}
+
+bool apply_rows(ScreenSnapshot& snap, const Message& msg) {
+  if (msg.type != Type::rows || msg.head.size() != snapshot::text_cells ||
+      msg.head[snapshot::mode] != snap[snapshot::mode] || (msg.rows & ~TextScreen::all_rows) != 0 ||
+      msg.body.size() != static_cast<std::size_t>(std::popcount(msg.rows)) * row_size)
+    return false;
+  std::copy(msg.head.begin(), msg.head.end(), snap.begin());
+  const std::uint8_t* from = msg.body.data();
+  for (std::uint32_t left = msg.rows; left != 0; left &= left - 1) {
+    const auto row = static_cast<std::size_t>(std::countr_zero(left));
+    std::memcpy(&snap[snapshot::text_cells + row * row_size], from, row_size);
+    from += row_size;
+  }
+  return true;
 }
 
 std::string make_join_code(std::uint64_t entropy) {

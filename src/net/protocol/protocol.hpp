@@ -18,7 +18,8 @@ namespace net {
 
 // 2: a ping and its answer for the round trip (a WebSocket has no round trip of its own).
 // 3: rooms: a seat's token in the hello and the welcome, notices, more refusals.
-constexpr std::uint16_t protocol_version = 3;
+// 4: rows: the text rows written since the last screen, whole, with the screen's head.
+constexpr std::uint16_t protocol_version = 4;
 constexpr std::uint16_t default_port = 24737;
 // The first bytes of a hello, so that another program's traffic is told apart.
 constexpr std::array<std::uint8_t, 4> magic = {'I', 'P', 'B', 'N'};
@@ -41,11 +42,15 @@ constexpr std::size_t size =
     graphics_text + platform::GraphicsScreen::text_cols * platform::GraphicsScreen::text_rows;
 }  // namespace snapshot
 using ScreenSnapshot = std::array<std::uint8_t, snapshot::size>;
+// The head: the bytes before the text cells (mode, cursor, the two registers).
+using ScreenHead = std::array<std::uint8_t, snapshot::text_cells>;
+constexpr std::size_t row_size = platform::TextScreen::cols * 2;  // a text row's cells
 // The largest message either side sends: a whole screen, or changes to all of it (a run
 // costs its 4-byte header only where 4 unchanged bytes split it from the last).
 constexpr std::size_t max_message_size = snapshot::size + 64;
 
 ScreenSnapshot take_snapshot(const platform::Screen& m);
+ScreenHead take_head(const platform::Screen& m);
 // Puts a snapshot on a screen (the joiner's copy of the host's).
 void show_snapshot(platform::Screen& m, const ScreenSnapshot& snap);
 std::uint32_t snapshot_hash(const ScreenSnapshot& snap);  // FNV-1a over every byte
@@ -94,6 +99,7 @@ enum class Type : std::uint8_t {
   beep = 20,
   pong = 21,    // the ping's stamp, back
   notice = 22,  // a line for the user; a final one says why the host lets it go
+  rows = 23,    // the head, a mask of text rows and each such row's cells: no hash
 };
 
 // One decoded message. Every message starts with its type and a sequence number that
@@ -113,7 +119,9 @@ struct Message {
   std::vector<platform::Key> keys;     // keys
   std::uint32_t hash = 0;              // changes
   std::uint32_t stamp = 0;             // ping, pong
-  std::span<const std::uint8_t> body;  // whole: the snapshot; changes: the runs
+  std::uint32_t rows = 0;              // rows: bit (row - 1) for each row that follows
+  std::span<const std::uint8_t> head;  // rows: the snapshot's head
+  std::span<const std::uint8_t> body;  // whole: the snapshot; changes: the runs; rows: cells
 };
 
 // nullopt for anything malformed: unknown type, short, long, out of range.
@@ -142,6 +150,11 @@ std::vector<std::uint8_t> notice_message(std::uint32_t seq, bool final, std::str
 void restamp(std::vector<std::uint8_t>& message, std::uint32_t seq);
 std::vector<std::uint8_t> refused_message(std::uint32_t seq, Refusal reason);
 std::vector<std::uint8_t> whole_message(std::uint32_t seq, const ScreenSnapshot& snap);
+// Into `out` (cleared first; its capacity kept), straight from the screen.
+void whole_message(std::vector<std::uint8_t>& out, std::uint32_t seq, const platform::Screen& m);
+// The screen's head and the cells of each row in `rows` (a row mask), into `out` as above.
+void rows_message(std::vector<std::uint8_t>& out, std::uint32_t seq, const platform::Screen& m,
+                  std::uint32_t rows);
 // The changes from `before` to `after`; empty when nothing changed.
 std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapshot& before,
                                           const ScreenSnapshot& after);
@@ -151,6 +164,10 @@ std::vector<std::uint8_t> changes_message(std::uint32_t seq, const ScreenSnapsho
 // Applies a changes body to a snapshot; false (the snapshot possibly half changed) when a
 // run leaves the snapshot or the body does not end with its last run.
 bool apply_changes(ScreenSnapshot& snap, std::span<const std::uint8_t> runs);
+// Puts a parsed rows message on a snapshot: its head and its rows. False (the snapshot
+// as it was) for another message, or one of another mode than the snapshot's: the
+// mode changes only with a whole screen.
+bool apply_rows(ScreenSnapshot& snap, const Message& rows);
 
 // Join codes are symbols from 2-9 and A-Z without I and O (32 of them, so that none is
 // read as another): a fresh one has 8, about 40 bits.
