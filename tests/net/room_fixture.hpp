@@ -34,10 +34,19 @@ class Link final : public RoomLink {
     if (m->type == Type::refused) refusal = m->reason;
     if (m->type == Type::notice)
       notices.push_back(m->text), final_notice = m->final ? m->text : final_notice;
-    if (m->type == Type::whole) std::copy(m->body.begin(), m->body.end(), screen.begin());
+    // Every screen after the first, whole (graphics, a new game) or not, is a change.
+    if (m->type == Type::whole) {
+      std::copy(m->body.begin(), m->body.end(), screen.begin());
+      if (screened_) ++changes;
+      screened_ = true;
+    }
     if (m->type == Type::changes) {
       ASSERT_TRUE(apply_changes(screen, m->body));
       EXPECT_EQ(snapshot_hash(screen), m->hash);
+      ++changes;
+    }
+    if (m->type == Type::rows) {
+      ASSERT_TRUE(apply_rows(screen, *m));
       ++changes;
     }
   }
@@ -88,6 +97,7 @@ class Link final : public RoomLink {
  private:
   std::string address_;
   bool closed_ = false;
+  bool screened_ = false;
 };
 
 // The worker thread's ways, kept by the test: what is posted and the alarm, run by

@@ -92,6 +92,7 @@ class Joiner {
       if (m && m->type == net::Type::whole)
         std::copy(m->body.begin(), m->body.end(), screen.begin());
       if (m && m->type == net::Type::changes) net::apply_changes(screen, m->body);
+      if (m && m->type == net::Type::rows) net::apply_rows(screen, *m);
       if (m && wanted(*m)) return m;
     }
     return std::nullopt;
@@ -226,7 +227,7 @@ TEST(RoomLimits, HostileAddressesLeaveRoomForAnHonestPlayer) {
   EXPECT_EQ(joined->seat, 2);
   // Each is sent the screen (the title may be drawn whole before the friend comes).
   const auto screen = [](const net::Message& m) {
-    return m.type == net::Type::changes || m.type == net::Type::whole;
+    return m.type == net::Type::changes || m.type == net::Type::rows || m.type == net::Type::whole;
   };
   EXPECT_TRUE(maker.next(screen)) << "the maker's screen comes";
   EXPECT_TRUE(friend_.next(screen)) << "the friend's screen comes";

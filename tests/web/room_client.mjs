@@ -1,11 +1,11 @@
 // A room server's joiner in Node, for the tests and the benchmark: the WebSocket at
 // /net?room=CODE (or room=new), the hello, and the screen kept up from the server's
-// whole snapshots and changes, as the page and the native joiner keep it.
+// whole snapshots, changes and rows, as the page and the native joiner keep it.
 import WebSocket from 'ws';
 
-export const protocolVersion = 3;
+export const protocolVersion = 4;
 const magic = [0x49, 0x50, 0x42, 0x4e];  // "IPBN"
-const type = { hello: 1, keys: 2, resend: 3, ping: 4, welcome: 16, refused: 17, whole: 18, changes: 19, beep: 20, pong: 21, notice: 22 };
+const type = { hello: 1, keys: 2, resend: 3, ping: 4, welcome: 16, refused: 17, whole: 18, changes: 19, beep: 20, pong: 21, notice: 22, rows: 23 };
 export const refusals = { 1: 'version', 2: 'code', 3: 'too soon', 4: 'full', 5: 'no room', 6: 'busy', 7: 'stopping' };
 const textCells = 6;  // mode, cursor row, column and shown, the two ports
 export const cols = 80, rows = 25;
@@ -122,6 +122,20 @@ export class RoomClient {
         b.copy(this.snap, offset, at + 4, at + 4 + length);
         changed.push(offset, offset + length);
         at += 4 + length;
+      }
+      this.onChange?.(this, changed, now);
+    } else if (t === type.rows && this.snap) {
+      // The head, a mask of the text rows that follow (bit 0: row 1), each row's cells.
+      b.copy(this.snap, 0, 5, 5 + textCells);
+      const mask = b.readUInt32BE(5 + textCells);
+      const changed = [0, textCells];
+      let at = 5 + textCells + 4;
+      for (let r = 0; r < rows; r++) {
+        if (!(mask & (1 << r))) continue;
+        const offset = textCells + r * cols * 2;
+        b.copy(this.snap, offset, at, at + cols * 2);
+        changed.push(offset, offset + cols * 2);
+        at += cols * 2;
       }
       this.onChange?.(this, changed, now);
     } else if (t === type.pong) {

@@ -69,6 +69,7 @@ int Room::players() const {
 void Room::start_game() {
   game_ = std::make_unique<RoomGame>(*this, home_, settings_, code_);
   game_running_ = true;
+  for (auto& [link, joiner] : joiners_) joiner.feed.restart();  // a new machine's screen
   seats_changed();
 }
 
@@ -105,7 +106,7 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
       return stop("The game has ended: it failed.");  // its place goes to another room
     }
   }
-  joiners_[&link] = Joiner{seat};
+  joiners_[&link] = Joiner{.seat = seat, .told_turn = false, .feed = {}};
   std::string token;
   if (seat != 0) {
     Seat& s = seats_[seat - 1];
@@ -115,7 +116,11 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
   }
   send(link, welcome_message(seq_++, seat == 0 ? Role::spectator : Role::player,
                              RoomWelcome{.seat = seat, .room = code_, .token = token}));
-  send(link, whole_message(seq_++, shown_));
+  // The screen as it stands (a blank one before the game has shown any).
+  if (game_ && game_->screen() != nullptr)
+    send_screen(link, joiners_[&link]);
+  else
+    send(link, whole_message(seq_++, ScreenSnapshot{}));
   home_.log(RoomEvent::joined, code_, link.address(),
             seat == 0 ? std::string("watcher")
                       : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
@@ -134,7 +139,10 @@ void Room::message(RoomLink& link, const Message& msg) {
     case Type::keys:
       if (found->second.seat != 0 && game_) game_->keys(found->second.seat, msg.keys);
       break;
-    case Type::resend: send(link, whole_message(seq_++, shown_)); break;
+    case Type::resend:
+      found->second.feed.restart();
+      if (game_ && game_->screen() != nullptr) send_screen(link, found->second);
+      break;
     case Type::ping: send(link, stamp_message(Type::pong, seq_++, msg.stamp)); break;
     default: break;
   }
@@ -192,11 +200,23 @@ void Room::end_if_done() {
   home_.room_ended(code_);
 }
 
-void Room::screen_changed(std::vector<std::uint8_t> changes) {
-  const auto msg = parse_message(changes);
-  if (!msg || !apply_changes(shown_, msg->body)) return;
-  restamp(changes, seq_++);
-  broadcast(changes);
+void Room::presented(const platform::Screen& screen, std::uint32_t changed) {
+  // Each joiner's feed makes its own frame from the one screen; nothing inline takes a
+  // joiner away (a link let go goes later).
+  for (auto& [link, joiner] : joiners_) {
+    joiner.feed.written(changed);
+    if (joiner.feed.frame(screen, seq_, frame_)) {
+      ++seq_;
+      send(*link, frame_);
+    }
+  }
+}
+
+void Room::send_screen(RoomLink& link, Joiner& joiner) {
+  if (joiner.feed.frame(*game_->screen(), seq_, frame_)) {
+    ++seq_;
+    send(link, frame_);
+  }
 }
 
 void Room::beeped() { broadcast(simple_message(Type::beep, seq_++)); }
@@ -280,12 +300,11 @@ void Room::game_over(int exit_code, std::string failure, int last_seat) {
     send(*link, notice_message(seq_++, true, other ? left : ended));
   }
   for (RoomLink* link : leaving) link->close();
-  shown_ = {};
   turn_ = {};
   names_[0] = names_[1] = "";
 }
 
-void Room::send(RoomLink& link, std::vector<std::uint8_t> bytes) {
+void Room::send(RoomLink& link, std::span<const std::uint8_t> bytes) {
   // The room's memory: what all its joiners have queued. The one furthest behind goes.
   std::size_t queued = bytes.size();
   RoomLink* behind = &link;

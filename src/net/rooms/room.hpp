@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 #include "net/protocol/protocol.hpp"
+#include "net/protocol/screen_feed.hpp"
 #include "net/rooms/room_game.hpp"
 #include "net/rooms/room_home.hpp"
 #include "net/rooms/room_log.hpp"
@@ -76,7 +77,7 @@ class Room final : public RoomGameEvents {
   bool has(RoomLink& link) const { return joiners_.contains(&link); }
 
   // What the game did.
-  void screen_changed(std::vector<std::uint8_t> changes) override;
+  void presented(const platform::Screen& screen, std::uint32_t changed) override;
   void beeped() override;
   void paused(bool on, int seat) override;
   void turn_changed(host::Turn turn) override;
@@ -86,6 +87,7 @@ class Room final : public RoomGameEvents {
   struct Joiner {
     int seat = 0;            // 1 or 2; 0 for a watcher
     bool told_turn = false;  // its last notice says what is awaited
+    ScreenFeed feed;         // what it was sent of the screen
   };
   struct Seat {
     RoomLink* link = nullptr;
@@ -95,8 +97,10 @@ class Room final : public RoomGameEvents {
   };
 
   void start_game();
-  void send(RoomLink& link, std::vector<std::uint8_t> bytes);
+  void send(RoomLink& link, std::span<const std::uint8_t> bytes);
   void broadcast(const std::vector<std::uint8_t>& bytes);
+  // The joiner's next frame of the screen, if it lacks any of it.
+  void send_screen(RoomLink& link, Joiner& joiner);
   void notice(std::string_view text, bool final);
   void seats_changed();
   void end_if_done();
@@ -114,7 +118,7 @@ class Room final : public RoomGameEvents {
   std::unique_ptr<RoomGame> game_;
   std::map<RoomLink*, Joiner> joiners_;
   std::array<Seat, 2> seats_;
-  ScreenSnapshot shown_{};  // what every greeted joiner has
+  std::vector<std::uint8_t> frame_;  // the frame being sent, its room kept
   std::uint32_t seq_ = 0;
   bool stopping_ = false;
   bool ended_ = false;

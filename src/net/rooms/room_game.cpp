@@ -14,10 +14,11 @@ RoomGame::RoomGame(RoomGameEvents& room, RoomHome& home, const RoomSettings& set
              [this, game = host::FreshGameSettings{.pace = settings.pace,
                                                    .data_dirs = settings.data_dirs}] {
                host::run_fresh_game(
-                   *this, game, [](Machine&) {},
+                   *this, game, [this](Machine& m) { machine_ = &m; },
                    [this](int exit_code, const std::string& failure, const Machine& last) {
+                     present(last);       // the game may end without showing its last screen
+                     machine_ = nullptr;  // it goes when this returns
                      if (quiet_) return;
-                     present(last);  // the game may end without showing its last screen
                      RoomGameEvents* room = &room_;
                      const int seat = last_seat_;
                      // After the fiber's end, not on it: the room may end the game then.
@@ -51,19 +52,23 @@ void RoomGame::close() {
   fiber_.wake();
 }
 
-void RoomGame::present(const Screen& screen) {
-  if (quiet_) return;
-  const ScreenSnapshot now = take_snapshot(screen);
-  if (now != sent_) {
-    room_.screen_changed(changes_message(0, sent_, now, hasher_));
-    sent_ = now;
+void RoomGame::present(const Screen&) {
+  // The screen presented is the machine's, whose marks the changes keep.
+  if (quiet_ || machine_ == nullptr) return;
+  Screen& screen = *machine_;
+  const std::uint32_t changed = changes_.take(screen);
+  // What the screen says is read again only where it changed, or a key taken may have
+  // changed whose question it is (the colour chooser's Enter).
+  if (changed != 0 || key_taken_) {
+    key_taken_ = false;
+    match_on_ = host::match_on_screen(screen);
+    host::Turn turn = turns_.read(screen);
+    if (turn != turn_) {
+      turn_ = turn;
+      room_.turn_changed(std::move(turn));
+    }
   }
-  match_on_ = host::match_on_screen(screen);
-  host::Turn turn = turns_.read(screen);
-  if (turn != turn_) {
-    turn_ = turn;
-    room_.turn_changed(std::move(turn));
-  }
+  room_.presented(screen, changed);
 }
 
 void RoomGame::wait_for_input(Clock::time_point deadline) {
@@ -99,6 +104,7 @@ void RoomGame::take_keys(Keyboard& keyboard) {
     const Key typed = seat_key(seat, match_on_, key);
     keyboard.push(typed.view());  // a full buffer drops them
     turns_.taken(typed.view());
+    key_taken_ = true;
     last_seat_ = seat;
   }
 }

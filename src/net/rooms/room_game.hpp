@@ -14,6 +14,7 @@
 
 #include "host/sessions/fresh_game.hpp"
 #include "net/protocol/protocol.hpp"
+#include "net/protocol/screen_feed.hpp"
 #include "net/rooms/game_fibers.hpp"
 #include "net/rooms/room_home.hpp"
 
@@ -24,7 +25,9 @@ namespace net {
 class RoomGameEvents {
  public:
   virtual ~RoomGameEvents() = default;
-  virtual void screen_changed(std::vector<std::uint8_t> changes) = 0;
+  // The game presents its screen: `changed`, what changed since it last did (as
+  // ScreenChanges says, for every client's feed).
+  virtual void presented(const platform::Screen& screen, std::uint32_t changed) = 0;
   virtual void beeped() = 0;
   virtual void paused(bool on, int seat) = 0;
   // A player's own question came up, or went (Question::none).
@@ -44,6 +47,8 @@ class RoomGame final : public platform::Frontend {
   void keys(int seat, std::span<const platform::Key> keys);
   void seats(bool one, bool two);  // which seats are filled
   void close();                    // the game ends at its next poll
+  // The game's screen, while its machine is there.
+  const platform::Screen* screen() const { return machine_; }
 
   // The front end's part, on the game's fiber.
   void present(const platform::Screen& screen) override;
@@ -63,17 +68,18 @@ class RoomGame final : public platform::Frontend {
   std::uint64_t arrivals_ = 0;  // messages of keys come
   std::uint64_t seen_ = 0;      // ... as the game's last wait saw them
   bool closing_ = false;
-  bool quiet_ = false;  // going: the room hears nothing more
-  ScreenSnapshot sent_{};
-  SnapshotHasher hasher_;
+  bool quiet_ = false;                    // going: the room hears nothing more
+  platform::Machine* machine_ = nullptr;  // the game's, while it runs
+  ScreenChanges changes_;
   bool match_on_ = false;
   bool paused_ = false;
   // At a player's own question only that player's seat types. Outside a match keys go
   // to the game one a poll, each taken or dropped by the screen it meets.
   host::TurnReader turns_;
   host::Turn turn_;
-  int last_seat_ = 0;  // whose key the game took last
-  GameFiber fiber_;    // last: the game goes before what it uses
+  int last_seat_ = 0;       // whose key the game took last
+  bool key_taken_ = false;  // since the screen was last read
+  GameFiber fiber_;         // last: the game goes before what it uses
 };
 
 }  // namespace net
