@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The room server's table as docs/benchmarks.md gives it: PROGRAM's room server on core
 # 14, the load generator's threads on cores 10-13, 100 to 4,000 rooms in matches (15 s a
-# count), then 1,000 idle rooms. ARGS go to the server (--workers=4, say).
+# count), then 1,000 idle rooms (with and without pings). ARGS go to the server (--workers=4, say).
 #   bench/rooms_table.sh PROGRAM [ARGS...]
 # LOAD=PATH names the load generator (default: the one built beside PROGRAM, else
 # build-ci's); SECONDS_A_COUNT=N changes the window.
@@ -20,3 +20,5 @@ common=(--program="$program" --server-cores=14 --load-cores=10-13 --seconds="$se
 echo "$(date -u +%F) on $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; server: $program $*"
 "$load" "${common[@]}" --rooms=100,500,1000,2000,4000
 "$load" "${common[@]}" --rooms=1000 --idle
+# The same without the clients' pings: what the rooms themselves cost.
+"$load" "${common[@]}" --rooms=1000 --idle --no-pings

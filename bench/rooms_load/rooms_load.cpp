@@ -100,6 +100,7 @@ constexpr std::array<Seat, 2> seats = {{
 }};
 
 std::string server_args_text;  // --server-args, passed on to the server
+bool pings = true;             // a ping a second from each client, as a page sends
 
 // What one load thread measured in the window.
 struct Figures {
@@ -145,13 +146,15 @@ class Client : public std::enable_shared_from_this<Client> {
     link_ = std::make_unique<net::WebClient>(
         load_.io, net::WebClientSettings{.host = load_.host,
                                          .port = static_cast<std::uint16_t>(load_.port),
-                                         .target = "/net?room=" + room_});
+                                         .target = "/net?room=" + room_,
+                                         // Without pings an idle screen sends nothing.
+                                         .idle = pings ? 15s : 3600s});
     auto self = shared_from_this();
     link_->on_event([self] { self->receive(); });
     link_->connect(Clock::now() + 30s, [self](const std::string& error) {
       if (!error.empty()) return self->fail("connect: " + error);
       self->send(net::hello_message(self->seq_++, net::protocol_version, net::Role::player, ""));
-      self->ping();
+      if (pings) self->ping();
     });
   }
   void keys(std::string_view text) {
@@ -591,6 +594,7 @@ struct Server {
         "--unjoined-timeout=86400",  // an idle room is one nobody joins
         "--pace=20",
     };
+    if (!pings) args.push_back("--idle-timeout=3600");  // nothing else keeps an idle client
     std::istringstream extra(server_args_text);
     for (std::string a; extra >> a;) args.push_back(a);
     int pipe_fds[2];
@@ -828,13 +832,15 @@ int main(int argc, char** argv) {
       o.program = value("--program=");
     } else if (a.starts_with("--rate=")) {
       o.rate = std::stod(value("--rate="));
+    } else if (a == "--no-pings") {
+      pings = false;
     } else if (a == "--idle") {
       o.idle = true;
     } else {
       std::fprintf(stderr,
                    "usage: ironpit_rooms_load [--rooms=100,500,1000,2000,4000] [--seconds=15] "
                    "[--idle] [--server-cores=LIST] [--load-cores=LIST] [--server-args=\"...\"] "
-                   "[--program=PATH] [--rate=ROOMS_A_SECOND]\n");
+                   "[--program=PATH] [--rate=ROOMS_A_SECOND] [--no-pings]\n");
       return 2;
     }
   }
@@ -866,11 +872,12 @@ int main(int argc, char** argv) {
   for (const int c : o.server_cores)
     server_text += (server_text.empty() ? "" : ",") + std::to_string(c);
   std::printf(
-      "\nserver on core(s) %s%s%s; load: %zu threads on cores %s; %d s measured a count; %s\n\n",
+      "\nserver on core(s) %s%s%s; load: %zu threads on cores %s; %d s measured a count; %s%s\n\n",
       server_text.c_str(), server_args_text.empty() ? "" : ", with ", server_args_text.c_str(),
       o.load_cores.size(), cores_text.c_str(), o.seconds,
-      o.idle ? "each room: one player at the title screen, nobody typing, a ping a second"
-             : "each room: 2 players, 8 keys/s each, 20 passes/s, a ping a second each");
+      o.idle ? "each room: one player at the title screen, nobody typing"
+             : "each room: 2 players, 8 keys/s each, 20 passes/s",
+      pings ? ", a ping a second from each client" : ", no pings");
   if (o.idle) {
     std::printf(
         "| idle rooms | server CPU | RSS | per room | threads | context switches a second |\n");
