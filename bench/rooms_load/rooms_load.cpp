@@ -124,7 +124,8 @@ struct Load {
   std::atomic<int> settled{0}, ready{0}, failed{0};  // rooms set up or given up
   std::vector<std::string> errors;                   // the first few, for the report
   void error(std::string e) {
-    if (errors.size() < 3) errors.push_back(std::move(e));
+    if (errors.size() < 3 && std::find(errors.begin(), errors.end(), e) == errors.end())
+      errors.push_back(std::move(e));
   }
 };
 
@@ -634,7 +635,9 @@ struct Server {
       }
       if (port) break;
       if (Clock::now() > give_up || waitpid(pid, nullptr, WNOHANG) == pid) {
-        std::lock_guard lock(mutex);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        reader.join();
         throw std::runtime_error("the server did not start: " + err);
       }
       std::this_thread::sleep_for(20ms);
@@ -788,7 +791,9 @@ Row run(const Options& o, int rooms) {
     row.ready += loads[t]->ready;
     row.failed += loads[t]->failed;
     for (auto& e : loads[t]->errors)
-      if (row.errors.size() < 3) row.errors.push_back(e);
+      if (row.errors.size() < 3 &&
+          std::find(row.errors.begin(), row.errors.end(), e) == row.errors.end())
+        row.errors.push_back(e);
   }
   on_each(loads, [](Load& l) {
     for (auto& r : l.rooms) r->stop();
@@ -858,7 +863,12 @@ int main(int argc, char** argv) {
 
   std::vector<Row> rows;
   for (const int rooms : o.counts) {
-    rows.push_back(run(o, rooms));
+    try {
+      rows.push_back(run(o, rooms));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "ironpit_rooms_load: %s\n", e.what());
+      return 1;
+    }
     const Row& r = rows.back();
     std::fflush(stdout);
     std::fprintf(stderr, "%d rooms: %d set up, %d failed, server %.1f%%\n", rooms, r.ready,
@@ -891,9 +901,12 @@ int main(int argc, char** argv) {
   for (const Row& r : rows) {
     const double cpu = 100 * (r.after.cpu_s - r.before.cpu_s) / r.wall;
     const long switches = r.after.switches - r.before.switches;
+    // Only where every room is in its match (or, idle, at its title screen): rooms not set up
+    // still hold what they took.
     const std::string per_room =
-        r.ready ? fixed(static_cast<double>(r.after.rss_kib - r.empty_rss) / r.ready, 0) + " KiB"
-                : "-";
+        r.ready == r.rooms
+            ? fixed(static_cast<double>(r.after.rss_kib - r.empty_rss) / r.ready, 0) + " KiB"
+            : "-";
     const std::string rooms_text =
         std::to_string(r.rooms) +
         (r.ready < r.rooms ? " (" + std::to_string(r.ready) + " set up)" : "");
