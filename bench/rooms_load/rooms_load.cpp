@@ -9,9 +9,11 @@
 // nobody typing, for what rooms cost while nothing happens.
 // Usage: ironpit_rooms_load [--rooms=100,500,1000,2000,4000] [--seconds=15] [--idle]
 //        [--server-cores=LIST] [--load-cores=LIST] [--server-args="..."] [--program=PATH]
-//        [--rate=ROOMS_A_SECOND]   (LIST as taskset's: 10-13 or 0,2,4-6)
+//        [--rate=ROOMS_A_SECOND] [--no-pings]   (LIST as taskset's: 10-13 or 0,2,4-6)
+// Without --load-cores, four threads on the first cores the server does not have.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -22,7 +24,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -32,7 +33,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
