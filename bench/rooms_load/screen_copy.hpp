@@ -42,6 +42,13 @@ class ScreenCopy {
           return Took::broken;
         }
         return Took::screen;
+      case net::Type::rows:
+        if (!shown_) return Took::other;
+        if (!net::apply_rows(snap_, m)) {
+          shown_ = false;
+          return Took::broken;
+        }
+        return Took::screen;
       default: return Took::other;
     }
   }

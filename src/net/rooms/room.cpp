@@ -213,6 +213,11 @@ void Room::presented(const platform::Screen& screen, std::uint32_t changed) {
 }
 
 void Room::send_screen(RoomLink& link, Joiner& joiner) {
+  // What changed since the game last presented goes to every other feed first: the
+  // changes' copy of the screen must hold what this joiner is about to be sent.
+  const std::uint32_t changed = game_->take_changes();
+  for (auto& [other, j] : joiners_)
+    if (other != &link) j.feed.written(changed);
   if (joiner.feed.frame(*game_->screen(), seq_, frame_)) {
     ++seq_;
     send(link, frame_);

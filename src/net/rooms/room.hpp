@@ -99,7 +99,8 @@ class Room final : public RoomGameEvents {
   void start_game();
   void send(RoomLink& link, std::span<const std::uint8_t> bytes);
   void broadcast(const std::vector<std::uint8_t>& bytes);
-  // The joiner's next frame of the screen, if it lacks any of it.
+  // The joiner's next frame of the screen now (whole, for one greeted or asking), the
+  // others' feeds told first what changed since the game presented it.
   void send_screen(RoomLink& link, Joiner& joiner);
   void notice(std::string_view text, bool final);
   void seats_changed();

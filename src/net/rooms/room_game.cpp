@@ -56,11 +56,11 @@ void RoomGame::present(const Screen&) {
   // The screen presented is the machine's, whose marks the changes keep.
   if (quiet_ || machine_ == nullptr) return;
   Screen& screen = *machine_;
-  const std::uint32_t changed = changes_.take(screen);
+  const std::uint32_t changed = take_changes();
   // What the screen says is read again only where it changed, or a key taken may have
   // changed whose question it is (the colour chooser's Enter).
-  if (changed != 0 || key_taken_) {
-    key_taken_ = false;
+  if (reread_) {
+    reread_ = false;
     match_on_ = host::match_on_screen(screen);
     host::Turn turn = turns_.read(screen);
     if (turn != turn_) {
@@ -69,6 +69,12 @@ void RoomGame::present(const Screen&) {
     }
   }
   room_.presented(screen, changed);
+}
+
+std::uint32_t RoomGame::take_changes() {
+  const std::uint32_t changed = changes_.take(*machine_);
+  if (changed != 0) reread_ = true;
+  return changed;
 }
 
 void RoomGame::wait_for_input(Clock::time_point deadline) {
@@ -104,7 +110,7 @@ void RoomGame::take_keys(Keyboard& keyboard) {
     const Key typed = seat_key(seat, match_on_, key);
     keyboard.push(typed.view());  // a full buffer drops them
     turns_.taken(typed.view());
-    key_taken_ = true;
+    reread_ = true;
     last_seat_ = seat;
   }
 }

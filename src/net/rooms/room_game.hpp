@@ -49,6 +49,9 @@ class RoomGame final : public platform::Frontend {
   void close();                    // the game ends at its next poll
   // The game's screen, while its machine is there.
   const platform::Screen* screen() const { return machine_; }
+  // What changed on it since this was last asked (or the game last presented it), as
+  // every client's feed takes it; the game is waiting. The screen must have been there.
+  std::uint32_t take_changes();
 
   // The front end's part, on the game's fiber.
   void present(const platform::Screen& screen) override;
@@ -77,8 +80,8 @@ class RoomGame final : public platform::Frontend {
   // to the game one a poll, each taken or dropped by the screen it meets.
   host::TurnReader turns_;
   host::Turn turn_;
-  int last_seat_ = 0;       // whose key the game took last
-  bool key_taken_ = false;  // since the screen was last read
+  int last_seat_ = 0;    // whose key the game took last
+  bool reread_ = false;  // the screen changed, or a key was taken, since it was last read
   GameFiber fiber_;         // last: the game goes before what it uses
 };
 
