@@ -249,14 +249,16 @@ void Joining::show_round_trip() {
   if (status_shown_ && round_trip_ == shown_round_trip_) return;
   status_shown_ = true;
   shown_round_trip_ = round_trip_;
-  // The room made here keeps its link in sight, as a host its code.
-  std::string text = std::string("Ironpitbrawler - ") + (!room_link_.empty() ? "room " + room_link_
-                                                         : settings_.role == Role::player
-                                                             ? "joined " + link_->where()
-                                                             : "watching " + link_->where());
-  if (round_trip_) text += " - round trip " + std::to_string(*round_trip_) + " ms";
-  if (!notice_.empty()) text += " - " + notice_;
-  inner_->show_status(text);
+  const std::string round_trip =
+      round_trip_ ? " - round trip " + std::to_string(*round_trip_) + " ms" : "";
+  const std::string notice = notice_.empty() ? "" : " - " + notice_;
+  // The room made here keeps its link in sight, as a host its code, and its notices
+  // before the round trip where a terminal's row cuts the line short.
+  if (!room_link_.empty())
+    return inner_->show_status("Ironpitbrawler - room " + room_link_ + notice + round_trip);
+  inner_->show_status(std::string("Ironpitbrawler - ") +
+                      (settings_.role == Role::player ? "joined " : "watching ") + link_->where() +
+                      round_trip + notice);
 }
 
 }  // namespace net
