@@ -86,7 +86,7 @@ function playAgain() {
 join.onSeated = (code) => { game.room = code; };
 // The other player of a room's game that is over plays again there: we are asked too.
 function offered() {
-  status.textContent = `${join.offered} Press Play again to join them.`;
+  status.textContent = join.offered;  // the Play again button beside it is lit
   bar.offerAgain(true);
 }
 join.onOffer = () => { if (game.state === 'ended') offered(); };

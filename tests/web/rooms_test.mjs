@@ -187,7 +187,7 @@ test('Play again by either player in a room is offered to the other, into the sa
     await b.page.click('#again');
     assert.equal(await untilRoom(b.page), code);
     await untilStatus(b.page, /you are player two.*player one is asked to play again\./);
-    await untilStatus(a.page, /^player two wants to play again\. Press Play again to join them\.$/);
+    await untilStatus(a.page, /^player two wants to play again\.$/);
     assert.equal(await a.page.$eval('#again', (e) => !e.hidden && e.classList.contains('asked')), true);
     // Ann comes: her seat again, and Bob is told.
     await a.page.click('#again');
