@@ -94,11 +94,9 @@ export function joining(params, status) {
     };
     const pinging = setInterval(ping, 5000);
   }
-  function lingered(bytes) {
-    const n = noticeOf(bytes);
+  function lingered(n) {
     if (!n || n.form === 0) return;
     if (n.form === 2) {
-      join.offered = n.text;
       if (join.onOffer) join.onOffer(n.text);
     } else if (join.onRoomEnd) {
       join.onRoomEnd(n.text);
@@ -153,8 +151,11 @@ export function joining(params, status) {
       const bytes = new Uint8Array(e.data);
       join.received += bytes.length;
       join.messagesIn++;
-      if (lingering) return lingered(bytes);
-      if (room.wanted !== '' && (noticeOf(bytes)?.form ?? 0) !== 0) join.over = true;
+      // A room's last word, even one that comes before the program is done with the last.
+      const n = room.wanted !== '' ? noticeOf(bytes) : null;
+      if (n && n.form !== 0) join.over = true;
+      if (n?.form === 2) join.offered = n.text;
+      if (lingering) return lingered(n);
       queue.push(bytes);
       woken();
     };
