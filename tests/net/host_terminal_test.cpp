@@ -63,17 +63,25 @@ TEST(HostTerminal, ANewRoomKeepsItsLinkOnTheStatusRowAndSaysItAtTheEnd) {
                      "--terminal --join=" + server_url + " --new-room 2>" + err.string(), 100, 26);
   const std::regex link_is(std::regex_replace(server_url, std::regex("[.?]"), "\\$&") +
                            "\\?room=([2-9A-Z]{8})");
+  std::string printed;  // what m points into
   std::smatch m;
   ASSERT_TRUE(s.wait_until(
       [&](const e2e::Pane&) {
-        const std::string e = file_text(err);
-        return std::regex_search(e, m, link_is);
+        printed = file_text(err);
+        return std::regex_search(printed, m, link_is);
       },
       15000))
       << file_text(err);
   const std::string link = m[0];
   const std::string code = m[1];
-  s.send("x");  // the title, to the menu (text mode, with its status row)
+  // The title, to the menu (text mode, with its status row). A key that comes before
+  // the game reads the keyboard is lost, so it is sent until the menu shows.
+  bool at_menu = false;
+  for (int tries = 0; !at_menu && tries < 15; ++tries) {
+    s.send("x");
+    at_menu = s.wait_for("Main Menu", 2000);
+  }
+  ASSERT_TRUE(at_menu) << s.capture_text();
   const auto status_shows = [&](const std::string& text) {
     return s.wait_until(
         [&](const e2e::Pane& p) { return e2e::row_text(p, 25).find(text) != std::string::npos; },
