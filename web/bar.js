@@ -58,6 +58,12 @@ export function bar({ canvas, stage, picture, recording, again, noSave }) {
       note.hidden = false;
     },
     offerFriend() { document.getElementById('friend').hidden = false; },
-    offerAgain() { document.getElementById('again').hidden = false; },
+    // asked: the other player plays again and asks us to come.
+    offerAgain(asked = false) {
+      const again = document.getElementById('again');
+      again.hidden = false;
+      again.classList.toggle('asked', asked);
+    },
+    withdrawAgain() { document.getElementById('again').hidden = true; },
   };
 }

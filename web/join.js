@@ -24,6 +24,14 @@ export function joining(params, status) {
     messagesIn: 0,
     messagesOut: 0,
     status: '',   // the program's line: the host and the round trip
+    player: 'player two',  // with its keys, for a host's game (program.js sets them)
+    // A room whose game is over keeps the socket open after its last word, until one of
+    // the players plays again there: then the other is asked to come too (offered: the
+    // room's words), or until the room ends.
+    over: false,
+    offered: '',
+    onOffer: null,    // (text): asked to play again
+    onRoomEnd: null,  // (text): the room ended while we waited
   };
   if (!join.active) return join;
 
@@ -51,7 +59,11 @@ export function joining(params, status) {
         wake = done;
       });
     },
-    close() { if (socket) socket.close(1000); },
+    close() {
+      if (!socket) return;
+      if (room.wanted !== '' && join.over && join.state === 'open') linger();
+      else socket.close(1000);
+    },
     seated: (seat, roomCode, token) => {
       room.seated(seat, roomCode, token, status);
       if (join.onSeated) join.onSeated(roomCode);
@@ -59,6 +71,37 @@ export function joining(params, status) {
     count: (sent) => (sent ? join.sent : join.received),
   };
   join.wakeUp = woken;
+
+  // A notice's form and words (bytes: type, sequence number, form, length, text): 0 a
+  // line, 1 the room's last word, 2 its last word asking us to play again.
+  const noticeOf = (bytes) => (bytes[0] === 22 && bytes.length >= 7 && bytes.length === 7 + bytes[6]
+    ? { form: bytes[5], text: new TextDecoder().decode(bytes.subarray(7)) } : null);
+  // The program is done: the socket stays, pinged so that the server keeps it, and only
+  // the room's last words are read.
+  let lingering = false;
+  function linger() {
+    lingering = true;
+    queue.length = 0;
+    let seq = 0x40000000;  // above the program's own numbers
+    const ping = () => {
+      if (join.state !== 'open') return clearInterval(pinging);
+      const m = new Uint8Array(9);
+      const v = new DataView(m.buffer);
+      v.setUint8(0, 4);
+      v.setUint32(1, seq++);
+      v.setUint32(5, 0);
+      socket.send(m);
+    };
+    const pinging = setInterval(ping, 5000);
+  }
+  function lingered(n) {
+    if (!n || n.form === 0) return;
+    if (n.form === 2) {
+      if (join.onOffer) join.onOffer(n.text);
+    } else if (join.onRoomEnd) {
+      join.onRoomEnd(n.text);
+    }
+  }
 
   // The program's arguments: the joiner's, and the page's own keyboard settings.
   join.args = () => {
@@ -108,6 +151,11 @@ export function joining(params, status) {
       const bytes = new Uint8Array(e.data);
       join.received += bytes.length;
       join.messagesIn++;
+      // A room's last word, even one that comes before the program is done with the last.
+      const n = room.wanted !== '' ? noticeOf(bytes) : null;
+      if (n && n.form !== 0) join.over = true;
+      if (n?.form === 2) join.offered = n.text;
+      if (lingering) return lingered(n);
       queue.push(bytes);
       woken();
     };
@@ -130,7 +178,9 @@ export function joining(params, status) {
     // In a room, the room and the seat stay in front; the round trip and the room's
     // notices follow them.
     if (room.code !== '') status.textContent = room.line() + text.replace(/^Ironpitbrawler - (joined|watching) \S+/, '');
-    else status.textContent = text.replace(/^Ironpitbrawler - /, '');
+    else if (watching) status.textContent = text.replace(/^Ironpitbrawler - /, '');
+    // A host's game: which player this page plays stays in front too.
+    else status.textContent = `You are ${join.player}` + text.replace(/^Ironpitbrawler/, '');
   };
   return join;
 }

@@ -46,15 +46,26 @@ function keysFor(map, pc) {
 // "player one W A S D Z, player two keypad 8 4 6 2 1" for the PC's own keys.
 export function legend(keymapText = '') {
   const map = entries(keymapText);
-  const parts = players.map(({ name, keys }) => {
-    const found = keys.map((pc) => keysFor(map, pc));
-    if (found.some((names) => names.length === 0)) return null;  // a key the map took away
-    const first = found.map((names) => names[0]);
-    let text = first.every((n) => n.startsWith('keypad '))
-      ? 'keypad ' + first.map((n) => n.slice(7)).join(' ') : first.join(' ');
-    const others = found.flatMap((names) => names.slice(1));
-    if (others.length > 0) text += ` (or ${others.join(' ')})`;
-    return `${name} ${text}`;
-  }).filter((p) => p !== null);
-  return 'Ironpitbrawler: ' + parts.join(', ');
+  const parts = players.map((p) => [p.name, keysOf(map, p)]).filter(([, keys]) => keys !== null);
+  return 'Ironpitbrawler: ' + parts.map(([name, keys]) => `${name} ${keys}`).join(', ');
+}
+
+// "player two (keypad 8 4 6 2 1)": one player (0: player one) and its keys, or its name
+// alone where the map took one of them away.
+export function playerKeys(keymapText, index) {
+  const { name } = players[index];
+  const keys = keysOf(entries(keymapText), players[index]);
+  return keys === null ? name : `${name} (${keys})`;
+}
+
+// "keypad 8 4 6 2 1", or null for a key the map took away.
+function keysOf(map, { keys }) {
+  const found = keys.map((pc) => keysFor(map, pc));
+  if (found.some((names) => names.length === 0)) return null;
+  const first = found.map((names) => names[0]);
+  let text = first.every((n) => n.startsWith('keypad '))
+    ? 'keypad ' + first.map((n) => n.slice(7)).join(' ') : first.join(' ');
+  const others = found.flatMap((names) => names.slice(1));
+  if (others.length > 0) text += ` (or ${others.join(' ')})`;
+  return text;
 }

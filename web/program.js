@@ -10,7 +10,7 @@ import { failure as makeFailure } from './failure.js';
 import * as handoff from './handoff.js';
 import { joining } from './join.js';
 import * as keys from './keys.js';
-import { legend } from './legend.js';
+import { legend, playerKeys } from './legend.js';
 import { watchPads } from './pads.js';
 import * as parameters from './params.js';
 import { roomServer } from './room.js';
@@ -84,6 +84,17 @@ function playAgain() {
   else location.search = line.againSearch();
 }
 join.onSeated = (code) => { game.room = code; };
+// The other player of a room's game that is over plays again there: we are asked too.
+function offered() {
+  status.textContent = join.offered;  // the Play again button beside it is lit
+  bar.offerAgain(true);
+}
+join.onOffer = () => { if (game.state === 'ended') offered(); };
+join.onRoomEnd = (text) => {
+  if (game.state !== 'ended') return;
+  status.textContent = text;
+  bar.withdrawAgain();  // the room is gone
+};
 // A recording opened or dropped on the page is watched from the start.
 handoff.watchOpened({ notice: bar.notice, search: line.againSearch });
 
@@ -109,6 +120,7 @@ function finished(exitCode) {
     failure.programFailed(join.active ? lastError.replace(/^ironpitbrawler: /, '') : lastError, shown.drawn);
   }
   bar.offerAgain();
+  if (join.offered) offered();  // asked before the program was done
 }
 
 // A parameter refused: the program is not loaded at all.
@@ -190,8 +202,9 @@ function load() {
       // Only a room server can make a room; the icon is there wherever the page is.
       if (!join.active) roomServer(files.icon).then((rooms) => { if (rooms) bar.offerFriend(); });
       if (join.room.wanted !== '') return canvas.focus();  // the room's welcome says the rest
+      join.player = playerKeys(keymapText, 1);  // a host's joiner types on its keyboard as player two
       status.textContent = join.active
-        ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are player two, keypad 8 4 6 2 1`)
+        ? (join.watching ? `Watching ${join.where}` : `Joining ${join.where}: you are ${join.player}`)
         : legend(keymapText);
       canvas.focus();
     },

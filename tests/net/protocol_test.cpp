@@ -53,6 +53,24 @@ TEST(NetworkProtocol, EveryMessageParsesBack) {
   EXPECT_TRUE(std::equal(whole->body.begin(), whole->body.end(), snap.begin(), snap.end()));
   const auto resend = simple_message(Type::resend, 12);
   EXPECT_TRUE(parse_message(resend));
+
+  // A notice's three forms: a line, the last word, the last word offering another game.
+  const struct {
+    Bytes bytes;
+    bool final, again;
+  } notices[] = {
+      {notice_message(13, false, "Ann is in the shop"), false, false},
+      {notice_message(14, true, "Ann is in the shop"), true, false},
+      {again_message(15, "Ann is in the shop"), true, true},
+  };
+  for (const auto& n : notices) {
+    const auto notice = parse_message(n.bytes);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->type, Type::notice);
+    EXPECT_EQ(notice->text, "Ann is in the shop");
+    EXPECT_EQ(notice->final, n.final);
+    EXPECT_EQ(notice->again, n.again);
+  }
 }
 
 TEST(NetworkProtocol, MalformedMessagesAreRefused) {
@@ -75,6 +93,8 @@ TEST(NetworkProtocol, MalformedMessagesAreRefused) {
   Bytes three_bytes = keys;
   three_bytes[6] = 3;
   const Bytes whole = whole_message(1, ScreenSnapshot{});
+  Bytes no_such_notice = again_message(1, "Ann");
+  no_such_notice[5] = 3;
   const struct {
     const char* what;
     Bytes bytes;
@@ -100,6 +120,7 @@ TEST(NetworkProtocol, MalformedMessagesAreRefused) {
       {"a whole screen one byte short", Bytes(whole.begin(), whole.end() - 1)},
       {"changes without runs", {19, 0, 0, 0, 1, 0, 0, 0, 0}},
       {"refusal for no reason", {17, 0, 0, 0, 1, 0, 1, 9}},
+      {"a notice of no known form", no_such_notice},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_message(c.bytes)) << c.what;
 }

@@ -33,7 +33,8 @@ class Link final : public RoomLink {
     if (m->type == Type::welcome) welcome = *m, welcomed = true;
     if (m->type == Type::refused) refusal = m->reason;
     if (m->type == Type::notice)
-      notices.push_back(m->text), final_notice = m->final ? m->text : final_notice;
+      notices.push_back(m->text), final_notice = m->final ? m->text : final_notice,
+                                  asked_again = asked_again || m->again;
     // Every screen after the first, whole (graphics, a new game) or not, is a change.
     if (m->type == Type::whole) {
       std::copy(m->body.begin(), m->body.end(), screen.begin());
@@ -91,6 +92,7 @@ class Link final : public RoomLink {
   std::optional<Refusal> refusal;
   std::vector<std::string> notices;
   std::string final_notice;
+  bool asked_again = false;  // its final notice asks it to play again
   ScreenSnapshot screen{};
   int changes = 0;
 

@@ -189,8 +189,9 @@ TEST_F(Rooms, AGameThatEndsEndsItsRoomsGameAloneAndPlaysAgainInTheSameRoom) {
   pump_for(300ms);
   // Exit to DOS: the menu's last entry.
   type(ann, "SSSS\r");
-  ASSERT_TRUE(pump_until([&] { return ann.closed(); }, 5s)) << ann.text();
+  ASSERT_TRUE(pump_until([&] { return !ann.final_notice.empty(); }, 5s)) << ann.text();
   EXPECT_EQ(ann.final_notice, "The game has ended.");
+  EXPECT_FALSE(ann.closed()) << "a player's link stays for an offer to play again";
   const int before = bob.changes;
   pump_for(200ms);
   EXPECT_FALSE(bob.closed()) << "the other room plays on";

@@ -244,12 +244,110 @@ TEST_F(Turns, APlayerWhoEndsTheGameIsNamedToTheOthers) {
     } else {
       type(by, "SSSS\r");  // Exit to DOS: the menu's last entry
     }
-    ASSERT_TRUE(pump_until([&] { return by.closed() && other.closed() && watcher.closed(); }, 10s))
+    ASSERT_TRUE(pump_until(
+        [&] { return !by.final_notice.empty() && !other.final_notice.empty() && watcher.closed(); },
+        10s))
         << by.text();
     EXPECT_EQ(by.final_notice, "The game has ended.");
     EXPECT_EQ(other.final_notice, c.others);
     EXPECT_EQ(watcher.final_notice, c.others);
+    // The players' links stay, for an offer to play again; the watcher's goes.
+    EXPECT_FALSE(by.closed());
+    EXPECT_FALSE(other.closed());
   }
+}
+
+// After a game over, whichever player plays again in the room (their page opened again
+// with the seat's token) starts the next game there, and the other, still on the link of
+// the game before, is asked to come too: told by whom, its link let go. Coming with its
+// own token, it takes its seat and the game goes on.
+TEST_F(Turns, PlayingAgainAsksTheOtherPlayerToComeToo) {
+  struct Case {
+    std::string name;
+    int ends;           // whose key ends the game
+    int again;          // who plays again first
+    bool named;         // the names are typed, and the game ended at player one's colour
+    std::string asked;  // what the other is told
+  };
+  const std::vector<Case> cases = {
+      {"one ends it, two plays again", 1, 2, false, "player two wants to play again."},
+      {"two ends it and plays again", 2, 2, false, "player two wants to play again."},
+      {"Ann ends it at her colour and plays again", 1, 1, true, "Ann wants to play again."},
+  };
+  int room = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = "203.0.113." + std::to_string(++room);
+    Link &one = link(from), &two = link(from), &watcher = link(from);
+    seat_all(one, two, watcher);
+    Link* seat[] = {&one, &two};
+    Link& by = *seat[c.ends - 1];
+    to_menu(one);
+    if (c.named) {
+      type(one, "\r");
+      see(one, "PLAYER ONE'S NAME: ");
+      type(one, "Ann\r");
+      see(one, "PLAYER TWO'S NAME: ");
+      type(two, "Bob\r");
+      see(one, "PLEASE CHOOSE COLOR");
+      type(by, "\x1b");
+    } else {
+      type(by, "SSSS\r");  // Exit to DOS
+    }
+    ASSERT_TRUE(
+        pump_until([&] { return !one.final_notice.empty() && !two.final_notice.empty(); }, 10s));
+    EXPECT_FALSE(one.asked_again || two.asked_again) << "nobody has played again yet";
+
+    Link& first = *seat[c.again - 1];
+    Link& other = *seat[2 - c.again];
+    Link& back = link(from);
+    join(back, one.welcome.code, false, first.welcome.token);
+    ASSERT_EQ(back.welcome.seat, c.again);
+    ASSERT_TRUE(pump_until([&] { return other.closed(); })) << "the other is let go";
+    EXPECT_TRUE(other.asked_again);
+    EXPECT_EQ(other.final_notice, c.asked);
+    // Its own link of the game before, if still open, is not asked.
+    EXPECT_FALSE(first.asked_again);
+    EXPECT_FALSE(first.closed());
+    // The one who plays again hears that the other is asked, then that they came.
+    const std::string asked_text =
+        std::string(c.again == 1 ? "player two" : "player one") + " is asked to play again.";
+    EXPECT_TRUE(pump_until([&] { return !back.notices.empty(); }));
+    EXPECT_EQ(back.notices, std::vector<std::string>{asked_text});
+    leave(first);
+
+    Link& comes = link(from);
+    join(comes, one.welcome.code, false, other.welcome.token);
+    EXPECT_EQ(comes.welcome.seat, 3 - c.again);
+    EXPECT_EQ(back.notices, (std::vector<std::string>{asked_text, "Both players are here."}));
+    // Its keys play the new game.
+    ASSERT_TRUE(pump_until([&] { return back.changes > 0; }));
+    type(comes, "x");
+    see(back, "Main Menu");
+    see(comes, "Main Menu");
+  }
+  const std::vector<std::string> lines = events();
+  EXPECT_NE(
+      std::find_if(lines.begin(), lines.end(),
+                   [](const std::string& l) { return l.ends_with("seat 1 (its game over)"); }),
+      lines.end())
+      << log();
+}
+
+// A room that ends while its players' links wait after a game over tells them why and
+// lets them go.
+TEST_F(Turns, AGameOverRoomThatTimesOutLetsItsWaitingPlayersGo) {
+  seat_all(ann, bob, cy);
+  to_menu(ann);
+  type(ann, "SSSS\r");
+  ASSERT_TRUE(
+      pump_until([&] { return !ann.final_notice.empty() && !bob.final_notice.empty(); }, 10s));
+  server_->tick(Clock::now() + 11min);
+  close_closed();
+  ASSERT_TRUE(pump_until([&] { return ann.closed() && bob.closed() && server_->rooms() == 0; }))
+      << log();
+  EXPECT_EQ(bob.final_notice, "The room has ended: nobody played in it for 10 minutes.");
+  EXPECT_FALSE(ann.asked_again || bob.asked_again);
 }
 
 }  // namespace

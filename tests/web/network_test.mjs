@@ -43,7 +43,8 @@ test('a page joins by the host\'s link: its keys play player two, its screen is 
     assert.match(host.link, /^http:\/\/127\.0\.0\.1:\d+\/\?code=K7QZ-P3MA$/);
     await page.goto(host.link);
     await h.until(page, 'running');
-    await untilStatus(page, /joined 127\.0\.0\.1:\d+ - round trip \d+ ms/);
+    // The bar says which player the page plays, with its keys, before the host's line.
+    await untilStatus(page, /^You are player two \(keypad 8 4 6 2 1\) - joined 127\.0\.0\.1:\d+ - round trip \d+ ms$/);
     await page.focus('#screen');
     await typeText(page, '\nAnn\nBo');
     const expected = h.nativeDump({ seed: 9, args: 'zoom', keys: '{enter}Ann{enter}Bo' }).dump;

@@ -1,7 +1,7 @@
 // Rooms on a room server (the native program's --serve) met by real pages: two friends
 // in two browser contexts make and join a room by its link and play, a watcher, a
-// reload that takes its seat back, a native joiner, codes that find no room, a room that
-// timed out, and the server stopped.
+// reload that takes its seat back, a native joiner, Play again offered to the other
+// player, codes that find no room, a room that timed out, and the server stopped.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -159,6 +159,52 @@ test('friends make and join a room by its link, play a match, watch, and get a s
   } finally {
     native?.kill('SIGKILL');
     for (const p of [a, b, c]) await p.context.close();
+    server.kill('SIGKILL');
+  }
+});
+
+test('Play again by either player in a room is offered to the other, into the same room', async () => {
+  const server = await startServer();
+  const a = await newPage(), b = await newPage();
+  try {
+    await a.page.goto(`${server.base}?room=new`);
+    const code = await untilRoom(a.page);
+    await b.page.goto(`${server.base}?room=${code}`);
+    assert.equal(await untilRoom(b.page), code);
+    await untilStatus(a.page, /Both players are here/);
+    // Player one leaves by the menu's Exit to DOS: both games end, each page offers Play again.
+    await a.page.focus('#screen');
+    await until(() => dumpOf(a.page), (d) => d.startsWith('graphics'));
+    await typeText(a.page, 'x');
+    await until(() => dumpOf(a.page), (d) => d.includes('Main Menu'));
+    await typeText(a.page, '2222\n');
+    for (const [p, words] of [[a.page, 'The game has ended.'], [b.page, 'player one left the game']]) {
+      await h.until(p, 'ended');
+      await untilStatus(p, new RegExp(`^${words.replace('.', '\\.')}$`));
+      assert.equal(await p.$eval('#again', (e) => !e.hidden && !e.classList.contains('asked')), true);
+    }
+    // Bob plays again: the same room, his seat; Ann's page is asked to come too.
+    await b.page.click('#again');
+    assert.equal(await untilRoom(b.page), code);
+    await untilStatus(b.page, /you are player two.*player one is asked to play again\./);
+    await untilStatus(a.page, /^player two wants to play again\.$/);
+    assert.equal(await a.page.$eval('#again', (e) => !e.hidden && e.classList.contains('asked')), true);
+    // Ann comes: her seat again, and Bob is told.
+    await a.page.click('#again');
+    assert.equal(await untilRoom(a.page), code);
+    await untilStatus(a.page, /you are player one/);
+    await untilStatus(b.page, /Both players are here/);
+    await until(() => dumpOf(a.page), (d) => d.startsWith('graphics'));
+    await typeText(a.page, 'x');
+    await until(() => dumpOf(b.page), (d) => d.includes('Main Menu'));
+    for (const p of [a, b]) assert.deepEqual(p.errors, []);
+    const log = server.log();
+    for (const line of [`left ${code} 127.0.0.1 seat 2 (its game over)`, `left ${code} 127.0.0.1 seat 1 (its game over)`,
+      `joined ${code} 127.0.0.1 seat 2 (back)`, `joined ${code} 127.0.0.1 seat 1 (back)`]) {
+      assert.ok(log.includes(line), `the log says "${line}":\n${log}`);
+    }
+  } finally {
+    for (const p of [a, b]) await p.context.close();
     server.kill('SIGKILL');
   }
 });

@@ -69,7 +69,9 @@ int Joining::run(Machine& m) {
       show_round_trip();
       inner_->present(m);
       inner_->wait_for_input(Clock::time_point{});
-      if (inner_->closed() || host_gone_) end_program(m, host_gone_ && ended_badly() ? 1 : 0);
+      // A room's last word ends the game here, whether or not its link closes after it.
+      if (inner_->closed() || host_gone_ || room_over_)
+        end_program(m, host_gone_ && ended_badly() ? 1 : 0);
       // The script's keys first, then the user's, as on the host's own keyboard.
       const bool scripted = m.script.step(m.keyboard);
       if (!scripted) {
@@ -93,7 +95,10 @@ int Joining::run(Machine& m) {
 void Joining::finish(const Screen& screen, int exit_code) {
   if (!host_gone_) link_->leave();
   inner_->finish(screen, exit_code);
-  if (host_gone_) std::fprintf(stderr, "ironpitbrawler: %s\n", end_text().c_str());
+  if (host_gone_ || room_over_) std::fprintf(stderr, "ironpitbrawler: %s\n", end_text().c_str());
+  if (!room_link_.empty())
+    std::fprintf(stderr, "ironpitbrawler: room %s: %s\n", shown_join_code(room_code_).c_str(),
+                 room_link_.c_str());
   if (settings_.stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::fprintf(stderr,
@@ -163,6 +168,8 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       if (settings_.room && msg->room) {
         settings_.role = msg->role;
         if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
+        room_code_ = msg->code;
+        if (!settings_.room_link.empty()) room_link_ = settings_.room_link + msg->code;
       }
       break;
     case Type::notice:
@@ -171,6 +178,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
         break;
       }
       if (msg->final) final_notice_ = msg->text;
+      if (msg->final && welcomed_ && settings_.room) room_over_ = true;
       notice_ = msg->text;
       status_shown_ = false;  // shown with the round trip
       break;
@@ -259,11 +267,16 @@ void Joining::show_round_trip() {
   if (status_shown_ && round_trip_ == shown_round_trip_) return;
   status_shown_ = true;
   shown_round_trip_ = round_trip_;
-  std::string text = std::string("Ironpitbrawler - ") +
-                     (settings_.role == Role::player ? "joined " : "watching ") + link_->where();
-  if (round_trip_) text += " - round trip " + std::to_string(*round_trip_) + " ms";
-  if (!notice_.empty()) text += " - " + notice_;
-  inner_->show_status(text);
+  const std::string round_trip =
+      round_trip_ ? " - round trip " + std::to_string(*round_trip_) + " ms" : "";
+  const std::string notice = notice_.empty() ? "" : " - " + notice_;
+  // The room made here keeps its link in sight, as a host its code, and its notices
+  // before the round trip where a terminal's row cuts the line short.
+  if (!room_link_.empty())
+    return inner_->show_status("Ironpitbrawler - room " + room_link_ + notice + round_trip);
+  inner_->show_status(std::string("Ironpitbrawler - ") +
+                      (settings_.role == Role::player ? "joined " : "watching ") + link_->where() +
+                      round_trip + notice);
 }
 
 }  // namespace net

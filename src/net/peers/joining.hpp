@@ -28,6 +28,9 @@ struct JoinSettings {
   // Told the room's welcome, if set (it outlives the joining): not a std::function,
   // which the browser build's sleep analysis leaves out.
   class Seated* seated = nullptr;
+  // A room made here: its link but for the code ("http://SERVER/?room="), which the
+  // welcome completes; the link is then kept in the status line and printed at the end.
+  std::string room_link;
 };
 
 // Hears a room's welcome: the seat (0: watching), the room's code and the seat's token.
@@ -84,6 +87,9 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
   std::uint16_t host_version_ = protocol_version;
   bool welcomed_ = false;
   bool host_gone_ = false;
+  bool room_over_ = false;  // a room's last word came (its link may stay open after it)
+  std::string room_link_;   // settings_.room_link with the room's code
+  std::string room_code_;
   std::string notice_;        // the host's last line for the user
   std::string final_notice_;  // why the host let us go
   int beeps_ = 0;             // beeps received, not yet sounded

@@ -90,16 +90,20 @@ void check(const OptionValues& o) {
   }
 }
 
+// A room's link on the server of `url`, but for its code: "http://SERVER/?room=".
+std::string room_link_base(const RoomUrl& url) {
+  std::string link = std::string(url.tls ? "https://" : "http://") +
+                     (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host);
+  if (url.port != (url.tls ? 443 : 80)) link += ":" + std::to_string(url.port);
+  return link + "/?room=";
+}
+
 // Prints the room's link for the user to send a friend.
 class PrintSeated final : public Seated {
  public:
   explicit PrintSeated(RoomUrl url) : url_(std::move(url)) {}
   void seated(int seat, const std::string& code, const std::string&) override {
-    std::string link =
-        std::string(url_.tls ? "https://" : "http://") +
-        (url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host);
-    if (url_.port != (url_.tls ? 443 : 80)) link += ":" + std::to_string(url_.port);
-    link += "/?room=" + code;
+    const std::string link = room_link_base(url_) + code;
     const char* as = seat == 1   ? "player one (W A S D Z)"
                      : seat == 2 ? "player two (W A S D Z or the keypad)"
                                  : "a watcher";
@@ -156,7 +160,8 @@ std::unique_ptr<SessionLayer> start(const Options& options) {
                    .stats = stats,
                    .room = true,
                    .token = {},
-                   .seated = seated_here(url)};
+                   .seated = seated_here(url),
+                   .room_link = o.given("--new-room") ? room_link_base(url) : ""};
     return std::make_unique<Joining>(
         s, room_join_link(url, room, watch.has_value(), o.text("--ca-file").value_or("")));
   }

@@ -245,10 +245,12 @@ std::optional<Message> parse_message(std::span<const std::uint8_t> bytes) {
     case Type::notice: {
       std::uint8_t final = 0, length = 0;
       std::span<const std::uint8_t> text;
-      if (!r.u8(final) || final > 1 || !r.u8(length) || length > max_notice_length ||
+      // 0: a line, 1: the last word, 2: the last word, an offer to play again
+      if (!r.u8(final) || final > 2 || !r.u8(length) || length > max_notice_length ||
           !r.take(length, text))
         return std::nullopt;
-      msg.final = final == 1;
+      msg.final = final != 0;
+      msg.again = final == 2;
       msg.text.assign(text.begin(), text.end());
       // Plain printable ASCII only: it is shown as it is.
       if (!std::all_of(msg.text.begin(), msg.text.end(),
@@ -336,6 +338,13 @@ std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role, const Ro
 std::vector<std::uint8_t> notice_message(std::uint32_t seq, bool final, std::string_view text) {
   Writer w(Type::notice, seq);
   w.u8(final ? 1 : 0);
+  write_text(w, text, max_notice_length);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> again_message(std::uint32_t seq, std::string_view text) {
+  Writer w(Type::notice, seq);
+  w.u8(2);
   write_text(w, text, max_notice_length);
   return std::move(w.bytes());
 }

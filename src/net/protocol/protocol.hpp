@@ -98,7 +98,8 @@ enum class Type : std::uint8_t {
   changes = 19,  // runs of changed bytes and the hash of the snapshot they make
   beep = 20,
   pong = 21,    // the ping's stamp, back
-  notice = 22,  // a line for the user; a final one says why the host lets it go
+  notice = 22,  // a line for the user; a final one says why the host lets it go (or, in a
+                // room whose game is over, that a player asks to play again there)
   rows = 23,    // the head, a mask of text rows and each such row's cells: no hash
 };
 
@@ -116,6 +117,7 @@ struct Message {
   bool room = false;                   // welcome: from a room server
   std::string text;                    // notice
   bool final = false;                  // notice
+  bool again = false;                  // notice, final: a player plays again in the room
   std::vector<platform::Key> keys;     // keys
   std::uint32_t hash = 0;              // changes
   std::uint32_t stamp = 0;             // ping, pong
@@ -145,6 +147,8 @@ struct RoomWelcome {
 };
 std::vector<std::uint8_t> welcome_message(std::uint32_t seq, Role role, const RoomWelcome& room);
 std::vector<std::uint8_t> notice_message(std::uint32_t seq, bool final, std::string_view text);
+// A room's final notice to a player of the game before, once another plays again there.
+std::vector<std::uint8_t> again_message(std::uint32_t seq, std::string_view text);
 // Gives an encoded message another sequence number (a message made on one thread and
 // numbered on the one that sends it).
 void restamp(std::vector<std::uint8_t>& message, std::uint32_t seq);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "net/rooms/room_game.hpp"
 
@@ -95,8 +96,9 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
         seat = s + 1;
     }
   }
-  if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(),
-                                 [](const auto& j) { return j.second.seat == 0; }) >= max_watchers)
+  if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(), [](const auto& j) {
+                     return j.second.seat == 0 && j.second.played == 0;
+                   }) >= max_watchers)
     return refuse(Refusal::full, "full");
   if (!game_ && !game_running_) {
     try {
@@ -125,6 +127,7 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
             seat == 0 ? std::string("watcher")
                       : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
   if (seat != 0) seats_changed();
+  if (seat != 0) offer_again(seat);
   // The second player is in (a game that waited for one says so itself when it goes on).
   if (seat != 0 && players() == 2 && !waiting_notice_) notice("Both players are here.", false);
   if (waiting_notice_ && seat == 0)
@@ -152,9 +155,12 @@ void Room::left(RoomLink& link) {
   const auto found = joiners_.find(&link);
   if (found == joiners_.end()) return;
   const int seat = found->second.seat;
+  const int played = found->second.played;
   joiners_.erase(found);
   home_.log(RoomEvent::left, code_, link.address(),
-            seat == 0 ? std::string("watcher") : "seat " + std::to_string(seat));
+            seat != 0     ? "seat " + std::to_string(seat)
+            : played != 0 ? "seat " + std::to_string(played) + " (its game over)"
+                          : std::string("watcher"));
   if (seat != 0) {
     seats_[seat - 1].link = nullptr;
     seats_[seat - 1].empty_since = Clock::now();
@@ -290,8 +296,9 @@ void Room::game_over(int exit_code, std::string failure, int last_seat) {
                 (failure.empty() ? std::string() : ": " + failure));
   // A game that failed would likely fail again: the room ends now, its place free.
   if (exit_code != 0 || !failure.empty()) return stop("The game has ended: it failed.");
-  // The joiners see the last screen and go; "play again" in the same room starts the
-  // next game, the seats kept for their tokens.
+  // The joiners see the last screen; "play again" in the same room starts the next
+  // game, the seats kept for their tokens. The watchers go; the players' links stay
+  // open, so that once one plays again the other is asked to come too.
   // A game that ends well ended by a player's key (the menu's exit, Escape at the
   // colours): the others are told who left.
   const std::string ended = "The game has ended.";
@@ -304,9 +311,44 @@ void Room::game_over(int exit_code, std::string failure, int last_seat) {
     const bool other = !left.empty() && found->second.seat != last_seat;
     send(*link, notice_message(seq_++, true, other ? left : ended));
   }
-  for (RoomLink* link : leaving) link->close();
+  const auto now = Clock::now();
+  for (RoomLink* link : leaving) {
+    const auto found = joiners_.find(link);
+    if (found == joiners_.end()) continue;
+    Joiner& j = found->second;
+    if (j.seat == 0) {
+      link->close();
+      continue;
+    }
+    seats_[j.seat - 1].link = nullptr;
+    seats_[j.seat - 1].empty_since = now;
+    j.played = std::exchange(j.seat, 0);
+    j.told_turn = false;
+  }
+  seats_changed();
   turn_ = {};
-  names_[0] = names_[1] = "";
+  for (int s = 0; s < 2; ++s) past_names_[s] = std::exchange(names_[s], "");
+}
+
+void Room::offer_again(int seat) {
+  std::vector<RoomLink*> asked;
+  for (auto& [link, j] : joiners_)
+    if (j.played != 0 && j.played != seat && !j.asked) asked.push_back(link);
+  if (asked.empty()) return;
+  const auto past_name = [&](int s) {
+    const std::string& name = past_names_[s - 1];
+    return name.empty() ? seat_name(s) : quoted_name(name);
+  };
+  const std::string text = past_name(seat) + " wants to play again.";
+  for (RoomLink* link : asked) {
+    const auto found = joiners_.find(link);
+    if (found == joiners_.end()) continue;
+    found->second.asked = true;
+    send(*link, again_message(seq_++, text));
+    link->close();
+  }
+  if (RoomLink* link = seats_[seat - 1].link)
+    send(*link, notice_message(seq_++, false, past_name(3 - seat) + " is asked to play again."));
 }
 
 void Room::send(RoomLink& link, std::span<const std::uint8_t> bytes) {

@@ -88,6 +88,10 @@ class Room final : public RoomGameEvents {
     int seat = 0;            // 1 or 2; 0 for a watcher
     bool told_turn = false;  // its last notice says what is awaited
     ScreenFeed feed;         // what it was sent of the screen
+    // After a game over, a player's link stays open, its seat free for its token: the
+    // seat it played, until the other plays again and it is asked to come too.
+    int played = 0;
+    bool asked = false;  // and it was asked, its link closing
   };
   struct Seat {
     RoomLink* link = nullptr;
@@ -112,6 +116,9 @@ class Room final : public RoomGameEvents {
   // What the other seat and the watchers are told while `turn_` is on the screen.
   std::string turn_notice() const;
   void tell_turn(RoomLink& link, Joiner& joiner);
+  // `seat` plays again: the other player of the game before, if still on its link, is
+  // asked to come too.
+  void offer_again(int seat);
 
   std::string code_;
   RoomSettings settings_;
@@ -128,8 +135,9 @@ class Room final : public RoomGameEvents {
   Clock::time_point no_player_since_ = Clock::now();
   const Clock::time_point made_at_ = Clock::now();
   std::string end_reason_;
-  host::Turn turn_;       // the player's own question on the screen, if any
-  std::string names_[2];  // the players' names as the screens showed them
+  host::Turn turn_;            // the player's own question on the screen, if any
+  std::string names_[2];       // the players' names as the screens showed them
+  std::string past_names_[2];  // those of the game before, for the offer to play again
 };
 
 }  // namespace net

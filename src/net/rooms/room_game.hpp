@@ -82,7 +82,7 @@ class RoomGame final : public platform::Frontend {
   host::Turn turn_;
   int last_seat_ = 0;    // whose key the game took last
   bool reread_ = false;  // the screen changed, or a key was taken, since it was last read
-  GameFiber fiber_;         // last: the game goes before what it uses
+  GameFiber fiber_;      // last: the game goes before what it uses
 };
 
 }  // namespace net
