@@ -127,6 +127,15 @@ std::string Joining::end_text() const {
   return "the host has left the game";
 }
 
+// Out of step with the host (changes that do not add up, rows of another mode): the
+// whole screen is asked for once, until it comes.
+void Joining::out_of_step() {
+  if (resend_asked_) return;
+  ++counts_.dropped;
+  link_->send(simple_message(Type::resend, seq_++));
+  resend_asked_ = true;
+}
+
 bool Joining::service(int wait_ms, bool fixed) {
   const auto until = Clock::now() + std::chrono::milliseconds(wait_ms);
   bool changed = false;
@@ -210,11 +219,8 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       if (apply_changes(next, msg->body) && snapshot_hash(next) == msg->hash) {
         snapshot_ = next;
         changed_ = true;
-      } else if (!resend_asked_) {
-        // Out of step with the host: ask for the whole screen once, until it comes.
-        ++counts_.dropped;
-        link_->send(simple_message(Type::resend, seq_++));
-        resend_asked_ = true;
+      } else {
+        out_of_step();
       }
       break;
     }
@@ -224,14 +230,10 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
         break;
       }
       key_to_screen_.screen();
-      if (apply_rows(snapshot_, *msg)) {
+      if (apply_rows(snapshot_, *msg))
         changed_ = true;
-      } else if (!resend_asked_) {
-        // Another mode than ours: out of step with the host, as a wrong hash says.
-        ++counts_.dropped;
-        link_->send(simple_message(Type::resend, seq_++));
-        resend_asked_ = true;
-      }
+      else
+        out_of_step();  // rows of another mode than ours
       break;
     case Type::beep:
       if (welcomed_) ++beeps_;

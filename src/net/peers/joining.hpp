@@ -68,6 +68,7 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
   // Handles what has come, waiting up to wait_ms; with `fixed`, waits the whole time
   // even when something came. True when the screen changed.
   bool service(int wait_ms, bool fixed);
+  void out_of_step();  // the whole screen asked for, once
   void receive(std::span<const std::uint8_t> bytes);
   void send_keys(platform::Keyboard& keyboard);
   void ping();
