@@ -235,6 +235,7 @@ class Ticket {
   }
   const std::string& address() const { return address_; }
   void held_by(Live* live) {
+    if (state_ == nullptr) return;  // moved on, to a lane
     const std::lock_guard lock(state_->mutex);
     place_->live = live;
   }
@@ -274,6 +275,7 @@ class Session final : public WebSocket, public Live, public std::enable_shared_f
     ticket_.held_by(this);
   }
   ~Session() override {
+    ticket_.held_by(nullptr);  // no longer one to cut, while its members go
     {
       const std::lock_guard lock(state_.mutex);
       state_.live.erase(this);
@@ -413,6 +415,7 @@ class Visitor final : public Live, public std::enable_shared_from_this<Visitor> 
     ticket_.held_by(this);
   }
   ~Visitor() override {
+    ticket_.held_by(nullptr);  // no longer one to cut, while its members go
     const std::lock_guard lock(state_.mutex);
     state_.live.erase(this);
   }
