@@ -65,7 +65,7 @@ class GameFibers {
   static constexpr auto stuck_resume = std::chrono::seconds(2);
   // Deadlines this close are served by one alarm: a pass starts up to this much late,
   // and the thread wakes once for many games.
-  static constexpr auto slack = std::chrono::milliseconds(3);
+  static constexpr auto slack = std::chrono::milliseconds(1);
 
   // `slow(name, took)`: a resume over slow_resume, on this thread. `stuck(name)`: the
   // guard's last word before the process ends, on the guard's thread.
