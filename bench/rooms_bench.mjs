@@ -51,7 +51,8 @@ function startServer(port, rooms) {
   // As many files as the hard limit allows: two connections a room.
   const args = ['-c', 'ulimit -n "$(ulimit -Hn)" 2>/dev/null; exec "$@"', 'sh', 'taskset', '-c', String(core), program,
     `--serve=127.0.0.1:${port}`, `--max-rooms=${rooms + 16}`, '--rooms-per-minute=100000', '--joins-per-minute=100000',
-    '--connections-per-address=100000'];
+    '--connections-per-address=100000', '--rooms-per-address=100000', `--max-connections=${2 * rooms + 256}`,
+    '--unseated-share=100', '--unjoined-timeout=86400'];
   const child = track(spawn('sh', args, { stdio: ['ignore', 'pipe', 'pipe'] }));
   const s = { child, err: '', events: {} };
   let partial = '';
