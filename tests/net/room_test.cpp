@@ -1,6 +1,6 @@
 // Rooms as the room server runs them, without sockets: joiners are links that keep what
-// they are sent, the server's thread is the test's, and each room's game is the real
-// one on its own thread.
+// they are sent, the worker thread is the test's, and each room's game is the real one
+// on its fiber.
 #include <unistd.h>
 #include <filesystem>
 #include <thread>
