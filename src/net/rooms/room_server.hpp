@@ -136,8 +136,8 @@ class RoomServer final : private RoomHome {
   GameFibers fibers_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::vector<std::string> made_order_;
-  std::map<RoomLink*, Pending> pending_;      // upgraded, not yet greeted
-  std::map<RoomLink*, Room*> members_;        // greeted into a room
+  std::unordered_map<RoomLink*, Pending> pending_;  // upgraded, not yet greeted
+  std::unordered_map<RoomLink*, Room*> members_;    // greeted into a room
   std::vector<std::unique_ptr<Room>> ended_;  // forgotten once the call that ended them is over
   std::atomic<std::size_t> held_ = 0;         // rooms and pending connections
   bool stopping_ = false;
