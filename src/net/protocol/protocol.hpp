@@ -103,6 +103,24 @@ enum class Type : std::uint8_t {
   rows = 23,    // the head, a mask of text rows and each such row's cells: no hash
 };
 
+// A message's keys, kept in the message itself: a message of keys costs no allocation.
+class MessageKeys {
+ public:
+  void push_back(const platform::Key& k) {  // the parser keeps to the capacity
+    if (count_ < keys_.size()) keys_[count_++] = k;
+  }
+  const platform::Key* data() const { return keys_.data(); }
+  const platform::Key* begin() const { return keys_.data(); }
+  const platform::Key* end() const { return keys_.data() + count_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const platform::Key& operator[](std::size_t i) const { return keys_[i]; }
+
+ private:
+  std::array<platform::Key, max_keys_per_message> keys_{};
+  std::size_t count_ = 0;
+};
+
 // One decoded message. Every message starts with its type and a sequence number that
 // grows by at least one from message to message on each side.
 struct Message {
@@ -118,7 +136,7 @@ struct Message {
   std::string text;                    // notice
   bool final = false;                  // notice
   bool again = false;                  // notice, final: a player plays again in the room
-  std::vector<platform::Key> keys;     // keys
+  MessageKeys keys;                    // keys
   std::uint32_t hash = 0;              // changes
   std::uint32_t stamp = 0;             // ping, pong
   std::uint32_t rows = 0;              // rows: bit (row - 1) for each row that follows
