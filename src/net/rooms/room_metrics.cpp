@@ -6,10 +6,17 @@
 namespace net {
 namespace {
 
-constexpr std::string_view refused_labels[refused_whys] = {
-    "protocol_version",     "server_restarting",   "too_many_joins", "all_rooms_taken",
-    "too_many_rooms_open",  "too_many_rooms_made", "too_many_wrong_codes",
-    "no_such_room",         "room_ending",         "full",           "other"};
+constexpr std::string_view refused_labels[refused_whys] = {"protocol_version",
+                                                           "server_restarting",
+                                                           "too_many_joins",
+                                                           "all_rooms_taken",
+                                                           "too_many_rooms_open",
+                                                           "too_many_rooms_made",
+                                                           "too_many_wrong_codes",
+                                                           "no_such_room",
+                                                           "room_ending",
+                                                           "full",
+                                                           "other"};
 constexpr std::string_view joined_labels[joined_kinds] = {"player", "returning", "watcher"};
 
 class Text {
@@ -96,7 +103,7 @@ void WorkerCounts::logged(RoomEvent event, std::string_view detail) {
   const bool seat = detail.starts_with("seat");
   switch (event) {
     case RoomEvent::joined:
-      joins[static_cast<int>(!seat                               ? JoinedAs::watcher
+      joins[static_cast<int>(!seat                        ? JoinedAs::watcher
                              : detail.ends_with("(back)") ? JoinedAs::back
                                                           : JoinedAs::player)]
           .add();

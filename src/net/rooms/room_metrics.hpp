@@ -3,8 +3,8 @@
 // on the way of a key or a screen), and read from any thread when /metrics is asked.
 #pragma once
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
