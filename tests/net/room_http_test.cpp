@@ -226,6 +226,29 @@ TEST_F(RoomHttp, MetricsAnswerTheLoopbackAloneAndCountRoomsJoinsAndLeaves) {
   EXPECT_TRUE(log.ends_with(" stopped - - -\n")) << log;
 }
 
+TEST(RoomHttpIdle, AJoinerSilentForTheIdleTimeoutLeavesAsIdleAndOneThatClosesAsClosed) {
+  const int port = free_port();
+  Background server({"--serve=127.0.0.1:" + std::to_string(port), "--idle-timeout=2"});
+  ASSERT_TRUE(server.wait_for_err("serving rooms on")) << server.err();
+  asio::io_context io;
+  // Ann makes a room and says nothing more; Bob joins it and closes while he talks.
+  Joiner ann(io, port, "new");
+  ASSERT_FALSE(ann.code.empty());
+  Joiner bob(io, port, ann.code);
+  ASSERT_EQ(bob.code, ann.code);
+  bob.ws.close(websocket::close_code::normal);
+  const auto m = metrics_until(port, [](auto& m) {
+    return m["ironpitbrawler_disconnects_total{reason=\"idle\"}"] == 1 &&
+           m["ironpitbrawler_disconnects_total{reason=\"closed\"}"] == 1;
+  });
+  EXPECT_EQ(m.at("ironpitbrawler_disconnects_total{reason=\"idle\"}"), 1);
+  EXPECT_EQ(m.at("ironpitbrawler_disconnects_total{reason=\"closed\"}"), 1);
+  EXPECT_EQ(m.at("ironpitbrawler_players"), 0);
+  const std::string log = server.out();
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 1 idle\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 2 closed\n"), std::string::npos) << log;
+}
+
 // A room server of the test's own that welcomes a joiner and then floods it with valid
 // messages, many to a write, for as long as the joiner's end of the connection is open.
 class FloodingServer {

@@ -76,10 +76,10 @@ class Socket final : public RoomLink, public WebSocketHandler {
   std::size_t queued() const override { return socket_ != nullptr ? socket_->queued() : 0; }
   std::string address() const override { return address_; }
   // The core does not say why a connection ended: one silent for the idle timeout when
-  // it went is taken to have been cut for it.
+  // it went (give or take the core's own reading of the time) was cut for it.
   Gone gone() const override {
     if (gone_) return *gone_;
-    return Clock::now() - heard_ >= idle_ ? Gone::idle : Gone::closed;
+    return Clock::now() - heard_ + 250ms >= idle_ ? Gone::idle : Gone::closed;
   }
 
   void opened(WebSocket& socket) override {
