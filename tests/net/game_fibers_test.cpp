@@ -90,6 +90,14 @@ TEST(GameFibers, GamesRunToTheirWaitsAndOnAtTheirDeadlinesOrWhenWoken) {
   EXPECT_TRUE(b->done());
   EXPECT_EQ(done.back(), "b2");
   EXPECT_TRUE(slow.empty());
+  // Each resume by the alarm is timed against its deadline (a's two, b's one): never
+  // early, and within the alarm's slack on an idle machine only mostly, so counted
+  // rather than bounded here.
+  const DurationHistogram& late = fibers.lateness();
+  std::int64_t resumes = 0;
+  for (std::size_t i = 0; i <= DurationHistogram::buckets; ++i) resumes += late.count(i);
+  EXPECT_EQ(resumes, 3);
+  EXPECT_GE(late.sum_ns(), 0);
   a.reset();
   b.reset();
   c.reset();

@@ -11,6 +11,9 @@
 #include <boost/beast/websocket.hpp>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "background.hpp"
@@ -88,6 +91,162 @@ TEST_F(RoomHttp, AStopEndsInTimeWhenAClientNeverAnswersTheClose) {
   server_->wait(8s);
   EXPECT_EQ(server_->end_signal(), SIGTERM) << server_->err();
   EXPECT_EQ(server_->err().find("did not end in time"), std::string::npos) << server_->err();
+}
+
+// /metrics: "name{labels}" -> value, every line of the answer's body a comment or a
+// sample; an answer that is not the exposition format fails the test.
+std::map<std::string, double> parse_metrics(const std::string& answer) {
+  std::map<std::string, double> samples;
+  const std::size_t body = answer.find("\r\n\r\n");
+  EXPECT_NE(body, std::string::npos) << answer;
+  if (body == std::string::npos) return samples;
+  static const std::regex comment(R"(# (HELP|TYPE) ironpitbrawler_[a-z_]+ .+)");
+  static const std::regex sample(
+      R"((ironpitbrawler_[a-z_]+(\{[a-z_]+="[^"\\]*"(,[a-z_]+="[^"\\]*")*\})?) (-?[0-9.]+|\+Inf))");
+  std::istringstream lines(answer.substr(body + 4));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, comment)) continue;
+    if (!std::regex_match(line, m, sample)) {
+      ADD_FAILURE() << "not a sample: '" << line << "'";
+      continue;
+    }
+    EXPECT_FALSE(samples.contains(m[1])) << "twice: " << line;
+    samples[m[1]] = std::stod(m[4]);
+  }
+  return samples;
+}
+
+std::string metrics_request(int port, const std::string& more_headers) {
+  return http_exchange(port, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                 "\r\n" + more_headers + "Connection: close\r\n\r\n");
+}
+
+// A joiner on a WebSocket of its own: its hello, and the welcome or refusal it gets.
+struct Joiner {
+  Joiner(asio::io_context& io, int port, const std::string& room) : ws(io) {
+    ws.next_layer().connect(
+        {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    ws.handshake("127.0.0.1:" + std::to_string(port), "/net?room=" + room);
+    ws.binary(true);
+    ws.write(asio::buffer(net::hello_message(0, net::protocol_version, net::Role::player, "")));
+    for (int i = 0; i < 100; ++i) {
+      beast::flat_buffer in;
+      ws.read(in);
+      const auto data = in.cdata();
+      const auto m =
+          net::parse_message({static_cast<const std::uint8_t*>(data.data()), data.size()});
+      if (m && m->type == net::Type::welcome) {
+        code = m->code;
+        return;
+      }
+      if (m && m->type == net::Type::refused) return;
+    }
+  }
+  websocket::stream<tcp::socket> ws;
+  std::string code;  // "" when refused
+};
+
+// Polls `metric` until `holds` (twenty seconds at most); the last samples read.
+template <class Holds>
+std::map<std::string, double> metrics_until(int port, Holds holds) {
+  std::map<std::string, double> m;
+  for (const auto limit = std::chrono::steady_clock::now() + 20s;
+       std::chrono::steady_clock::now() < limit; std::this_thread::sleep_for(20ms)) {
+    m = parse_metrics(metrics_request(port, ""));
+    if (holds(m)) break;
+  }
+  return m;
+}
+
+TEST_F(RoomHttp, MetricsAnswerTheLoopbackAloneAndCountRoomsJoinsAndLeaves) {
+  // Only a scraper on this machine, not a request through a proxy.
+  const std::string fresh = metrics_request(port_, "");
+  ASSERT_EQ(status_line(fresh), "HTTP/1.1 200 OK") << fresh;
+  EXPECT_EQ(header(fresh, "Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+  EXPECT_EQ(status_line(metrics_request(port_, "X-Forwarded-For: 203.0.113.7\r\n")),
+            "HTTP/1.1 404 Not Found");
+  auto m = parse_metrics(fresh);
+  for (const char* zero :
+       {"ironpitbrawler_rooms", "ironpitbrawler_rooms_made_total", "ironpitbrawler_players",
+        "ironpitbrawler_rooms_restored_total", "ironpitbrawler_restore_seconds_count",
+        "ironpitbrawler_disconnects_total{reason=\"closed\"}",
+        "ironpitbrawler_refusals_total{reason=\"no_such_room\"}"}) {
+    ASSERT_TRUE(m.contains(zero)) << zero << "\n" << fresh;
+    EXPECT_EQ(m[zero], 0) << zero;
+  }
+
+  asio::io_context io;
+  Joiner ann(io, port_, "new");
+  ASSERT_FALSE(ann.code.empty());
+  Joiner bob(io, port_, ann.code);
+  ASSERT_EQ(bob.code, ann.code);
+  Joiner wrong(io, port_, "ZZZZZZZZ");
+  EXPECT_TRUE(wrong.code.empty());
+  m = metrics_until(port_, [](auto& m) {
+    return m["ironpitbrawler_players"] == 2 &&
+           m["ironpitbrawler_refusals_total{reason=\"no_such_room\"}"] == 1;
+  });
+  EXPECT_EQ(m["ironpitbrawler_rooms"], 1);
+  EXPECT_EQ(m["ironpitbrawler_rooms_made_total"], 1);
+  EXPECT_EQ(m["ironpitbrawler_players"], 2);
+  EXPECT_EQ(m["ironpitbrawler_watchers"], 0);
+  EXPECT_EQ(m["ironpitbrawler_joins_total{as=\"player\"}"], 2);
+  EXPECT_EQ(m["ironpitbrawler_refusals_total{reason=\"no_such_room\"}"], 1);
+  EXPECT_GT(m["ironpitbrawler_received_bytes_total"], 0);
+  EXPECT_GT(m["ironpitbrawler_sent_bytes_total"], 0);
+  // Each histogram's buckets add up: never fewer below a larger bound, +Inf the count.
+  for (const std::string h : {"pass_lateness_seconds", "restore_seconds"}) {
+    const std::string bucket = "ironpitbrawler_" + h + "_bucket{le=\"";
+    double below = 0;
+    for (const char* le : {"0.001", "0.01", "0.1", "+Inf"}) {
+      ASSERT_TRUE(m.contains(bucket + le + "\"}")) << h << " " << le;
+      EXPECT_GE(m[bucket + le + "\"}"], below) << h << " " << le;
+      below = m[bucket + le + "\"}"];
+    }
+    EXPECT_EQ(below, m["ironpitbrawler_" + h + "_count"]) << h;
+  }
+
+  // Bob goes; then the server stops, its room with it.
+  bob.ws.close(websocket::close_code::normal);
+  m = metrics_until(port_, [](auto& m) { return m["ironpitbrawler_players"] == 1; });
+  EXPECT_EQ(m["ironpitbrawler_disconnects_total{reason=\"closed\"}"], 1);
+  EXPECT_EQ(m["ironpitbrawler_rooms_ended_total"], 0);
+  ::kill(server_->pid(), SIGTERM);
+  server_->wait(20s);
+  const std::string log = server_->out();
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(^\S+ started - - version \S+ symbol - workers \d+ max-rooms 1000 .* )"
+                      R"(listen 127\.0\.0\.1:)" +
+                          std::to_string(port_) + "$",
+                      std::regex::multiline)))
+      << log;
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 2 closed\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 1 stop\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with(" stopped - - -\n")) << log;
+}
+
+TEST(RoomHttpIdle, AJoinerSilentForTheIdleTimeoutLeavesAsIdleAndOneThatClosesAsClosed) {
+  const int port = free_port();
+  Background server({"--serve=127.0.0.1:" + std::to_string(port), "--idle-timeout=2"});
+  ASSERT_TRUE(server.wait_for_err("serving rooms on")) << server.err();
+  asio::io_context io;
+  // Ann makes a room and says nothing more; Bob joins it and closes while he talks.
+  Joiner ann(io, port, "new");
+  ASSERT_FALSE(ann.code.empty());
+  Joiner bob(io, port, ann.code);
+  ASSERT_EQ(bob.code, ann.code);
+  bob.ws.close(websocket::close_code::normal);
+  const auto m = metrics_until(port, [](auto& m) {
+    return m["ironpitbrawler_disconnects_total{reason=\"idle\"}"] == 1 &&
+           m["ironpitbrawler_disconnects_total{reason=\"closed\"}"] == 1;
+  });
+  EXPECT_EQ(m.at("ironpitbrawler_disconnects_total{reason=\"idle\"}"), 1);
+  EXPECT_EQ(m.at("ironpitbrawler_disconnects_total{reason=\"closed\"}"), 1);
+  EXPECT_EQ(m.at("ironpitbrawler_players"), 0);
+  const std::string log = server.out();
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 1 idle\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" left " + ann.code + " 127.0.0.1 seat 2 closed\n"), std::string::npos) << log;
 }
 
 // A room server of the test's own that welcomes a joiner and then floods it with valid

@@ -1,6 +1,7 @@
 // The shipped nginx site (packaging/nginx/ironpitbrawler, its TLS left out) in front of
 // two room servers of one room each: a new room that a full server refuses is made on
-// the other, and once both are full the page's HEAD says so with 503.
+// the other, and once both are full the page's HEAD says so with 503; /metrics is never
+// answered through it.
 #include <utility>  // before Asio: Boost 1.74's Asio uses std::exchange
 
 #include <gtest/gtest.h>
@@ -94,6 +95,10 @@ TEST(RoomLimitsBehindNginx, ANewRoomGoesOnToTheNextServerWhenOneIsFull) {
       front, "HEAD /net?room=new HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(status_line(head), "HTTP/1.1 503 Service Unavailable");
   EXPECT_EQ(status_line(get(front, "/healthz")), "HTTP/1.1 200 OK") << "the page's servers stay";
+  // Each server's counts are for its own machine: never through nginx.
+  EXPECT_EQ(status_line(get(a, "/metrics")), "HTTP/1.1 200 OK");
+  for (const char* path : {"/metrics", "/metrics?x=1", "//metrics", "/%6detrics"})
+    EXPECT_EQ(status_line(get(front, path)), "HTTP/1.1 404 Not Found") << path;
   makers.clear();
   proxy.kill_now();
   fs::remove_all(prefix);

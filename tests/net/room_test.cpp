@@ -47,7 +47,7 @@ TEST_F(Rooms, TheFreeSeatThenWatchersAndAReloadGetsItsSeatBackByItsToken) {
   EXPECT_EQ(e[1], "joined " + code + " 192.0.2.1 seat 1");
   EXPECT_EQ(e[2], "joined " + code + " 192.0.2.1 seat 2");
   EXPECT_EQ(e[3], "joined " + code + " 192.0.2.1 watcher");
-  EXPECT_EQ(e[5], "left " + code + " 192.0.2.1 seat 1");
+  EXPECT_EQ(e[5], "left " + code + " 192.0.2.1 seat 1 closed");
   EXPECT_EQ(e[8], "joined " + code + " 192.0.2.1 seat 1 (back)");
 }
 

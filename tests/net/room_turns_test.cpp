@@ -327,10 +327,10 @@ TEST_F(Turns, PlayingAgainAsksTheOtherPlayerToComeToo) {
     see(comes, "Main Menu");
   }
   const std::vector<std::string> lines = events();
-  EXPECT_NE(
-      std::find_if(lines.begin(), lines.end(),
-                   [](const std::string& l) { return l.ends_with("seat 1 (its game over)"); }),
-      lines.end())
+  EXPECT_NE(std::find_if(
+                lines.begin(), lines.end(),
+                [](const std::string& l) { return l.ends_with("seat 1 closed (its game over)"); }),
+            lines.end())
       << log();
 }
 

@@ -94,7 +94,7 @@ const get = async (url) => {
   }
 };
 
-let dir, servers = {}, proxy, base, page, built;
+let dir, servers = {}, ports, proxy, base, page, built;
 before(async () => {
   if (skip) return;
   dir = mkdtempSync(join(tmpdir(), 'ironpit-nginx-'));
@@ -108,7 +108,7 @@ before(async () => {
     writeFileSync(join(page, 'index.html'), '<!doctype html><title>Ironpitbrawler</title>\n');
     writeFileSync(join(page, 'ironpitbrawler.wasm'), '');
   }
-  const ports = { A: await freePort(), B: await freePort() };
+  ports = { A: await freePort(), B: await freePort() };
   for (const symbol of ['A', 'B']) {
     servers[symbol] = start(program, [`--serve=127.0.0.1:${ports[symbol]}`, `--server-symbol=${symbol}`,
       '--trusted-proxy=127.0.0.1', `--site-dir=${page}`]);
@@ -210,6 +210,19 @@ test('/healthz/SYMBOL answers from that server alone, /healthz from any live one
   }
   assert.equal(servers.B.child.exitCode, null, servers.B.err);
   await until('B\'s check through nginx', async () => (await get(`${base}/healthz/B`))?.status === 200);
+});
+
+test('/metrics answers each server\'s own machine directly, and nothing through nginx', { skip }, async () => {
+  for (const symbol of ['A', 'B']) {
+    const own = await get(`http://127.0.0.1:${ports[symbol]}/metrics`);
+    assert.equal(own?.status, 200, symbol);
+    assert.match(own.text, /^ironpitbrawler_rooms \d+$/m, symbol);
+  }
+  for (const path of ['/metrics', '/metrics?x=1', '//metrics', '/metrics/', '/%6detrics']) {
+    const r = await get(`${base}${path}`);
+    assert.equal(r?.status, 404, path);
+    assert.doesNotMatch(r.text, /ironpitbrawler_/, path);
+  }
 });
 
 test('/healthz and the page answer through nginx', { skip }, async () => {

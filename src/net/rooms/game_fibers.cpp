@@ -194,11 +194,12 @@ void GameFibers::alarm() {
     due_.pop_back();
     const auto found = fibers_.find(d.id);
     // An entry of a sleep that a wake ended already is for nothing now.
-    if (found != fibers_.end() && found->second->sleeps_ == d.sleep) waking_.push_back(d.id);
+    if (found != fibers_.end() && found->second->sleeps_ == d.sleep)
+      waking_.emplace_back(d.id, d.when);
   }
-  for (const std::uint64_t id : waking_) {
+  for (const auto& [id, when] : waking_) {
     const auto found = fibers_.find(id);
-    if (found != fibers_.end()) resume(*found->second);
+    if (found != fibers_.end()) resume(*found->second, when);
   }
   arm();
 }
@@ -209,12 +210,13 @@ void GameFibers::arm() {
   lane_.alarm_at(armed_);
 }
 
-void GameFibers::resume(GameFiber& fiber) {
+void GameFibers::resume(GameFiber& fiber, Clock::time_point due) {
   if (fiber.done_ || fiber.running_) return;
   const std::size_t n = std::min(fiber.name_.size(), resumed_name_.size() - 1);
   for (std::size_t i = 0; i < resumed_name_.size(); ++i)
     resumed_name_[i].store(i < n ? fiber.name_[i] : '\0', std::memory_order_relaxed);
   const auto start = Clock::now();
+  if (due != Clock::time_point{}) lateness_.record(start - due);
   resumed_at_.store(steady_ns(start), std::memory_order_release);
   fiber.running_ = true;
   fiber.context_->game = std::move(fiber.context_->game).resume();

@@ -18,8 +18,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "net/rooms/room_metrics.hpp"
 #include "net/web/web_core.hpp"
 
 namespace net {
@@ -76,6 +78,8 @@ class GameFibers {
   GameFibers& operator=(const GameFibers&) = delete;
 
   std::size_t size() const { return fibers_.size(); }
+  // How late each resume by the alarm came after its deadline; any thread may read it.
+  const DurationHistogram& lateness() const { return lateness_; }
 
   // The guard's view of this thread: the resume going on, if any.
   std::int64_t resumed_at() const { return resumed_at_.load(std::memory_order_acquire); }
@@ -96,7 +100,8 @@ class GameFibers {
   void run_ready();
   void alarm();
   void arm();
-  void resume(GameFiber& fiber);
+  // `due`: the deadline the alarm resumes it for, if it does.
+  void resume(GameFiber& fiber, Clock::time_point due = {});
 
   WebLane& lane_;
   std::function<void(const std::string&, Clock::duration)> slow_;
@@ -105,11 +110,12 @@ class GameFibers {
   std::unordered_map<std::uint64_t, GameFiber*> fibers_;
   std::vector<std::uint64_t> ready_;
   bool ready_posted_ = false;
-  std::vector<Due> due_;  // a heap, the earliest first
-  std::vector<std::uint64_t> waking_;
+  std::vector<Due> due_;                                             // a heap, the earliest first
+  std::vector<std::pair<std::uint64_t, Clock::time_point>> waking_;  // and their deadlines
   Clock::time_point armed_ = Clock::time_point::max();
   std::atomic<std::int64_t> resumed_at_ = 0;  // steady nanoseconds; 0: no resume
   std::array<std::atomic<char>, 16> resumed_name_{};
+  DurationHistogram lateness_{lateness_bounds};
 };
 
 }  // namespace net

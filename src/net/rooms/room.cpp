@@ -157,10 +157,11 @@ void Room::left(RoomLink& link) {
   const int seat = found->second.seat;
   const int played = found->second.played;
   joiners_.erase(found);
+  const std::string why(gone_name(link.gone()));
   home_.log(RoomEvent::left, code_, link.address(),
-            seat != 0     ? "seat " + std::to_string(seat)
-            : played != 0 ? "seat " + std::to_string(played) + " (its game over)"
-                          : std::string("watcher"));
+            seat != 0     ? "seat " + std::to_string(seat) + " " + why
+            : played != 0 ? "seat " + std::to_string(played) + " " + why + " (its game over)"
+                          : "watcher " + why);
   if (seat != 0) {
     seats_[seat - 1].link = nullptr;
     seats_[seat - 1].empty_since = Clock::now();

@@ -49,6 +49,8 @@ class RoomLink {
   virtual std::string address() const = 0;
   // It has a seat or a watcher's place now.
   virtual void seated() {}
+  // Why it went, once it has: what its transport can tell.
+  virtual Gone gone() const { return Gone::closed; }
 };
 
 class Room final : public RoomGameEvents {

@@ -38,39 +38,77 @@ std::string client(const WebRequest& r, const std::string& trusted_proxy) {
   return address ? *address : from;
 }
 
+// /metrics is for the machine's own scraper: a loopback address that no proxy forwards.
+bool metrics_reader(const WebRequest& r) {
+  const std::string_view a = r.address;
+  const bool loopback = a.starts_with("127.") || a == "::1" || a.starts_with("::ffff:127.");
+  return loopback && r.forwarded_for.empty();
+}
+
 class Server;
 
 // A joiner's WebSocket, a RoomLink to its worker's rooms once it is open.
 class Socket final : public RoomLink, public WebSocketHandler {
  public:
   Socket(RoomServer& rooms, RoomDirectory& directory, int worker, std::string address,
-         std::string room, bool watch)
+         std::string room, bool watch, Clock::duration idle)
       : rooms_(rooms), directory_(directory), worker_(worker), address_(std::move(address)),
-        room_(std::move(room)), watch_(watch) {}
+        room_(std::move(room)), watch_(watch), idle_(idle) {}
   ~Socket() override { directory_.unrouted(worker_); }
 
   void send(std::span<const std::uint8_t> bytes) override {
-    if (socket_ != nullptr && !socket_->send(bytes)) socket_->abort();  // it cannot keep up
+    if (socket_ != nullptr && !socket_->send(bytes)) {
+      went(Gone::behind);  // it cannot keep up
+      socket_->abort();
+    }
   }
-  void close() override { socket_->close(); }
-  void drop() override { socket_->abort(); }
+  // The rooms close a link to let it go, and drop one only for the room's memory (or a
+  // greeting too late, before it is any room's).
+  void close() override {
+    went(Gone::stop);
+    socket_->close();
+  }
+  void drop() override {
+    went(Gone::memory);
+    socket_->abort();
+  }
   void seated() override { socket_->seated(); }
   std::size_t queued() const override { return socket_ != nullptr ? socket_->queued() : 0; }
   std::string address() const override { return address_; }
+  // The core does not say why a connection ended: one silent for the idle timeout when
+  // it went (give or take the core's own reading of the time) was cut for it.
+  Gone gone() const override {
+    if (gone_) return *gone_;
+    return Clock::now() - heard_ + 250ms >= idle_ ? Gone::idle : Gone::closed;
+  }
 
   void opened(WebSocket& socket) override {
     socket_ = &socket;
+    heard_ = Clock::now();
     rooms_.opened(*this, std::move(room_), watch_);
   }
-  void message(std::span<const std::uint8_t> bytes) override { rooms_.message(*this, bytes); }
+  void message(std::span<const std::uint8_t> bytes) override {
+    heard_ = Clock::now();
+    rooms_.counts().bytes_in.add(static_cast<std::int64_t>(bytes.size()));
+    rooms_.message(*this, bytes);
+  }
+  void sent(std::size_t bytes) override {
+    rooms_.counts().bytes_out.add(static_cast<std::int64_t>(bytes));
+  }
   void closed() override { rooms_.closed(*this); }
 
  private:
+  void went(Gone why) {
+    if (!gone_) gone_ = why;
+  }
   RoomServer& rooms_;
   RoomDirectory& directory_;
   const int worker_;
   std::string address_, room_;
   bool watch_;
+  const Clock::duration idle_;
+  Clock::time_point heard_{};
+  std::optional<Gone> gone_;  // the first reason our side had to end it
   WebSocket* socket_ = nullptr;
 };
 
@@ -132,9 +170,24 @@ class Server final : private WebPolicy {
       return WebAnswer{
           .status = up.status != 0 ? up.status : 426, .body = {}, .retry_after = up.retry_after};
     }
+    if (path == "/metrics")
+      return metrics_reader(r) ? WebAnswer{.status = 200,
+                                           .body = metrics(),
+                                           .type = "text/plain; version=0.0.4; charset=utf-8"}
+                               : WebAnswer{.status = 404, .body = {}};
     if (path != "/healthz") return std::nullopt;
     if (stopping_) return WebAnswer{.status = 503, .body = {}};
     return WebAnswer{.status = 200, .body = "ok: " + std::to_string(rooms()) + " rooms\n"};
+  }
+
+  std::string metrics() const {
+    MetricsTotals t;
+    t.rooms_live = static_cast<std::int64_t>(rooms());
+    for (const auto& r : rooms_) {
+      t.add(r->counts());
+      t.lateness.add(r->lateness());
+    }
+    return exposition(t);
   }
 
   // Why an upgrade to /net is refused before it is one, or status 0 when it is not.
@@ -161,12 +214,13 @@ class Server final : private WebPolicy {
     std::string room = *query_value(r.target, "room");
     // The worker is chosen once: a room and its connections never move.
     const int worker = asks_new_room(room) ? directory_.route_new() : directory_.route(room);
-    return {.handler = std::make_unique<Socket>(*rooms_[static_cast<std::size_t>(worker)],
-                                                directory_, worker, from, std::move(room), watch),
-            .status = 0,
-            .retry_after = 0,
-            .client = from != r.address ? from : std::string(),
-            .lane = worker};
+    return {
+        .handler = std::make_unique<Socket>(*rooms_[static_cast<std::size_t>(worker)], directory_,
+                                            worker, from, std::move(room), watch, settings_.idle),
+        .status = 0,
+        .retry_after = 0,
+        .client = from != r.address ? from : std::string(),
+        .lane = worker};
   }
 
   void watch_stop() {
@@ -191,19 +245,40 @@ class Server final : private WebPolicy {
   WebCore core_;  // last: its connections go before the rooms they are in
 };
 
+// The started line's detail: what this server is and its main limits.
+std::string started_detail(const RoomHttpSettings& http, const RoomServerSettings& rooms,
+                           std::uint16_t port) {
+  const auto n = [](auto v) { return std::to_string(v); };
+  const std::string host =
+      http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
+  return std::string("version ") + IRONPIT_VERSION + " symbol " +
+         (rooms.symbol != 0 ? std::string(1, rooms.symbol) : std::string("-")) + " workers " +
+         n(std::max(1, http.workers)) + " max-rooms " + n(rooms.limits.rooms) +
+         " max-connections " + n(http.connections) + " connections-per-address " +
+         n(http.connections_per_address) + " rooms-per-address " +
+         n(rooms.limits.rooms_per_address) + " room-memory " + n(rooms.room.memory / 1024) +
+         " listen " + host + ":" + n(port);
+}
+
 }  // namespace
 
 void run_room_server(const RoomHttpSettings& http, const RoomServerSettings& rooms, RoomLog& log,
                      const std::function<void(std::uint16_t)>& ready) {
   host::catch_stop_signals();
   auto server = std::make_unique<Server>(http, rooms, log);
-  server->run(ready);
+  server->run([&](std::uint16_t port) {
+    log.write(RoomEvent::started, "", "", started_detail(http, rooms, port));
+    ready(port);
+  });
   if (!server->idle()) {
     // A game that does not end when told would hold its worker for ever: go without it.
-    std::fprintf(stderr, "ironpitbrawler: %zu rooms did not end in time\n", server->rooms());
+    const std::string left = std::to_string(server->rooms()) + " rooms did not end in time";
+    log.write(RoomEvent::stopped, "", "", left);
+    std::fprintf(stderr, "ironpitbrawler: %s\n", left.c_str());
     std::fflush(nullptr);
     _exit(1);
   }
+  log.write(RoomEvent::stopped, "", "", "");
 }
 
 }  // namespace net

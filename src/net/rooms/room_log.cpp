@@ -35,10 +35,16 @@ std::string iso_time(std::chrono::system_clock::time_point when) {
   return text;
 }
 
+std::string_view gone_name(Gone why) {
+  static constexpr std::string_view names[] = {"closed", "idle",     "behind",
+                                               "memory", "replaced", "stop"};
+  return names[static_cast<int>(why)];
+}
+
 std::string log_line(std::chrono::system_clock::time_point when, RoomEvent event,
                      std::string_view room, std::string_view address, std::string_view detail) {
-  static constexpr std::string_view names[] = {"made",    "joined", "left", "ended",
-                                               "refused", "slow",   "stuck"};
+  static constexpr std::string_view names[] = {"made", "joined", "left",    "ended",  "refused",
+                                               "slow", "stuck",  "started", "stopped"};
   std::string line = iso_time(when);
   line += ' ';
   line += names[static_cast<int>(event)];

@@ -11,8 +11,17 @@
 namespace net {
 
 // slow: a room's game ran long before its next wait, holding its worker's other rooms;
-// stuck: so long that the server ends (what else that worker holds is lost with it).
-enum class RoomEvent { made, joined, left, ended, refused, slow, stuck };
+// stuck: so long that the server ends (what else that worker holds is lost with it);
+// started: the server listens; stopped: it ends.
+enum class RoomEvent { made, joined, left, ended, refused, slow, stuck, started, stopped };
+
+// Why a joiner went: it closed (or its connection broke); it was silent for the idle
+// timeout; it could not keep up with its own queue; its room was over its memory and it
+// was furthest behind; another took its place; the server let it go (its room ending,
+// the server stopping, a game over).
+enum class Gone { closed, idle, behind, memory, replaced, stop };
+inline constexpr std::size_t gone_reasons = 6;
+std::string_view gone_name(Gone why);
 
 // Control bytes, bytes past ASCII and the backslash as \xHH (a field's blanks too, so
 // that a line always splits into its five parts; DETAIL is the rest of the line).

@@ -141,7 +141,7 @@ void RoomServer::opened(RoomLink& link, std::string room, bool watch) {
 
 void RoomServer::refuse(RoomLink& link, Refusal why, std::string_view room,
                         std::string_view detail) {
-  log_.write(RoomEvent::refused, room, link.address(), detail);
+  log(RoomEvent::refused, room, link.address(), detail);
   link.send(refused_message(0, why));
   link.close();
 }
@@ -183,6 +183,7 @@ void RoomServer::greet(RoomLink& link, const Pending& p, const Message& hello) {
     room = made.get();
     rooms_[code] = std::move(made);
     made_order_.push_back(code);
+    counts_.made.add();
     log_.write(RoomEvent::made, code, link.address(), p.watch ? "watching" : "");
   } else {
     if (!directory_.may_guess(from, now))
@@ -210,6 +211,7 @@ void RoomServer::closed(RoomLink& link) {
   if (member == members_.end()) return;
   Room* room = member->second;
   members_.erase(member);
+  if (room->has(link)) counts_.left[static_cast<std::size_t>(link.gone())].add();
   room->left(link);
 }
 
@@ -247,6 +249,7 @@ void RoomServer::room_ended(const std::string& code) {
   if (found == rooms_.end()) return;
   std::erase(made_order_, code);
   directory_.ended(code);
+  counts_.ended.add();
   for (auto it = members_.begin(); it != members_.end();)
     it = it->second == found->second.get() ? members_.erase(it) : std::next(it);
   ended_.push_back(std::move(found->second));

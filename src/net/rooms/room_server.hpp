@@ -19,6 +19,7 @@
 #include "net/admission/admission.hpp"
 #include "net/rooms/game_fibers.hpp"
 #include "net/rooms/room.hpp"
+#include "net/rooms/room_metrics.hpp"
 #include "net/web/web_core.hpp"
 
 namespace net {
@@ -108,6 +109,11 @@ class RoomServer final : private RoomHome {
   bool idle() const { return held_.load() == 0; }
   std::size_t rooms() const { return rooms_.size(); }
   std::size_t connections() const { return pending_.size() + members_.size(); }
+  // This worker's counts: written on its thread (its connections' bytes by them), read
+  // from any.
+  WorkerCounts& counts() { return counts_; }
+  const WorkerCounts& counts() const { return counts_; }
+  const DurationHistogram& lateness() const { return fibers_.lateness(); }
 
  private:
   struct Pending {
@@ -124,6 +130,7 @@ class RoomServer final : private RoomHome {
   GameFibers& fibers() override { return fibers_; }
   void log(RoomEvent event, std::string_view room, std::string_view address,
            std::string_view detail) override {
+    counts_.logged(event, detail);
     log_.write(event, room, address, detail);
   }
   void room_ended(const std::string& code) override;
@@ -142,6 +149,7 @@ class RoomServer final : private RoomHome {
   std::atomic<std::size_t> held_ = 0;         // rooms and pending connections
   bool stopping_ = false;
   std::string stop_reason_;
+  WorkerCounts counts_;
 };
 
 }  // namespace net
