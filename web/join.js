@@ -19,6 +19,7 @@ export function joining(params, status) {
     // frame: a reset, an end of stream, code 1006), or "blocked" when the browser forbids it
     state: 'none',
     hostLeft: false,
+    reconnects: 0,  // sockets made again after a lost connection
     received: 0,  // payload bytes, both ways, and their messages
     sent: 0,
     messagesIn: 0,
@@ -131,22 +132,58 @@ export function joining(params, status) {
              `Open http://${given}/?code=${encodeURIComponent(code)} instead.`);
       return;
     }
-    const scheme = given === null && secure ? 'wss' : 'ws';
+    scheme = given === null && secure ? 'wss' : 'ws';
+    const target = room.wanted !== ''
+      ? `/net?room=${encodeURIComponent(room.wanted)}${watching ? '&watch=1' : ''}`
+      : `/net?code=${encodeURIComponent(code)}`;
+    openSocket(target, onOpen, (why) => {
+      if (why !== null) {
+        join.state = 'blocked';
+        onFail(`The browser refused to reach ${join.where}: ${why}`);
+      } else if (room.wanted === '') {
+        onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
+      } else {
+        room.unopened(`No room server answers at ${join.where}.`).then(onFail);
+      }
+    });
+  };
+
+  // A room's socket made again after its connection was lost: the program greets the
+  // room anew with its seat's token. Whatever the old socket still says is not heard.
+  join.net.reopen = (roomCode) => {
+    const old = socket;
+    socket = null;
+    if (old) {
+      old.onopen = old.onmessage = old.onclose = null;
+      try { old.close(1000); } catch (e) { /* gone already */ }
+    }
+    queue.length = 0;
+    join.over = false;
+    join.hostLeft = false;
+    join.reconnects++;
+    openSocket(`/net?room=${encodeURIComponent(roomCode)}${watching ? '&watch=1' : ''}`, null, null);
+  };
+
+  let scheme = 'ws';
+  // The socket to `target`; onOpen() once it is open, onUnopened(why) when it never
+  // opened (why: the browser's refusal, else null). Without them (a socket made again),
+  // its state alone tells the program.
+  function openSocket(target, onOpen, onUnopened) {
     join.state = 'opening';
+    let s;
     try {
-      const target = room.wanted !== ''
-        ? `/net?room=${encodeURIComponent(room.wanted)}${watching ? '&watch=1' : ''}`
-        : `/net?code=${encodeURIComponent(code)}`;
-      socket = new WebSocket(`${scheme}://${join.where}${target}`);
+      s = new WebSocket(`${scheme}://${join.where}${target}`);
     } catch (e) {
-      join.state = 'blocked';
-      onFail(`The browser refused to reach ${join.where}: ${e.message}`);
+      join.state = onUnopened ? 'blocked' : 'closed';
+      if (onUnopened) onUnopened(e.message);
+      woken();
       return;
     }
-    socket.binaryType = 'arraybuffer';
+    socket = s;
+    s.binaryType = 'arraybuffer';
     let opened = false;
-    socket.onopen = () => { opened = true; join.state = 'open'; onOpen(); };
-    socket.onmessage = (e) => {
+    s.onopen = () => { opened = true; join.state = 'open'; if (onOpen) onOpen(); woken(); };
+    s.onmessage = (e) => {
       if (!(e.data instanceof ArrayBuffer)) return;
       const bytes = new Uint8Array(e.data);
       join.received += bytes.length;
@@ -159,18 +196,15 @@ export function joining(params, status) {
       queue.push(bytes);
       woken();
     };
-    socket.onclose = (e) => {
+    s.onclose = (e) => {
       const was = join.state;
       const lost = was === 'open' && (!e.wasClean || e.code === 1006);
       join.state = lost ? 'lost' : 'closed';
       if (was === 'open' && !lost) join.hostLeft = true;
       woken();
-      if (!opened) {
-        if (room.wanted === '') onFail(`No game answers at ${join.where}, or it turned this page away (a wrong code?).`);
-        else room.unopened(`No room server answers at ${join.where}.`).then(onFail);
-      }
+      if (!opened && onUnopened) onUnopened(null);
     };
-  };
+  }
 
   // The bar's part while joined: the program's line (the host and the round trip).
   join.showStatus = (text) => {

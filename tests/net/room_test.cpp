@@ -37,10 +37,16 @@ TEST_F(Rooms, TheFreeSeatThenWatchersAndAReloadGetsItsSeatBackByItsToken) {
   join(ann2, code, false, ann.welcome.token);
   EXPECT_EQ(ann2.welcome.seat, 1);
   EXPECT_EQ(ann2.welcome.token, ann.welcome.token);
-  // A token is used only while its seat is empty.
+  // A returning token replaces the seat's old link, open or not: that one is let go.
   Link& copy = link();
   join(copy, code, false, ann.welcome.token);
-  EXPECT_EQ(copy.welcome.seat, 0);
+  EXPECT_EQ(copy.welcome.seat, 1);
+  EXPECT_TRUE(ann2.closed());
+  EXPECT_EQ(ann2.final_notice, "This seat was taken back on another connection.");
+  EXPECT_TRUE(bob.final_notice.empty()) << "the others stay";
+  Link& late = link();
+  join(late, code);
+  EXPECT_EQ(late.welcome.seat, 0) << "the replaced link leaves no seat free";
   const auto e = events();
   ASSERT_GE(e.size(), 9u);
   EXPECT_EQ(e[0], "made " + code + " 192.0.2.1 -");
@@ -49,6 +55,64 @@ TEST_F(Rooms, TheFreeSeatThenWatchersAndAReloadGetsItsSeatBackByItsToken) {
   EXPECT_EQ(e[3], "joined " + code + " 192.0.2.1 watcher");
   EXPECT_EQ(e[5], "left " + code + " 192.0.2.1 seat 1 closed");
   EXPECT_EQ(e[8], "joined " + code + " 192.0.2.1 seat 1 (back)");
+  EXPECT_NE(std::find(e.begin(), e.end(), "left " + code + " 192.0.2.1 seat 1 replaced"), e.end());
+}
+
+TEST_F(Rooms, ASilentSeatIsToldLostAndBackAndItsTokenReplacesItsStillOpenLink) {
+  Link &ann = link(), &bob = link(), &cy = link();
+  join(ann, "new");
+  const std::string code = ann.welcome.code;
+  join(bob, code);
+  join(cy, code, true);
+  ASSERT_TRUE(pump_until([&] { return ann.changes > 0; }));
+  type(ann, "x");  // the title
+  pump_for(300ms);
+  type(ann, "\rAnn\r");
+  ASSERT_TRUE(pump_until([&] { return shows(ann, "PLAYER TWO'S NAME: "); })) << ann.text();
+  type(bob, "Bob\r");
+  ASSERT_TRUE(pump_until([&] { return shows(ann, "PLEASE CHOOSE COLOR"); })) << ann.text();
+  type(ann, "\r");  // Bob's colour next: both names are known
+  ASSERT_TRUE(pump_until([&] { return ann.row(5)[19] == '\x02'; })) << "player two's preview";
+  const auto has = [](const Link& l, const std::string& text) {
+    return std::find(l.notices.begin(), l.notices.end(), text) != l.notices.end();
+  };
+  const std::string ann_lost = "Ann has lost the connection; waiting for them to come back.";
+  const std::string bob_lost = "Bob has lost the connection; waiting for them to come back.";
+  // A second of silence is no loss.
+  server_->tick(Clock::now() + 1s);
+  EXPECT_FALSE(has(ann, bob_lost) || has(bob, ann_lost));
+  // Bob's link has said nothing for over 2 s (nor has Ann's): each other one is told,
+  // the watcher both, though no socket closed; and told once.
+  server_->tick(Clock::now() + 3s);
+  server_->tick(Clock::now() + 4s);
+  EXPECT_EQ(std::count(ann.notices.begin(), ann.notices.end(), bob_lost), 1);
+  EXPECT_TRUE(has(bob, ann_lost));
+  EXPECT_FALSE(has(bob, bob_lost)) << "not the silent one itself";
+  EXPECT_TRUE(has(cy, ann_lost) && has(cy, bob_lost));
+  EXPECT_FALSE(has(cy, "The game waits: player two has left; they may come back."))
+      << "a lost seat still counts as filled";
+  // Ann's link speaks again.
+  server_->message(ann, stamp_message(Type::ping, 9, 0));
+  EXPECT_EQ(bob.notices.back(), "Ann is back.");
+  EXPECT_EQ(cy.notices.back(), "Ann is back.");
+  // Bob comes back on a new link while the old still looks open: his seat at once, the
+  // old one let go with a last word.
+  Link& bob2 = link();
+  join(bob2, code, false, bob.welcome.token);
+  EXPECT_EQ(bob2.welcome.seat, 2);
+  EXPECT_EQ(bob2.welcome.token, bob.welcome.token);
+  EXPECT_TRUE(bob.closed());
+  EXPECT_EQ(bob.final_notice, "This seat was taken back on another connection.");
+  EXPECT_EQ(ann.notices.back(), "Bob is back.");
+  EXPECT_EQ(cy.notices.back(), "Bob is back.");
+  EXPECT_EQ(bob2.screen, ann.screen) << "the match as it was, whole";
+  server_->tick(Clock::now() + 1s);
+  EXPECT_EQ(ann.notices.back(), "Bob is back.") << "the new link is heard from its greeting";
+  // Bob's keys play from the new link: the game goes on where it was.
+  type(bob2, "\r");
+  ASSERT_TRUE(pump_until([&] { return shows(ann, "Ann you have"); })) << ann.text();
+  const auto e = events();
+  EXPECT_NE(std::find(e.begin(), e.end(), "left " + code + " 192.0.2.1 seat 2 replaced"), e.end());
 }
 
 TEST_F(Rooms, WrongCodesMakeAnAddressWaitAndNineAreTooMany) {

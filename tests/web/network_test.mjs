@@ -63,22 +63,29 @@ test('a page joins by the host\'s link: its keys play player two, its screen is 
   }
 });
 
-test('a page in a room of a room server that is killed says the connection was lost', async () => {
+test('a page in a room of a room server that is killed reconnects, and a server started anew has no such room', async () => {
   const port = await h.freePort();
-  const server = h.startProgram([`--serve=127.0.0.1:${port}`, `--site-dir=${h.site}`]);
-  const { page } = await h.openPage(chromium.browser);
-  try {
+  const serve = async () => {
+    const server = h.startProgram([`--serve=127.0.0.1:${port}`, `--site-dir=${h.site}`]);
     const end = Date.now() + 10000;
     while (!server.err().includes('serving rooms on')) {
       if (Date.now() > end) throw new Error(`the server did not start: ${server.err()}`);
       await new Promise((r) => setTimeout(r, 20));
     }
+    return server;
+  };
+  let server = await serve();
+  const { page } = await h.openPage(chromium.browser);
+  try {
     await page.goto(`http://127.0.0.1:${port}/?room=new`);
     await h.until(page, 'running');
     await untilStatus(page, /round trip/);
     server.kill('SIGKILL');
+    await untilStatus(page, /Reconnecting\.\.\.$/);
+    await server.exit;
+    server = await serve();
     await h.until(page, 'ended');
-    assert.equal(await status(page), 'The connection to the server was lost.');
+    assert.match(await status(page), /no room of that code/);
   } finally {
     await page.close();
     server.kill('SIGKILL');

@@ -233,3 +233,47 @@ test('a code of no room, a code that is none, and a room that timed out', async 
     server.kill('SIGKILL');
   }
 });
+
+test("a page whose socket goes comes back into its seat by itself, the match where it was", async () => {
+  const server = await startServer();
+  const a = await newPage(), b = await newPage();
+  try {
+    // The test keeps each socket the page opens, and the bar's every line.
+    await a.page.evaluateOnNewDocument(() => {
+      const Real = window.WebSocket;
+      window.testSockets = [];
+      window.WebSocket = function (...args) { const s = new Real(...args); window.testSockets.push(s); return s; };
+      window.WebSocket.prototype = Real.prototype;
+      window.testLines = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const bar = document.getElementById('status');
+        new MutationObserver(() => window.testLines.push(bar.textContent))
+          .observe(bar, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    await a.page.goto(`${server.base}?room=new`);
+    const code = await untilRoom(a.page);
+    await b.page.goto(`${server.base}?room=${code}`);
+    await untilRoom(b.page);
+    await until(() => dumpOf(a.page), (d) => d.startsWith('graphics'));
+    await new Promise((r) => setTimeout(r, 300));
+    await a.page.focus('#screen');
+    await typeText(a.page, 'x');
+    await until(() => dumpOf(b.page), (d) => d.includes('Main Menu'));
+    const before = await dumpOf(b.page);
+    await a.page.evaluate(() => window.testSockets.at(-1).close());
+    await until(() => server.log(), (l) => l.includes(`joined ${code} 127.0.0.1 seat 1 (back)`), 30000);
+    await until(() => a.page.evaluate(() => window.testSockets.length), (n) => n === 2);
+    await untilStatus(a.page, /^Room [2-9A-Z-]+: you are player one(?!.*Reconnecting)/);
+    assert.ok(await a.page.evaluate(() => window.testLines.some((l) => /^Room [2-9A-Z-]+: you are player one.* - Reconnecting\.\.\.$/.test(l))),
+      `the bar said it was reconnecting: ${JSON.stringify(await a.page.evaluate(() => window.testLines))}`);
+    // The same screen, whole, and Ann's keys play on from the new socket.
+    assert.equal(await until(() => dumpOf(a.page), (d) => d === before), before);
+    await typeText(a.page, '\n');
+    await until(() => dumpOf(b.page), (d) => d.includes('NAME'));
+    assert.doesNotMatch(server.log(), /refused/);
+  } finally {
+    for (const p of [a, b]) await p.context.close();
+    server.kill('SIGKILL');
+  }
+});

@@ -30,6 +30,12 @@ class JoinLink {
   // Whether the link ended without the other side closing it (a connection reset or
   // timed out), once gone.
   virtual bool lost() const { return false; }
+  // Once gone: the next connect() reaches the room `room` (its code) afresh, to be let
+  // back in with a seat's token. False where the link cannot be made again.
+  virtual bool renew(const std::string& room) {
+    (void)room;
+    return false;
+  }
   // Leaves, after what is queued.
   virtual void leave() = 0;
   virtual std::string where() const = 0;  // "127.0.0.1:24737"

@@ -1,8 +1,10 @@
 // Joining: the handshake, the host's screen kept up to date, keys sent, the end.
 #include "net/peers/joining.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/errors.hpp"
 
@@ -20,6 +22,14 @@ constexpr int attempts = 3;  // connections the host dropped before it answered
 constexpr int poll_ms = 4;
 constexpr int slice_ms = 2;  // with a user: the terminal's and the network's turns
 constexpr auto ping_every = std::chrono::seconds(1);
+// A room's link lost is made again, the first try at once but for the pause, each pause
+// twice the one before up to the longest, for so long in all.
+constexpr auto first_pause = std::chrono::milliseconds(500);
+constexpr auto longest_pause = std::chrono::seconds(5);
+constexpr auto come_back_budget = std::chrono::seconds(60);
+// A room answers every ping: this long without a word, its link is lost whatever the
+// socket says.
+constexpr auto room_silence = std::chrono::seconds(6);
 
 }  // namespace
 
@@ -41,6 +51,10 @@ Joining::Joining(JoinSettings settings, std::unique_ptr<JoinLink> link)
     if (!final_notice_.empty()) throw std::runtime_error(final_notice_);  // a room server's end
     // Let in, then lost before its first screen came (a server that went down with the
     // screen still on its way): as lost as later on.
+    if (welcomed_ && host_gone_ && may_come_back()) {
+      if (come_back(nullptr)) break;
+      throw std::runtime_error(end_text());
+    }
     if (welcomed_ && host_gone_ && link_->lost()) throw std::runtime_error(end_text());
     // Dropped before it answered (its wait for our hello ran out on a bad link): again.
     if (!host_gone_ || attempt == attempts)
@@ -69,6 +83,9 @@ int Joining::run(Machine& m) {
       show_round_trip();
       inner_->present(m);
       inner_->wait_for_input(Clock::time_point{});
+      if (!host_gone_ && settings_.room && welcomed_ && Clock::now() - last_heard_ > room_silence)
+        host_gone_ = true;  // nothing came, not even the pings' answers
+      if (host_gone_ && may_come_back() && !inner_->closed()) come_back(&m);
       // A room's last word ends the game here, whether or not its link closes after it.
       if (inner_->closed() || host_gone_ || room_over_)
         end_program(m, host_gone_ && ended_badly() ? 1 : 0);
@@ -112,13 +129,82 @@ void Joining::finish(const Screen& screen, int exit_code) {
   }
 }
 
+bool Joining::may_come_back() const {
+  return settings_.room && !room_code_.empty() && final_notice_.empty() && !room_over_ &&
+         !refusal_ && link_->failure().empty();
+}
+
+bool Joining::pause_until(Machine* machine, Clock::time_point until) {
+  if (machine == nullptr) {  // not yet shown: nothing to keep up
+    std::this_thread::sleep_until(until);
+    return true;
+  }
+  Machine& m = *machine;
+  while (Clock::now() < until) {
+    if (changed_) {
+      show_snapshot(m, snapshot_);
+      changed_ = false;
+    }
+    show_round_trip();
+    inner_->present(m);
+    if (inner_->closed()) return false;
+    if (inner_->takes_user_keys())
+      inner_->wait_for_input(std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+    else
+      std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+  }
+  return !inner_->closed();
+}
+
+bool Joining::come_back(Machine* m) {
+  const auto give_up = Clock::now() + come_back_budget;
+  auto pause = std::chrono::duration_cast<Clock::duration>(first_pause);
+  reconnecting_ = true;
+  status_shown_ = false;
+  for (;;) {
+    if (!pause_until(m, std::min(give_up, Clock::now() + pause))) return false;
+    if (Clock::now() >= give_up || !link_->renew(room_code_)) break;
+    pause = std::min(pause * 2, std::chrono::duration_cast<Clock::duration>(longest_pause));
+    host_gone_ = welcomed_ = have_snapshot_ = any_seq_ = resend_asked_ = false;
+    bool open = false;
+    try {
+      open = link_->connect(std::min(give_up, Clock::now() + connect_budget));
+    } catch (const std::runtime_error&) {
+      open = false;  // a fault of this try's connection: the next may do
+    }
+    if (open) {
+      link_->send(
+          hello_message(seq_++, protocol_version, settings_.role, settings_.code, settings_.token));
+      const auto wait = std::min(give_up, Clock::now() + greeting_budget);
+      while (!(welcomed_ && have_snapshot_) && !refusal_ && !host_gone_ && Clock::now() < wait)
+        service(ms_until(wait, 100), false);
+      if (welcomed_ && have_snapshot_) {
+        host_gone_ = reconnecting_ = false;
+        status_shown_ = false;
+        changed_ = true;
+        next_ping_ = {};
+        return true;
+      }
+    }
+    host_gone_ = true;
+    if (refusal_ || !final_notice_.empty()) break;  // the room said no, or ended
+  }
+  host_gone_ = true;
+  reconnecting_ = false;
+  gave_up_ = !refusal_ && final_notice_.empty();
+  return false;
+}
+
 // A host that let us go (with a room's last word, if any) is an ordinary end; a link
 // we cut or one that broke without a word is not.
 bool Joining::ended_badly() const {
-  return !link_->failure().empty() || (final_notice_.empty() && link_->lost());
+  return gave_up_ || refusal_ || !link_->failure().empty() ||
+         (final_notice_.empty() && link_->lost());
 }
 
 std::string Joining::end_text() const {
+  if (gave_up_) return "The connection to the server was lost.";
+  if (refusal_) return refusal_text(*refusal_, host_version_);
   if (!link_->failure().empty()) return link_->failure();
   if (!final_notice_.empty()) return final_notice_;
   if (link_->lost())
@@ -165,6 +251,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
   }
   last_seq_ = msg->seq;
   any_seq_ = true;
+  last_heard_ = Clock::now();
   switch (msg->type) {
     case Type::welcome:
       host_version_ = msg->version;
@@ -176,6 +263,7 @@ void Joining::receive(std::span<const std::uint8_t> bytes) {
       welcomed_ = true;
       if (settings_.room && msg->room) {
         settings_.role = msg->role;
+        if (msg->seat != 0) settings_.token = msg->token;  // for coming back
         if (settings_.seated != nullptr) settings_.seated->seated(msg->seat, msg->code, msg->token);
         room_code_ = msg->code;
         if (!settings_.room_link.empty()) room_link_ = settings_.room_link + msg->code;
@@ -271,7 +359,9 @@ void Joining::show_round_trip() {
   shown_round_trip_ = round_trip_;
   const std::string round_trip =
       round_trip_ ? " - round trip " + std::to_string(*round_trip_) + " ms" : "";
-  const std::string notice = notice_.empty() ? "" : " - " + notice_;
+  const std::string notice = reconnecting_     ? " - Reconnecting..."
+                             : notice_.empty() ? ""
+                                               : " - " + notice_;
   // The room made here keeps its link in sight, as a host its code, and its notices
   // before the round trip where a terminal's row cuts the line short.
   if (!room_link_.empty())

@@ -24,7 +24,7 @@ struct JoinSettings {
   bool stats = false;  // print the counts at the end
   // A room server's room: a player may be seated as a watcher, and is told its seat.
   bool room = false;
-  std::string token;  // a seat's token from before: that seat again, if it is empty
+  std::string token;  // a seat's token from before: that seat again
   // Told the room's welcome, if set (it outlives the joining): not a std::function,
   // which the browser build's sleep analysis leaves out.
   class Seated* seated = nullptr;
@@ -72,6 +72,13 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
   void receive(std::span<const std::uint8_t> bytes);
   void send_keys(platform::Keyboard& keyboard);
   void ping();
+  // A room's link lost (not ended by the room, nor refused): made again with the seat's
+  // token, backing off between tries, until it is let back in (true) or gives up.
+  bool may_come_back() const;
+  // `m`: null before the joining is shown.
+  bool come_back(platform::Machine* m);
+  // Waits until `until`, the front end (if any) kept alive; false once the user closed it.
+  bool pause_until(platform::Machine* m, Clock::time_point until);
   void show_round_trip();
   // Once the host has gone: whether that is an error (exit code 1), and the words.
   bool ended_badly() const;
@@ -89,7 +96,10 @@ class Joining final : public host::SessionLayer, public platform::Frontend {
   bool welcomed_ = false;
   bool host_gone_ = false;
   bool room_over_ = false;  // a room's last word came (its link may stay open after it)
-  std::string room_link_;   // settings_.room_link with the room's code
+  bool reconnecting_ = false;
+  bool gave_up_ = false;            // reconnecting, for too long
+  Clock::time_point last_heard_{};  // the room's last message
+  std::string room_link_;           // settings_.room_link with the room's code
   std::string room_code_;
   std::string notice_;        // the host's last line for the user
   std::string final_notice_;  // why the host let us go

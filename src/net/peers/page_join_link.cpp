@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -26,6 +27,8 @@ EM_JS(int, page_net_next, (std::uint8_t* into, int room), {
 // Yields to the browser until a message, the socket's end or a key comes, or ms pass.
 EM_ASYNC_JS(void, page_net_wait, (int ms), { await Module.page.net.wait(ms); });
 EM_JS(void, page_net_close, (), { Module.page.net.close(); });
+// A new socket to the room `room`, the old one let go: the page's state is "opening".
+EM_JS(void, page_net_reopen, (const char* room), { Module.page.net.reopen(UTF8ToString(room)); });
 EM_JS(double, page_net_count, (int sent), { return Module.page.net.count(sent); });
 // clang-format on
 
@@ -38,7 +41,7 @@ class PageJoinLink final : public JoinLink {
  public:
   explicit PageJoinLink(std::string where) : where_(std::move(where)), buffer_(max_incoming) {}
 
-  // The page opens its socket once: a second call finds it closed.
+  // The page opens its socket; after renew(), the page's new one.
   bool connect(std::chrono::steady_clock::time_point give_up) override {
     while (page_net_state() == 0 && std::chrono::steady_clock::now() < give_up) page_net_wait(50);
     return page_net_state() == 1;
@@ -56,6 +59,12 @@ class PageJoinLink final : public JoinLink {
       if (take_next(take)) return true;
     }
     return false;
+  }
+
+  bool renew(const std::string& room) override {
+    page_net_reopen(room.c_str());
+    gone_ = lost_ = false;
+    return true;
   }
 
   bool gone() const override { return gone_; }

@@ -84,11 +84,15 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
   const auto now = Clock::now();
   int seat = 0;
   bool back = false;
+  RoomLink* replaced = nullptr;  // the seat's old link, still open
   if (!watch && hello.role == Role::player) {
+    // A returning token takes its seat back at once, even from a link that still looks
+    // alive (a page reloaded, or a joiner come back before its old socket timed out).
     for (int s = 0; s < 2 && seat == 0; ++s)
-      if (seats_[s].link == nullptr && same_token(hello.token, seats_[s].token)) {
+      if (same_token(hello.token, seats_[s].token)) {
         seat = s + 1;
         back = true;
+        replaced = seats_[s].link;
       }
     for (int s = 0; s < 2 && seat == 0; ++s) {
       const Seat& x = seats_[s];
@@ -97,7 +101,7 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
     }
   }
   if (seat == 0 && std::count_if(joiners_.begin(), joiners_.end(), [](const auto& j) {
-                     return j.second.seat == 0 && j.second.played == 0;
+                     return j.second.seat == 0 && j.second.played == 0 && j.second.replaced == 0;
                    }) >= max_watchers)
     return refuse(Refusal::full, "full");
   if (!game_ && !game_running_) {
@@ -108,7 +112,19 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
       return stop("The game has ended: it failed.");  // its place goes to another room
     }
   }
-  joiners_[&link] = Joiner{.seat = seat, .told_turn = false, .feed = {}};
+  if (replaced != nullptr) {
+    // The old link goes with a last word; its leaving is logged when the transport says so.
+    if (const auto old = joiners_.find(replaced); old != joiners_.end()) {
+      old->second.replaced = std::exchange(old->second.seat, 0);
+      old->second.told_turn = false;
+    }
+    seats_[seat - 1].link = nullptr;
+    send(*replaced,
+         notice_message(seq_++, true, "This seat was taken back on another connection."));
+    replaced->went(Gone::replaced);
+    replaced->close();
+  }
+  joiners_[&link] = Joiner{.seat = seat, .told_turn = false, .feed = {}, .heard = now};
   std::string token;
   if (seat != 0) {
     Seat& s = seats_[seat - 1];
@@ -128,8 +144,13 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
                       : "seat " + std::to_string(seat) + (back ? " (back)" : ""));
   if (seat != 0) seats_changed();
   if (seat != 0) offer_again(seat);
-  // The second player is in (a game that waited for one says so itself when it goes on).
-  if (seat != 0 && players() == 2 && !waiting_notice_) notice("Both players are here.", false);
+  // The second player is in (a game that waited for one says so itself when it goes on);
+  // one that replaced its own link was never away, unless its silence was told.
+  if (replaced != nullptr)
+    seat_back(seat);
+  else if (seat != 0 && players() == 2 && !waiting_notice_)
+    notice("Both players are here.", false);
+  if (seat != 0) seats_[seat - 1].lost = false;
   if (waiting_notice_ && seat == 0)
     send(link, notice_message(seq_++, false, "The game waits for a player to come back."));
   if (turn_.player != 0 && seat != turn_.player) tell_turn(link, joiners_[&link]);
@@ -138,6 +159,8 @@ void Room::greet(RoomLink& link, const Message& hello, bool watch) {
 void Room::message(RoomLink& link, const Message& msg) {
   const auto found = joiners_.find(&link);
   if (found == joiners_.end()) return;
+  found->second.heard = Clock::now();
+  if (found->second.seat != 0) seat_back(found->second.seat);
   switch (msg.type) {
     case Type::keys:
       if (found->second.seat != 0 && game_) game_->keys(found->second.seat, msg.keys);
@@ -156,14 +179,17 @@ void Room::left(RoomLink& link) {
   if (found == joiners_.end()) return;
   const int seat = found->second.seat;
   const int played = found->second.played;
+  const int replaced = found->second.replaced;
   joiners_.erase(found);
   const std::string why(gone_name(link.gone()));
   home_.log(RoomEvent::left, code_, link.address(),
-            seat != 0     ? "seat " + std::to_string(seat) + " " + why
-            : played != 0 ? "seat " + std::to_string(played) + " " + why + " (its game over)"
-                          : "watcher " + why);
+            seat != 0       ? "seat " + std::to_string(seat) + " " + why
+            : played != 0   ? "seat " + std::to_string(played) + " " + why + " (its game over)"
+            : replaced != 0 ? "seat " + std::to_string(replaced) + " replaced"
+                            : "watcher " + why);
   if (seat != 0) {
     seats_[seat - 1].link = nullptr;
+    seats_[seat - 1].lost = false;  // the game's pause says the rest
     seats_[seat - 1].empty_since = Clock::now();
     seats_changed();
   }
@@ -182,6 +208,16 @@ void Room::tick(Clock::time_point now) {
   if (!(seats_[0].taken() && seats_[1].taken()) && now - made_at_ >= settings_.unjoined_timeout)
     return stop("The room has ended: nobody joined it in " +
                 span_text(static_cast<long>(settings_.unjoined_timeout.count())));
+  // A seat whose link went silent: the others are told now, before its socket times out.
+  for (int s = 0; s < 2; ++s) {
+    Seat& seat = seats_[s];
+    if (seat.link == nullptr || seat.lost) continue;
+    const auto found = joiners_.find(seat.link);
+    if (found == joiners_.end() || now - found->second.heard < lost_after) continue;
+    seat.lost = true;
+    notice_others(seat.link,
+                  player_name(s + 1) + " has lost the connection; waiting for them to come back.");
+  }
   if (players() > 0) return;
   if (now - no_player_since_ >= settings_.empty_timeout)
     stop("The room has ended: nobody played in it for " +
@@ -377,6 +413,22 @@ void Room::broadcast(const std::vector<std::uint8_t>& bytes) {
 
 void Room::notice(std::string_view text, bool final) {
   broadcast(notice_message(seq_++, final, text));
+}
+
+void Room::notice_others(const RoomLink* but, std::string_view text) {
+  const std::vector<std::uint8_t> bytes = notice_message(seq_++, false, text);
+  std::vector<RoomLink*> all;
+  for (auto& [link, j] : joiners_)
+    if (link != but && j.replaced == 0) all.push_back(link);
+  for (RoomLink* link : all)
+    if (joiners_.contains(link)) send(*link, bytes);
+}
+
+void Room::seat_back(int seat) {
+  Seat& s = seats_[seat - 1];
+  if (!s.lost) return;
+  s.lost = false;
+  notice_others(s.link, player_name(seat) + " is back.");
 }
 
 }  // namespace net

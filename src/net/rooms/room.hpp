@@ -49,26 +49,32 @@ class RoomLink {
   virtual std::string address() const = 0;
   // It has a seat or a watcher's place now.
   virtual void seated() {}
-  // Why it went, once it has: what its transport can tell.
+  // Why it went, once it has: what its transport can tell, or what the room said first.
   virtual Gone gone() const { return Gone::closed; }
+  virtual void went(Gone) {}
 };
 
 class Room final : public RoomGameEvents {
  public:
   using Clock = std::chrono::steady_clock;
+  // A seat's link that sent nothing for this long has lost its connection (joiners ping
+  // every second), though its socket may still look open.
+  static constexpr auto lost_after = std::chrono::seconds(2);
   Room(std::string code, const RoomSettings& settings, RoomHome& home);
   ~Room();
   Room(const Room&) = delete;
   Room& operator=(const Room&) = delete;
 
   const std::string& code() const { return code_; }
-  // A joiner's hello: it takes a seat (its own again with its token, while that seat is
-  // empty), or watches, or is refused. `watch`: it asked to watch.
+  // A joiner's hello: it takes a seat (its own again with its token, the seat's old
+  // connection let go if it still has one), or watches, or is refused. `watch`: it asked
+  // to watch.
   void greet(RoomLink& link, const Message& hello, bool watch);
   // A later message of a joiner greeted here.
   void message(RoomLink& link, const Message& msg);
   void left(RoomLink& link);
-  // Seat holds and the room's own end with no player.
+  // Seat holds, lost connections (a seat silent for `lost_after`) and the room's own end
+  // with no player.
   void tick(Clock::time_point now);
   // Tells every joiner `why`, lets them go and ends the game; room_ended() follows once
   // its game is done.
@@ -93,12 +99,15 @@ class Room final : public RoomGameEvents {
     // After a game over, a player's link stays open, its seat free for its token: the
     // seat it played, until the other plays again and it is asked to come too.
     int played = 0;
-    bool asked = false;  // and it was asked, its link closing
+    bool asked = false;         // and it was asked, its link closing
+    int replaced = 0;           // the seat it had, its token come back on another link
+    Clock::time_point heard{};  // its last message (or its greeting)
   };
   struct Seat {
     RoomLink* link = nullptr;
     std::string token;  // "" until first taken
     Clock::time_point empty_since{};
+    bool lost = false;  // its link went silent and the others were told
     bool taken() const { return !token.empty(); }
   };
 
@@ -110,6 +119,10 @@ class Room final : public RoomGameEvents {
   void send_screen(RoomLink& link, Joiner& joiner);
   void notice(std::string_view text, bool final);
   void seats_changed();
+  // The seat's link spoke again, or its token came back: the others are told, once.
+  void seat_back(int seat);
+  // A notice to all but `but`.
+  void notice_others(const RoomLink* but, std::string_view text);
   void end_if_done();
   std::string seat_name(int seat) const { return seat == 1 ? "player one" : "player two"; }
   // The player's name as the game shows it, its bytes beyond printable ASCII escaped;

@@ -96,11 +96,11 @@ class Socket final : public RoomLink, public WebSocketHandler {
     rooms_.counts().bytes_out.add(static_cast<std::int64_t>(bytes));
   }
   void closed() override { rooms_.closed(*this); }
-
- private:
-  void went(Gone why) {
+  void went(Gone why) override {
     if (!gone_) gone_ = why;
   }
+
+ private:
   RoomServer& rooms_;
   RoomDirectory& directory_;
   const int worker_;
