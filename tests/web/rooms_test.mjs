@@ -199,7 +199,7 @@ test('Play again by either player in a room is offered to the other, into the sa
     await until(() => dumpOf(b.page), (d) => d.includes('Main Menu'));
     for (const p of [a, b]) assert.deepEqual(p.errors, []);
     const log = server.log();
-    for (const line of [`left ${code} 127.0.0.1 seat 2 (its game over)`, `left ${code} 127.0.0.1 seat 1 (its game over)`,
+    for (const line of [`left ${code} 127.0.0.1 seat 2 closed (its game over)`, `left ${code} 127.0.0.1 seat 1 stop (its game over)`,
       `joined ${code} 127.0.0.1 seat 2 (back)`, `joined ${code} 127.0.0.1 seat 1 (back)`]) {
       assert.ok(log.includes(line), `the log says "${line}":\n${log}`);
     }
