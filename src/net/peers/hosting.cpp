@@ -26,7 +26,6 @@ void Hosting::attach(Machine& m) {
   m.frontend = this;
   m.key_source = this;
   script_ = &m.script;
-  machine_ = &m;
   inner_->show_status("Ironpitbrawler - hosting on " + address_text(settings_.address) +
                       " - code " + shown_join_code(settings_.code));
 }
@@ -34,30 +33,13 @@ void Hosting::attach(Machine& m) {
 void Hosting::present(const Screen& screen) {
   inner_->present(screen);
   script_done_ = script_ != nullptr && script_->done();
-  if (send_screen()) key_to_screen_.screen();
-  service(0);
-}
-
-bool Hosting::send_screen() {
-  if (machine_ == nullptr) return false;
-  feed_.written(changes_.take(*machine_));
-  if (!feed_.frame(*machine_, seq_, frame_)) return false;
-  ++seq_;
-  broadcast(frame_);
-  return true;
-}
-
-const std::vector<std::uint8_t>& Hosting::whole_screen() {
-  if (machine_ != nullptr) {
-    // The screen may have changed since the last frame: what changed until now is taken
-    // into the feed, so that the next frame brings this screen up to date as well.
-    feed_.written(changes_.take(*machine_));
-    whole_message(whole_, seq_++, *machine_);
-  } else {
-    static const ScreenSnapshot blank{};
-    whole_ = whole_message(seq_++, blank);
+  const ScreenSnapshot now = take_snapshot(screen);
+  if (now != shown_) {
+    broadcast(changes_message(seq_++, shown_, now));
+    shown_ = now;
+    key_to_screen_.screen();
   }
-  return whole_;
+  service(0);
 }
 
 void Hosting::wait_for_input(Clock::time_point deadline) {
@@ -75,7 +57,10 @@ void Hosting::beep() {
 void Hosting::finish(const Screen& screen, int exit_code) {
   // The last screen (the game may end without showing it), everything queued, then
   // each joiner hears the host leave; those not let in go at once.
-  send_screen();
+  if (const ScreenSnapshot now = take_snapshot(screen); now != shown_) {
+    broadcast(changes_message(seq_++, shown_, now));
+    shown_ = now;
+  }
   std::vector<Admission::PeerId> ids;
   for (const auto& [id, j] : joiners_) ids.push_back(id);
   for (const Admission::PeerId id : ids) {
@@ -115,7 +100,7 @@ void Hosting::service(int wait_ms) {
   service_enet(wait_ms);  // and the overdue of both go
   for (const Admission::PeerId id : admission_.wholes_due(Clock::now()))
     if (const auto found = joiners_.find(id); found != joiners_.end())
-      send_or_drop(*found->second.link, whole_screen());
+      send_or_drop(*found->second.link, whole_message(seq_++, shown_));
 }
 
 bool Hosting::wait_for_joiner(int wait_ms) {
@@ -156,7 +141,8 @@ void Hosting::receive(PeerLink& link, std::span<const std::uint8_t> bytes) {
       break;
     case Type::resend:
       // At most one whole screen an interval; asks in between are kept as one.
-      if (admission_.ask_whole(link.id(), Clock::now())) send_or_drop(link, whole_screen());
+      if (admission_.ask_whole(link.id(), Clock::now()))
+        send_or_drop(link, whole_message(seq_++, shown_));
       break;
     case Type::ping: send_or_drop(link, stamp_message(Type::pong, seq_++, msg->stamp)); break;
     default: ++counts_.dropped;
@@ -168,7 +154,7 @@ void Hosting::greet(PeerLink& link, const Message& hello) {
                                                           hello.code, settings_.code, Clock::now());
   if (refusal) return refuse(link, *refusal);
   link.send(welcome_message(seq_++, hello.role));
-  link.send(whole_screen());
+  link.send(whole_message(seq_++, shown_));
   enet_host_flush(host_.get());
 }
 

@@ -1,6 +1,6 @@
 // Hosting: the game runs here as usual in any front end; the layer sits between the
 // machine and its front end, admits one player and up to 8 spectators who know the join
-// code, sends each the whole screen and then the rows each shown screen wrote, and types
+// code, sends each the whole screen and then each pass's changes with a hash, and types
 // the player's keys into the machine's keyboard buffer. Nothing is encrypted: the code,
 // keys and screens travel in the clear, so privacy is left to the network it runs on.
 #pragma once
@@ -18,7 +18,6 @@
 #include "net/admission/admission.hpp"
 #include "net/peers/link.hpp"
 #include "net/protocol/protocol.hpp"
-#include "net/protocol/screen_feed.hpp"
 #include "net/web/peer_link.hpp"
 #include "net/web/web_server.hpp"
 #include "platform/frontend.hpp"
@@ -84,11 +83,6 @@ class Hosting final : public host::SessionLayer,
   class EnetLink;
 
   void service(int wait_ms);
-  // What the machine showed since the last frame, to every welcomed joiner; true when
-  // something was sent.
-  bool send_screen();
-  // The machine's screen as it is now, whole (before the game, a blank one).
-  const std::vector<std::uint8_t>& whole_screen();
   // The joiners' part of a turn: the overdue go, owed whole screens are sent.
   void keep_joiners();
   void receive(PeerLink& link, std::span<const std::uint8_t> bytes);
@@ -127,13 +121,7 @@ class Hosting final : public host::SessionLayer,
   std::map<ENetPeer*, EnetPlace> enet_;
   std::map<Admission::PeerId, Joiner> joiners_;  // every joiner, whatever carries it
   std::deque<platform::Key> keys_;               // the player's keys, not yet in the buffer
-  platform::Machine* machine_ = nullptr;         // the screen shown, once attached
-  // What every welcomed joiner was sent: one feed for all. A joiner let in (or sent a
-  // whole screen) between two frames is sent the screen as it is then, and the changes
-  // until then go into the feed, so the next frame brings every joiner up to date.
-  ScreenChanges changes_;
-  ScreenFeed feed_;
-  std::vector<std::uint8_t> frame_, whole_;  // the last of each, their buffers reused
+  ScreenSnapshot shown_{};                       // the snapshot every welcomed joiner has
   bool script_done_ = false;
   std::uint32_t seq_ = 0;
   Counts counts_;
