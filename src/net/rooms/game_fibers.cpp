@@ -185,7 +185,8 @@ void GameFibers::run_ready() {
 }
 
 void GameFibers::alarm() {
-  armed_ = Clock::time_point::max();
+  // The games resumed here sleep again; the alarm is armed once, after them all.
+  armed_ = Clock::time_point::min();
   const auto now = Clock::now();
   waking_.clear();
   while (!due_.empty() && due_.front().when <= now) {
@@ -205,7 +206,10 @@ void GameFibers::alarm() {
 }
 
 void GameFibers::arm() {
-  if (due_.empty()) return;
+  if (due_.empty()) {
+    armed_ = Clock::time_point::max();
+    return;
+  }
   armed_ = due_.front().when + slack;
   lane_.alarm_at(armed_);
 }
